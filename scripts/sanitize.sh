@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Builds with AddressSanitizer and UndefinedBehaviorSanitizer and runs the tests.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+bash scripts/deps.sh
+werror=OFF
+[ "${CI:-}" = "true" ] && werror=ON
+cmake --preset debug -DBRIVAL_WERROR=$werror
+cmake --build --preset debug
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+# The display tests run in the default build only.
+ctest --preset debug -LE display
