@@ -1,0 +1,856 @@
+#include "win/region.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <utility>
+
+namespace win {
+namespace {
+
+using i64 = std::int64_t;
+
+constexpr i64 kInf = std::numeric_limits<i64>::max();
+
+bool inRange(i64 v) {
+    return v >= -Region::kMaxCoord && v <= Region::kMaxCoord;
+}
+
+const RECT* bandEnd(const RECT* p, const RECT* end) {
+    const LONG top = p->top;
+    while (p != end && p->top == top) {
+        ++p;
+    }
+    return p;
+}
+
+// The first of [p, end) for which before() is false; before() must hold for a prefix. Written
+// without branches on the data, which suits the unpredictable searches of hit tests.
+template <class Before> const RECT* partitionPoint(const RECT* p, const RECT* end, Before before) {
+    std::size_t n = static_cast<std::size_t>(end - p);
+    if (n == 0) {
+        return p;
+    }
+    while (n > 1) {
+        const std::size_t half = n / 2;
+        p = before(p[half - 1]) ? p + half : p;
+        n -= half;
+    }
+    return p + (before(*p) ? 1 : 0);
+}
+
+// The first rectangle whose bottom is below y: bands are ordered by top and by bottom alike.
+const RECT* firstBelow(const RECT* p, const RECT* end, i64 y) {
+    return partitionPoint(p, end, [y](const RECT& r) { return r.bottom <= y; });
+}
+
+// Scratch list for results, reused so that combining allocates nothing once it has grown.
+std::vector<RECT>& scratch() {
+    thread_local std::vector<RECT> list;
+    return list;
+}
+
+// Appends bands in order; a band that touches the band above with equal spans is merged into it.
+class BandWriter {
+public:
+    explicit BandWriter(std::vector<RECT>& out) : out_(out) { out_.clear(); }
+
+    void beginBand(i64 top, i64 bottom) {
+        start_ = out_.size();
+        top_ = static_cast<LONG>(top);
+        bottom_ = static_cast<LONG>(bottom);
+    }
+    void span(i64 left, i64 right) {
+        out_.push_back({static_cast<LONG>(left), top_, static_cast<LONG>(right), bottom_});
+    }
+    void endBand() {
+        const std::size_t n = out_.size() - start_;
+        if (n == 0) {
+            return;
+        }
+        if (n == prevCount_ && prevBottom_ == top_ && sameSpans(prevStart_, start_, n)) {
+            for (std::size_t i = 0; i < n; ++i) {
+                out_[prevStart_ + i].bottom = bottom_;
+            }
+            out_.resize(start_);
+            prevBottom_ = bottom_;
+            return;
+        }
+        prevStart_ = start_;
+        prevCount_ = n;
+        prevBottom_ = bottom_;
+    }
+    // The spans [p, e) of one band, in the band begun last.
+    void spans(const RECT* p, const RECT* e) {
+        for (; p != e; ++p) {
+            out_.push_back({p->left, top_, p->right, bottom_});
+        }
+    }
+    // Whole bands [p, q) of one operand, unchanged.
+    void bands(const RECT* p, const RECT* q) {
+        const RECT* e = bandEnd(p, q);
+        beginBand(p->top, p->bottom);
+        spans(p, e);
+        endBand();
+        if (e == q) {
+            return;
+        }
+        out_.insert(out_.end(), e, q);
+        const RECT* last = q - 1;
+        while (last != e && (last - 1)->top == last->top) {
+            --last;
+        }
+        prevCount_ = static_cast<std::size_t>(q - last);
+        prevStart_ = out_.size() - prevCount_;
+        prevBottom_ = last->bottom;
+    }
+    static constexpr bool done() { return false; }
+
+private:
+    bool sameSpans(std::size_t a, std::size_t b, std::size_t n) const {
+        for (std::size_t i = 0; i < n; ++i) {
+            if (out_[a + i].left != out_[b + i].left || out_[a + i].right != out_[b + i].right) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    std::vector<RECT>& out_;
+    std::size_t start_ = 0;
+    std::size_t prevStart_ = 0;
+    std::size_t prevCount_ = 0;
+    LONG prevBottom_ = 0;
+    LONG top_ = 0;
+    LONG bottom_ = 0;
+};
+
+// Stops the sweep at the first pixel of the result.
+struct AnySink {
+    bool found = false;
+    void beginBand(i64, i64) {}
+    void span(i64, i64) { found = true; }
+    void spans(const RECT* p, const RECT* e) { found = found || p != e; }
+    void bands(const RECT* p, const RECT* q) { found = found || p != q; }
+    void endBand() {}
+    bool done() const { return found; }
+};
+
+// keepA: the pixels of a alone are in the result; keepB likewise.
+struct OpAnd {
+    static constexpr bool keepA = false;
+    static constexpr bool keepB = false;
+    bool operator()(bool a, bool b) const { return a && b; }
+};
+struct OpOr {
+    static constexpr bool keepA = true;
+    static constexpr bool keepB = true;
+    bool operator()(bool a, bool b) const { return a || b; }
+};
+struct OpXor {
+    static constexpr bool keepA = true;
+    static constexpr bool keepB = true;
+    bool operator()(bool a, bool b) const { return a != b; }
+};
+struct OpDiff {
+    static constexpr bool keepA = true;
+    static constexpr bool keepB = false;
+    bool operator()(bool a, bool b) const { return a && !b; }
+};
+
+// Merges the spans of one band of each operand (either may be empty) into the sink.
+template <class Op, class Sink>
+void mergeSpans(const RECT* a, const RECT* ae, const RECT* b, const RECT* be, Op op, Sink& sink) {
+    bool inA = false;
+    bool inB = false;
+    bool in = false;
+    i64 start = 0;
+    while (a != ae || b != be) {
+        const i64 xa = a != ae ? (inA ? a->right : a->left) : kInf;
+        const i64 xb = b != be ? (inB ? b->right : b->left) : kInf;
+        const i64 x = std::min(xa, xb);
+        if (xa == x) {
+            if (inA) {
+                ++a;
+            }
+            inA = !inA;
+        }
+        if (xb == x) {
+            if (inB) {
+                ++b;
+            }
+            inB = !inB;
+        }
+        const bool now = op(inA, inB);
+        if (now != in) {
+            if (now) {
+                start = x;
+            } else {
+                sink.span(start, x);
+            }
+            in = now;
+        }
+    }
+}
+
+// Passes on the part of one operand's bands from y up to limit (the other operand's next band),
+// in bulk where whole bands fit, or skips it when that operand alone gives nothing.
+template <bool keep, class Sink>
+void runAlone(const RECT*& p, const RECT*& band, const RECT* end, i64& y, i64 limit, Sink& sink) {
+    if (keep) {
+        const i64 bottom = std::min<i64>(p->bottom, limit);
+        sink.beginBand(y, bottom);
+        sink.spans(p, band);
+        sink.endBand();
+        y = bottom;
+        if (p->bottom > y) {
+            return;
+        }
+        p = band;
+        const RECT* q = firstBelow(p, end, limit);
+        if (q != p) {
+            sink.bands(p, q);
+            y = (q - 1)->bottom;
+            p = q;
+        }
+    } else {
+        p = firstBelow(p, end, limit);
+        y = limit;
+    }
+    band = p != end ? bandEnd(p, end) : end;
+}
+
+// Walks the y intervals on which both operands keep the same spans, in order.
+template <class Op, class Sink>
+void sweep(std::span<const RECT> a, std::span<const RECT> b, Op op, Sink& sink) {
+    const RECT* pa = a.data();
+    const RECT* ea = pa + a.size();
+    const RECT* pb = b.data();
+    const RECT* eb = pb + b.size();
+    const RECT* bandA = pa != ea ? bandEnd(pa, ea) : ea;
+    const RECT* bandB = pb != eb ? bandEnd(pb, eb) : eb;
+    i64 y = std::numeric_limits<i64>::min();
+    while (pa != ea || pb != eb) {
+        const i64 ta = pa != ea ? pa->top : kInf;
+        const i64 tb = pb != eb ? pb->top : kInf;
+        if (y < ta && y < tb) {
+            y = std::min(ta, tb);
+        }
+        const bool inA = ta <= y;
+        const bool inB = tb <= y;
+        if (!inB) {
+            runAlone<Op::keepA>(pa, bandA, ea, y, tb, sink);
+        } else if (!inA) {
+            runAlone<Op::keepB>(pb, bandB, eb, y, ta, sink);
+        } else {
+            const i64 next = std::min(pa->bottom, pb->bottom);
+            sink.beginBand(y, next);
+            mergeSpans(pa, bandA, pb, bandB, op, sink);
+            sink.endBand();
+            y = next;
+            if (pa->bottom <= y) {
+                pa = bandA;
+                bandA = pa != ea ? bandEnd(pa, ea) : ea;
+            }
+            if (pb->bottom <= y) {
+                pb = bandB;
+                bandB = pb != eb ? bandEnd(pb, eb) : eb;
+            }
+        }
+        if (sink.done()) {
+            return;
+        }
+    }
+}
+
+template <class Op> bool anyPixel(const Region& a, const Region& b, Op op) {
+    AnySink sink;
+    sweep(a.rects(), b.rects(), op, sink);
+    return sink.found;
+}
+
+// False when either box has no area.
+bool boxesOverlap(const RECT& a, const RECT& b) {
+    return a.left < a.right && b.left < b.right && a.left < b.right && b.left < a.right &&
+           a.top < b.bottom && b.top < a.bottom;
+}
+
+bool boxContains(const RECT& outer, const RECT& inner) {
+    return outer.left <= inner.left && outer.top <= inner.top && outer.right >= inner.right &&
+           outer.bottom >= inner.bottom;
+}
+
+// Largest s with s * s <= v.
+std::uint64_t isqrt(std::uint64_t v) {
+    std::uint64_t s = static_cast<std::uint64_t>(std::sqrt(static_cast<double>(v)));
+    while (s > 0 && s * s > v) {
+        --s;
+    }
+    while ((s + 1) * (s + 1) <= v) {
+        ++s;
+    }
+    return s;
+}
+
+// Ceiling of n / d for d > 0.
+i64 ceilDiv(i64 n, i64 d) {
+    return n >= 0 ? (n + d - 1) / d : -((-n) / d);
+}
+
+} // namespace
+
+void Region::setEmpty() {
+    box_ = {0, 0, 0, 0};
+    many_.clear();
+}
+
+void Region::setRect(LONG left, LONG top, LONG right, LONG bottom) {
+    many_.clear();
+    if (right <= left || bottom <= top) {
+        box_ = {0, 0, 0, 0};
+    } else {
+        box_ = {left, top, right, bottom};
+    }
+}
+
+int Region::kind() const {
+    if (empty()) {
+        return NULLREGION;
+    }
+    return many_.empty() ? SIMPLEREGION : COMPLEXREGION;
+}
+
+std::size_t Region::rectCount() const {
+    if (!many_.empty()) {
+        return many_.size();
+    }
+    return empty() ? 0 : 1;
+}
+
+std::span<const RECT> Region::rects() const {
+    if (!many_.empty()) {
+        return many_;
+    }
+    if (empty()) {
+        return {};
+    }
+    return {&box_, 1};
+}
+
+void Region::assignBanded(std::span<const RECT> list) {
+    if (list.empty()) {
+        setEmpty();
+        return;
+    }
+    if (list.size() == 1) {
+        box_ = list.front();
+        many_.clear();
+        return;
+    }
+    many_.assign(list.begin(), list.end());
+    setBoxFromList();
+}
+
+void Region::setBoxFromList() {
+    LONG left = many_.front().left;
+    LONG right = many_.front().right;
+    for (const RECT& r : many_) {
+        left = std::min(left, r.left);
+        right = std::max(right, r.right);
+    }
+    box_ = {left, many_.front().top, right, many_.back().bottom};
+}
+
+bool Region::contains(LONG x, LONG y) const {
+    if (x < box_.left || x >= box_.right || y < box_.top || y >= box_.bottom) {
+        return false;
+    }
+    if (many_.empty()) {
+        return true;
+    }
+    const RECT* end = many_.data() + many_.size();
+    const RECT* p = firstBelow(many_.data(), end, y);
+    if (p == end || p->top > y) {
+        return false;
+    }
+    // The spans of a band are ordered by left and by right alike.
+    const LONG top = p->top;
+    p = partitionPoint(p, end, [top, x](const RECT& r) { return r.top == top && r.right <= x; });
+    return p != end && p->top == top && p->left <= x;
+}
+
+bool Region::intersects(const RECT& r) const {
+    if (r.right <= r.left || r.bottom <= r.top || !boxesOverlap(box_, r)) {
+        return false;
+    }
+    if (many_.empty()) {
+        return true;
+    }
+    const RECT* end = many_.data() + many_.size();
+    for (const RECT* p = firstBelow(many_.data(), end, r.top); p != end && p->top < r.bottom; ++p) {
+        if (p->left < r.right && p->right > r.left) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool Region::intersects(const Region& other) const {
+    if (empty() || other.empty() || !boxesOverlap(box_, other.box_)) {
+        return false;
+    }
+    if (many_.empty() && other.many_.empty()) {
+        return true;
+    }
+    return anyPixel(*this, other, OpAnd{});
+}
+
+bool Region::isSubsetOf(const Region& other) const {
+    if (empty()) {
+        return true;
+    }
+    if (!boxContains(other.box_, box_)) {
+        return false;
+    }
+    if (other.many_.empty()) {
+        return true;
+    }
+    return !anyPixel(*this, other, OpDiff{});
+}
+
+bool Region::operator==(const Region& other) const {
+    const auto a = rects();
+    const auto b = other.rects();
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (a[i].left != b[i].left || a[i].top != b[i].top || a[i].right != b[i].right ||
+            a[i].bottom != b[i].bottom) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool Region::offset(LONG dx, LONG dy) {
+    if (empty()) {
+        return true;
+    }
+    constexpr i64 lo = std::numeric_limits<LONG>::min();
+    constexpr i64 hi = std::numeric_limits<LONG>::max();
+    if (i64{box_.left} + dx < lo || i64{box_.right} + dx > hi || i64{box_.top} + dy < lo ||
+        i64{box_.bottom} + dy > hi) {
+        return false;
+    }
+    auto move = [dx, dy](RECT& r) {
+        r.left += dx;
+        r.right += dx;
+        r.top += dy;
+        r.bottom += dy;
+    };
+    move(box_);
+    for (RECT& r : many_) {
+        move(r);
+    }
+    return true;
+}
+
+bool Region::combine(const Region& a, const Region& b, int mode) {
+    auto copyOf = [this](const Region& src) {
+        if (&src != this) {
+            box_ = src.box_;
+            many_ = src.many_;
+        }
+        return true;
+    };
+    std::vector<RECT>& out = scratch();
+    switch (mode) {
+    case RGN_COPY:
+        return copyOf(a);
+    case RGN_AND: {
+        if (!boxesOverlap(a.box_, b.box_)) {
+            setEmpty();
+            return true;
+        }
+        if (a.many_.empty() && b.many_.empty()) {
+            setRect(std::max(a.box_.left, b.box_.left), std::max(a.box_.top, b.box_.top),
+                    std::min(a.box_.right, b.box_.right), std::min(a.box_.bottom, b.box_.bottom));
+            return true;
+        }
+        if (a.many_.empty() && boxContains(a.box_, b.box_)) {
+            return copyOf(b);
+        }
+        if (b.many_.empty() && boxContains(b.box_, a.box_)) {
+            return copyOf(a);
+        }
+        BandWriter w(out);
+        sweep(a.rects(), b.rects(), OpAnd{}, w);
+        break;
+    }
+    case RGN_OR: {
+        if (b.empty() || (a.many_.empty() && boxContains(a.box_, b.box_))) {
+            return copyOf(a);
+        }
+        if (a.empty() || (b.many_.empty() && boxContains(b.box_, a.box_))) {
+            return copyOf(b);
+        }
+        BandWriter w(out);
+        sweep(a.rects(), b.rects(), OpOr{}, w);
+        break;
+    }
+    case RGN_XOR: {
+        if (b.empty()) {
+            return copyOf(a);
+        }
+        if (a.empty()) {
+            return copyOf(b);
+        }
+        BandWriter w(out);
+        sweep(a.rects(), b.rects(), OpXor{}, w);
+        break;
+    }
+    case RGN_DIFF: {
+        if (!boxesOverlap(a.box_, b.box_)) {
+            return copyOf(a);
+        }
+        if (b.many_.empty() && boxContains(b.box_, a.box_)) {
+            setEmpty();
+            return true;
+        }
+        BandWriter w(out);
+        sweep(a.rects(), b.rects(), OpDiff{}, w);
+        break;
+    }
+    default:
+        return false;
+    }
+    if (out.size() < 2) {
+        assignBanded(out);
+    } else {
+        // Keeps the old list as the next scratch list: no copy, and no allocation once both
+        // have grown.
+        many_.swap(out);
+        if (mode == RGN_OR) {
+            box_ = {std::min(a.box_.left, b.box_.left), std::min(a.box_.top, b.box_.top),
+                    std::max(a.box_.right, b.box_.right), std::max(a.box_.bottom, b.box_.bottom)};
+        } else {
+            setBoxFromList();
+        }
+    }
+    return true;
+}
+
+bool Region::setEllipse(LONG left, LONG top, LONG right, LONG bottom) {
+    setEmpty();
+    if (!inRange(left) || !inRange(top) || !inRange(right) || !inRange(bottom)) {
+        return false;
+    }
+    if (right <= left || bottom <= top) {
+        return true;
+    }
+    // In doubled coordinates about the centre, X = 2x + 1 - (left + right) and
+    // Y = 2y + 1 - (top + bottom); a pixel is inside when X²B² + Y²A² <= A²B².
+    const i64 a = i64{right} - left;
+    const i64 b = i64{bottom} - top;
+    const __int128 a2 = static_cast<__int128>(a) * a;
+    const __int128 b2 = static_cast<__int128>(b) * b;
+    const i64 sumX = i64{left} + right;
+    const i64 sumY = i64{top} + bottom;
+    BandWriter w(scratch());
+    for (i64 y = top; y < bottom; ++y) {
+        const i64 yy = 2 * y + 1 - sumY;
+        const __int128 m = a2 * (b2 - static_cast<__int128>(yy) * yy) / b2;
+        i64 s = static_cast<i64>(isqrt(static_cast<std::uint64_t>(m)));
+        // X always has the parity of a + 1.
+        if ((s & 1) == (a & 1)) {
+            --s;
+        }
+        if (s < 0) {
+            continue;
+        }
+        w.beginBand(y, y + 1);
+        w.span((sumX - 1 - s) / 2, (sumX - 1 + s) / 2 + 1);
+        w.endBand();
+    }
+    assignBanded(scratch());
+    return true;
+}
+
+bool Region::setPolygon(const POINT* points, std::size_t count, int mode) {
+    setEmpty();
+    if ((mode != ALTERNATE && mode != WINDING) || (points == nullptr && count > 0)) {
+        return false;
+    }
+    struct Edge {
+        i64 x0, y0, x1, y1;
+        int dir;
+    };
+    std::vector<Edge> edges;
+    edges.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        const POINT& p = points[i];
+        const POINT& q = points[(i + 1) % count];
+        if (!inRange(p.x) || !inRange(p.y)) {
+            return false;
+        }
+        if (p.y == q.y) {
+            continue;
+        }
+        if (p.y < q.y) {
+            edges.push_back({p.x, p.y, q.x, q.y, 1});
+        } else {
+            edges.push_back({q.x, q.y, p.x, p.y, -1});
+        }
+    }
+    if (edges.empty()) {
+        return true;
+    }
+    std::sort(edges.begin(), edges.end(), [](const Edge& l, const Edge& r) { return l.y0 < r.y0; });
+    i64 yEnd = edges.front().y1;
+    for (const Edge& e : edges) {
+        yEnd = std::max(yEnd, e.y1);
+    }
+    // An edge crosses the centres of rows y0 .. y1 - 1. A crossing at x = xc starts or ends the
+    // pixels whose centre is at or right of xc: those from ceil(xc - 0.5) on.
+    std::vector<const Edge*> active;
+    std::vector<std::pair<i64, int>> cross;
+    BandWriter w(scratch());
+    std::size_t nextEdge = 0;
+    i64 y = edges.front().y0;
+    while (y < yEnd) {
+        if (active.empty() && nextEdge < edges.size() && edges[nextEdge].y0 > y) {
+            y = edges[nextEdge].y0;
+        }
+        while (nextEdge < edges.size() && edges[nextEdge].y0 <= y) {
+            active.push_back(&edges[nextEdge++]);
+        }
+        std::erase_if(active, [y](const Edge* e) { return e->y1 <= y; });
+        if (active.empty()) {
+            if (nextEdge == edges.size()) {
+                break;
+            }
+            continue;
+        }
+        cross.clear();
+        for (const Edge* e : active) {
+            const i64 dy = e->y1 - e->y0;
+            const i64 n = (2 * e->x0 - 1) * dy + (2 * (y - e->y0) + 1) * (e->x1 - e->x0);
+            cross.emplace_back(ceilDiv(n, 2 * dy), e->dir);
+        }
+        std::sort(cross.begin(), cross.end());
+        w.beginBand(y, y + 1);
+        int wind = 0;
+        bool in = false;
+        i64 start = 0;
+        for (std::size_t i = 0; i < cross.size();) {
+            const i64 x = cross[i].first;
+            for (; i < cross.size() && cross[i].first == x; ++i) {
+                wind += mode == ALTERNATE ? 1 : cross[i].second;
+            }
+            const bool now = mode == ALTERNATE ? (wind & 1) != 0 : wind != 0;
+            if (now != in) {
+                if (now) {
+                    start = x;
+                } else {
+                    w.span(start, x);
+                }
+                in = now;
+            }
+        }
+        w.endBand();
+        ++y;
+    }
+    assignBanded(scratch());
+    return true;
+}
+
+bool Region::isValid() const {
+    const auto list = rects();
+    if (list.empty()) {
+        return box_.left == 0 && box_.top == 0 && box_.right == 0 && box_.bottom == 0 &&
+               many_.empty();
+    }
+    if (list.size() == 1 && !many_.empty()) {
+        return false;
+    }
+    RECT box = list.front();
+    const RECT* prev = nullptr; // first rectangle of the band above
+    std::size_t prevCount = 0;
+    const RECT* p = list.data();
+    const RECT* end = p + list.size();
+    while (p != end) {
+        const RECT* e = bandEnd(p, end);
+        for (const RECT* r = p; r != e; ++r) {
+            if (r->left >= r->right || r->top >= r->bottom || r->bottom != p->bottom) {
+                return false;
+            }
+            if (r != p && (r - 1)->right >= r->left) {
+                return false;
+            }
+        }
+        if (prev != nullptr) {
+            if (p->top < prev->bottom) {
+                return false;
+            }
+            if (p->top == prev->bottom && prevCount == static_cast<std::size_t>(e - p)) {
+                bool same = true;
+                for (std::size_t i = 0; i < prevCount; ++i) {
+                    same = same && prev[i].left == p[i].left && prev[i].right == p[i].right;
+                }
+                if (same) {
+                    return false;
+                }
+            }
+        }
+        box.left = std::min(box.left, p->left);
+        box.right = std::max(box.right, (e - 1)->right);
+        box.bottom = p->bottom;
+        prev = p;
+        prevCount = static_cast<std::size_t>(e - p);
+        p = e;
+    }
+    return box.left == box_.left && box.top == box_.top && box.right == box_.right &&
+           box.bottom == box_.bottom;
+}
+
+// The GDI calls.
+
+Region* regionOf(HRGN rgn) {
+    return gdiIsLive(rgn, OBJ_REGION) ? &rgn->region : nullptr;
+}
+
+HRGN CreateRectRgn(int left, int top, int right, int bottom) {
+    auto* obj = new RegionObject;
+    obj->region.setRect(left, top, right, bottom);
+    return obj;
+}
+
+HRGN CreateRectRgnIndirect(const RECT* rect) {
+    if (rect == nullptr) {
+        return nullptr;
+    }
+    return CreateRectRgn(rect->left, rect->top, rect->right, rect->bottom);
+}
+
+BOOL SetRectRgn(HRGN rgn, int left, int top, int right, int bottom) {
+    Region* r = regionOf(rgn);
+    if (r == nullptr) {
+        return FALSE;
+    }
+    r->setRect(left, top, right, bottom);
+    return TRUE;
+}
+
+HRGN CreateEllipticRgn(int left, int top, int right, int bottom) {
+    auto* obj = new RegionObject;
+    if (!obj->region.setEllipse(left, top, right, bottom)) {
+        delete obj;
+        return nullptr;
+    }
+    return obj;
+}
+
+HRGN CreateEllipticRgnIndirect(const RECT* rect) {
+    if (rect == nullptr) {
+        return nullptr;
+    }
+    return CreateEllipticRgn(rect->left, rect->top, rect->right, rect->bottom);
+}
+
+HRGN CreatePolygonRgn(const POINT* points, int count, int fillMode) {
+    if (points == nullptr || count < 2) {
+        return nullptr;
+    }
+    auto* obj = new RegionObject;
+    if (!obj->region.setPolygon(points, static_cast<std::size_t>(count), fillMode)) {
+        delete obj;
+        return nullptr;
+    }
+    return obj;
+}
+
+int CombineRgn(HRGN dest, HRGN src1, HRGN src2, int mode) {
+    Region* d = regionOf(dest);
+    const Region* a = regionOf(src1);
+    if (d == nullptr || a == nullptr) {
+        return ERROR;
+    }
+    if (mode == RGN_COPY) {
+        d->combine(*a, *a, RGN_COPY);
+        return d->kind();
+    }
+    const Region* b = regionOf(src2);
+    if (b == nullptr || !d->combine(*a, *b, mode)) {
+        return ERROR;
+    }
+    return d->kind();
+}
+
+BOOL EqualRgn(HRGN a, HRGN b) {
+    const Region* ra = regionOf(a);
+    const Region* rb = regionOf(b);
+    if (ra == nullptr || rb == nullptr) {
+        return FALSE;
+    }
+    return *ra == *rb ? TRUE : FALSE;
+}
+
+int GetRgnBox(HRGN rgn, LPRECT box) {
+    const Region* r = regionOf(rgn);
+    if (r == nullptr || box == nullptr) {
+        return ERROR;
+    }
+    *box = r->bounds();
+    return r->kind();
+}
+
+BOOL RectInRegion(HRGN rgn, const RECT* rect) {
+    const Region* r = regionOf(rgn);
+    if (r == nullptr || rect == nullptr) {
+        return FALSE;
+    }
+    return r->intersects(*rect) ? TRUE : FALSE;
+}
+
+BOOL PtInRegion(HRGN rgn, int x, int y) {
+    const Region* r = regionOf(rgn);
+    return r != nullptr && r->contains(x, y) ? TRUE : FALSE;
+}
+
+int OffsetRgn(HRGN rgn, int dx, int dy) {
+    Region* r = regionOf(rgn);
+    if (r == nullptr || !r->offset(dx, dy)) {
+        return ERROR;
+    }
+    return r->kind();
+}
+
+DWORD GetRegionData(HRGN rgn, DWORD size, LPRGNDATA data) {
+    const Region* r = regionOf(rgn);
+    if (r == nullptr) {
+        return 0;
+    }
+    const auto list = r->rects();
+    const std::size_t bytes = list.size() * sizeof(RECT);
+    const std::size_t needed = sizeof(RGNDATAHEADER) + bytes;
+    if (needed > std::numeric_limits<DWORD>::max()) {
+        return 0;
+    }
+    if (data == nullptr || size < needed) {
+        return static_cast<DWORD>(needed);
+    }
+    data->rdh.dwSize = sizeof(RGNDATAHEADER);
+    data->rdh.iType = RDH_RECTANGLES;
+    data->rdh.nCount = static_cast<DWORD>(list.size());
+    data->rdh.nRgnSize = static_cast<DWORD>(bytes);
+    data->rdh.rcBound = r->bounds();
+    if (bytes > 0) {
+        std::memcpy(data->Buffer, list.data(), bytes);
+    }
+    return size;
+}
+
+} // namespace win
