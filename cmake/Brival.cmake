@@ -42,3 +42,17 @@ function(brival_tests folder)
       WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
   endforeach()
 endfunction()
+
+# brival_resources(TARGET MANIFEST)
+# Compiles the program's own resources (FindResourceA and the rest) into TARGET from a
+# text manifest (format in tools/lib/restable.h), generated at build time by `restable`.
+function(brival_resources target manifest)
+  get_filename_component(manifest_abs ${manifest} ABSOLUTE)
+  set(out ${CMAKE_CURRENT_BINARY_DIR}/${target}_resources.cpp)
+  add_custom_command(OUTPUT ${out}
+    COMMAND restable ${manifest_abs} ${out}
+    DEPENDS restable ${manifest_abs}
+    COMMENT "Resource table of ${target}")
+  target_sources(${target} PRIVATE ${out})
+  target_link_libraries(${target} PRIVATE platform)
+endfunction()

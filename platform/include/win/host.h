@@ -1,0 +1,96 @@
+// The narrow interface between the platform layer and what really shows the
+// screen and feeds input: an SDL2 window, or memory for tests (headless).
+#pragma once
+
+#include <memory>
+
+#include "win/screen.h"
+#include "win/types.h"
+
+namespace win {
+
+// One input event from the host, in virtual-screen coordinates.
+struct HostEvent {
+    enum Type : int {
+        NoEvent = 0,
+        MouseMove,   // x, y
+        MouseButton, // x, y, button (0 left, 1 right, 2 middle), down
+        Key,         // vk, scan (PC set-1, 0xE000 bit for extended keys), down, repeat
+        Text,        // ch: one Windows-1252 character
+        Activate,    // down: true when the application gains the focus
+        Close,       // the window's close button
+        EndSession,  // the system asks the program to end (signal, session end)
+    };
+    Type type = NoEvent;
+    int x = 0;
+    int y = 0;
+    int button = 0;
+    bool down = false;
+    bool repeat = false;
+    UINT vk = 0;
+    UINT scan = 0;
+    unsigned char ch = 0;
+};
+
+// System cursor shapes a host can show.
+enum class HostCursor : int { Arrow = 0, Wait, Cross, IBeam, Hidden };
+
+class Host {
+public:
+    virtual ~Host() = default;
+    virtual const char* name() const = 0;
+
+    // Shows the display; fullscreen asks for the whole desktop. False when no
+    // display is available (message() then explains).
+    virtual bool open(Screen& s, bool fullscreen) = 0;
+    virtual void close() = 0;
+    virtual bool isOpen() const = 0;
+    virtual void setFullscreen(bool on) = 0;
+    virtual void setTitle(const char* text) = 0;
+    // Brings the window to the front (a second copy of the program asks for it).
+    virtual void raise() = 0;
+
+    // Shows what changed on the screen since the last call, if anything.
+    virtual void present(Screen& s) = 0;
+
+    // Takes the next input event; false when there is none.
+    virtual bool pollEvent(HostEvent& e) = 0;
+    // Waits until an event may be available or timeoutMs pass (0xFFFFFFFF: forever).
+    virtual void waitEvent(DWORD timeoutMs) = 0;
+
+    // Milliseconds since some fixed start.
+    virtual DWORD ticks() = 0;
+
+    virtual void showCursor(bool visible) = 0;
+    virtual void setCursor(HostCursor shape) = 0;
+
+    // Shows a modal message box; answers the button (IDOK, IDYES...).
+    virtual int messageBox(const char* text, const char* caption, UINT type) = 0;
+
+    // True when TranslateMessage should make the characters of printable keys
+    // itself; a host that delivers Text events for them answers false.
+    virtual bool textFromKeys() const { return true; }
+
+    // Why open() failed, or empty.
+    virtual const char* message() const { return ""; }
+};
+
+// The host in use. Until one is chosen the headless host serves.
+Host& host();
+// Installs a host (the platform takes ownership); answers the previous one.
+std::unique_ptr<Host> setHost(std::unique_ptr<Host> h);
+
+// Backends register a factory by name; BRIVAL_BACKEND chooses ("sdl" unless set).
+using HostFactory = std::unique_ptr<Host> (*)();
+void registerHostFactory(const char* name, HostFactory factory);
+// Makes and installs the backend named by BRIVAL_BACKEND (or preferred when the
+// variable is unset). Answers false, with a reason, when it is unknown.
+bool chooseHost(const char* preferred, const char** reason);
+
+// Turns SIGTERM, SIGINT and SIGHUP into the system's request to end: every
+// top-level window is then posted WM_ENDSESSION (wParam TRUE).
+void enableEndSessionSignals();
+// Makes the same request from code (hosts call it for the session's end).
+void requestEndSession();
+
+} // namespace win

@@ -1,0 +1,26 @@
+// Module, version-information and clock calls of the layer.
+#pragma once
+
+#include "win/types.h"
+
+namespace win {
+
+// The executable's path; answers its length (0 on failure).
+DWORD GetModuleFileNameA(HMODULE module, LPSTR buffer, DWORD size);
+// The program's own module for a null name; null for any other name.
+HMODULE GetModuleHandleA(LPCSTR name);
+
+// Version information. The executable carries one block whose string table
+// "\StringFileInfo\040904E4\" holds ProductName and ProductVersion, fixed at
+// build time (BRIVAL_PRODUCT_NAME, BRIVAL_PRODUCT_VERSION). Any other file has none.
+DWORD GetFileVersionInfoSizeA(LPCSTR file, DWORD* handle);
+BOOL GetFileVersionInfoA(LPCSTR file, DWORD handle, DWORD size, LPVOID data);
+BOOL VerQueryValueA(LPCVOID block, LPCSTR subBlock, LPVOID* buffer, UINT* length);
+
+// Test seam: replaces the product name and version the version block reports
+// (null for either removes that entry); answers nothing. Both null restores the build's.
+void setVersionInfoForTesting(LPCSTR productName, LPCSTR productVersion, bool present = true);
+
+void Sleep(DWORD ms);
+
+} // namespace win

@@ -1,0 +1,82 @@
+// The host in use, the registry of backends, and the clock.
+#include "win/host.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <string>
+
+#include "win/headless.h"
+#include "win/mmsystem.h"
+#include "win/msgbox.h"
+
+namespace win {
+
+namespace {
+
+std::unique_ptr<Host>& current() {
+    static auto* h = new std::unique_ptr<Host>();
+    return *h;
+}
+
+std::map<std::string, HostFactory>& factories() {
+    static auto* f = new std::map<std::string, HostFactory>{
+        {"headless", []() -> std::unique_ptr<Host> { return std::make_unique<HeadlessHost>(); }}};
+    return *f;
+}
+
+std::string gReason;
+
+int toHost(HWND, LPCSTR text, LPCSTR caption, UINT type) {
+    return host().messageBox(text, caption, type);
+}
+
+} // namespace
+
+Host& host() {
+    auto& h = current();
+    if (!h)
+        h = std::make_unique<HeadlessHost>();
+    return *h;
+}
+
+std::unique_ptr<Host> setHost(std::unique_ptr<Host> h) {
+    std::unique_ptr<Host> old = std::move(current());
+    current() = std::move(h);
+    setMessageBoxHandler(toHost);
+    return old;
+}
+
+void registerHostFactory(const char* name, HostFactory factory) {
+    if (name && factory)
+        factories()[name] = factory;
+}
+
+bool chooseHost(const char* preferred, const char** reason) {
+    const char* env = std::getenv("BRIVAL_BACKEND");
+    std::string name = env && *env ? env : (preferred ? preferred : "sdl");
+    auto it = factories().find(name);
+    if (it == factories().end()) {
+        gReason = "unknown backend \"" + name + "\" (BRIVAL_BACKEND may be sdl or headless)";
+        if (name == "sdl")
+            gReason = "the sdl backend is not part of this program";
+        if (reason)
+            *reason = gReason.c_str();
+        return false;
+    }
+    std::unique_ptr<Host> h = it->second();
+    if (!h) {
+        gReason = "backend \"" + name + "\" could not be made";
+        if (reason)
+            *reason = gReason.c_str();
+        return false;
+    }
+    setHost(std::move(h));
+    return true;
+}
+
+DWORD timeGetTime() {
+    return host().ticks();
+}
+
+} // namespace win

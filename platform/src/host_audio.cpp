@@ -1,0 +1,117 @@
+#include "win/host_audio.h"
+
+#include "win/host.h"
+#include "win/kernel.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <utility>
+
+namespace win {
+namespace {
+
+struct Registry {
+    std::mutex lock;
+    std::unique_ptr<AudioHost> current;
+    std::vector<std::pair<std::string, AudioHostFactory>> factories;
+};
+
+Registry& registry() {
+    static Registry r;
+    return r;
+}
+
+DWORD realMilliseconds() {
+    using namespace std::chrono;
+    return static_cast<DWORD>(
+        duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+// Plays silently in real time: pulls what is due every few milliseconds.
+class SilentStream final : public AudioStream {
+public:
+    SilentStream(int rate, AudioSource& src) : rate_(rate), src_(src) {
+        thread_ = std::thread([this] { run(); });
+    }
+    ~SilentStream() override {
+        stop_ = true;
+        thread_.join();
+    }
+    int rate() const override { return rate_; }
+    void drain() override {
+        while (!src_.idle())
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+
+private:
+    void run() {
+        BYTE scratch[512];
+        const DWORD start = realMilliseconds();
+        std::uint64_t pulled = 0;
+        while (!stop_) {
+            const std::uint64_t due =
+                static_cast<std::uint64_t>(realMilliseconds() - start) * rate_ / 1000;
+            while (pulled < due) {
+                const std::uint64_t n = std::min<std::uint64_t>(due - pulled, sizeof scratch);
+                src_.pull(scratch, static_cast<std::size_t>(n));
+                pulled += n;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    }
+    int rate_;
+    AudioSource& src_;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+} // namespace
+
+AudioHost& audioHost() {
+    Registry& r = registry();
+    std::lock_guard g(r.lock);
+    if (!r.current) {
+        // Sound follows the display host.
+        const std::string name = host().name();
+        for (auto& [n, f] : r.factories)
+            if (n == name)
+                r.current = f();
+        if (!r.current)
+            r.current = std::make_unique<headless::VirtualAudio>();
+    }
+    return *r.current;
+}
+
+void AudioHost::wait(DWORD ms) {
+    Sleep(ms);
+}
+
+std::unique_ptr<AudioHost> setAudioHost(std::unique_ptr<AudioHost> h) {
+    Registry& r = registry();
+    std::lock_guard g(r.lock);
+    std::swap(r.current, h);
+    return h;
+}
+
+void registerAudioHostFactory(const char* name, AudioHostFactory factory) {
+    Registry& r = registry();
+    std::lock_guard g(r.lock);
+    for (auto& [n, f] : r.factories)
+        if (n == name) {
+            f = factory;
+            return;
+        }
+    r.factories.emplace_back(name, factory);
+}
+
+std::unique_ptr<AudioStream> openSilentStream(int rate, AudioSource& src) {
+    if (rate <= 0)
+        return nullptr;
+    return std::make_unique<SilentStream>(rate, src);
+}
+
+} // namespace win

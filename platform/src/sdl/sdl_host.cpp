@@ -1,0 +1,620 @@
+// The SDL2 display host.
+#include "win/sdl_host.h"
+
+#include <SDL.h>
+#include <png.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "../user_internal.h"
+#include "win/msgbox.h"
+#include "win/screen.h"
+#include "win/user.h"
+
+#include <poll.h>
+
+// Last: the X11 headers define short macros.
+#include <SDL_syswm.h>
+
+namespace win::sdl {
+
+namespace {
+
+struct KeyMap {
+    SDL_Scancode sc;
+    UINT vk;
+    UINT scan; // 0: from the layer's table for vk
+};
+
+const KeyMap kKeys[] = {
+    {SDL_SCANCODE_RETURN, VK_RETURN, 0},
+    {SDL_SCANCODE_ESCAPE, VK_ESCAPE, 0},
+    {SDL_SCANCODE_BACKSPACE, VK_BACK, 0},
+    {SDL_SCANCODE_TAB, VK_TAB, 0},
+    {SDL_SCANCODE_SPACE, VK_SPACE, 0},
+    {SDL_SCANCODE_MINUS, VK_OEM_MINUS, 0},
+    {SDL_SCANCODE_EQUALS, VK_OEM_PLUS, 0},
+    {SDL_SCANCODE_LEFTBRACKET, VK_OEM_4, 0},
+    {SDL_SCANCODE_RIGHTBRACKET, VK_OEM_6, 0},
+    {SDL_SCANCODE_BACKSLASH, VK_OEM_5, 0},
+    {SDL_SCANCODE_NONUSHASH, VK_OEM_5, 0},
+    {SDL_SCANCODE_SEMICOLON, VK_OEM_1, 0},
+    {SDL_SCANCODE_APOSTROPHE, VK_OEM_7, 0},
+    {SDL_SCANCODE_GRAVE, VK_OEM_3, 0},
+    {SDL_SCANCODE_COMMA, VK_OEM_COMMA, 0},
+    {SDL_SCANCODE_PERIOD, VK_OEM_PERIOD, 0},
+    {SDL_SCANCODE_SLASH, VK_OEM_2, 0},
+    {SDL_SCANCODE_CAPSLOCK, VK_CAPITAL, 0},
+    {SDL_SCANCODE_PRINTSCREEN, VK_SNAPSHOT, 0},
+    {SDL_SCANCODE_SCROLLLOCK, VK_SCROLL, 0},
+    {SDL_SCANCODE_PAUSE, VK_PAUSE, 0},
+    {SDL_SCANCODE_INSERT, VK_INSERT, 0},
+    {SDL_SCANCODE_HOME, VK_HOME, 0},
+    {SDL_SCANCODE_PAGEUP, VK_PRIOR, 0},
+    {SDL_SCANCODE_DELETE, VK_DELETE, 0},
+    {SDL_SCANCODE_END, VK_END, 0},
+    {SDL_SCANCODE_PAGEDOWN, VK_NEXT, 0},
+    {SDL_SCANCODE_RIGHT, VK_RIGHT, 0},
+    {SDL_SCANCODE_LEFT, VK_LEFT, 0},
+    {SDL_SCANCODE_DOWN, VK_DOWN, 0},
+    {SDL_SCANCODE_UP, VK_UP, 0},
+    {SDL_SCANCODE_NUMLOCKCLEAR, VK_NUMLOCK, 0},
+    {SDL_SCANCODE_KP_DIVIDE, VK_DIVIDE, 0},
+    {SDL_SCANCODE_KP_MULTIPLY, VK_MULTIPLY, 0},
+    {SDL_SCANCODE_KP_MINUS, VK_SUBTRACT, 0},
+    {SDL_SCANCODE_KP_PLUS, VK_ADD, 0},
+    {SDL_SCANCODE_KP_ENTER, VK_RETURN, 0xE01C},
+    {SDL_SCANCODE_KP_PERIOD, VK_DECIMAL, 0},
+    {SDL_SCANCODE_KP_0, VK_NUMPAD0, 0},
+    {SDL_SCANCODE_NONUSBACKSLASH, VK_OEM_102, 0},
+    {SDL_SCANCODE_LCTRL, VK_CONTROL, 0x1D},
+    {SDL_SCANCODE_RCTRL, VK_CONTROL, 0xE01D},
+    {SDL_SCANCODE_LSHIFT, VK_SHIFT, 0x2A},
+    {SDL_SCANCODE_RSHIFT, VK_SHIFT, 0x36},
+    {SDL_SCANCODE_LALT, VK_MENU, 0x38},
+    {SDL_SCANCODE_RALT, VK_MENU, 0xE038},
+    {SDL_SCANCODE_LGUI, VK_LWIN, 0},
+    {SDL_SCANCODE_RGUI, VK_RWIN, 0},
+    {SDL_SCANCODE_APPLICATION, VK_APPS, 0},
+};
+
+bool mapKey(SDL_Scancode sc, UINT* vk, UINT* scan) {
+    UINT v = 0, s = 0;
+    if (sc >= SDL_SCANCODE_A && sc <= SDL_SCANCODE_Z) {
+        v = 'A' + (sc - SDL_SCANCODE_A);
+    } else if (sc >= SDL_SCANCODE_1 && sc <= SDL_SCANCODE_9) {
+        v = '1' + (sc - SDL_SCANCODE_1);
+    } else if (sc == SDL_SCANCODE_0) {
+        v = '0';
+    } else if (sc >= SDL_SCANCODE_F1 && sc <= SDL_SCANCODE_F12) {
+        v = VK_F1 + (sc - SDL_SCANCODE_F1);
+    } else if (sc >= SDL_SCANCODE_KP_1 && sc <= SDL_SCANCODE_KP_9) {
+        v = VK_NUMPAD0 + 1 + (sc - SDL_SCANCODE_KP_1);
+    } else {
+        for (const KeyMap& k : kKeys)
+            if (k.sc == sc) {
+                v = k.vk;
+                s = k.scan;
+                break;
+            }
+    }
+    if (!v)
+        return false;
+    *vk = v;
+    *scan = s ? s : detail::scanCodeForVk(v);
+    return true;
+}
+
+// Windows-1252 for the code points 0x80-0x9F it places elsewhere.
+const std::uint16_t k1252[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                 0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
+                                 0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+
+int toCp1252(std::uint32_t cp) {
+    if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF))
+        return static_cast<int>(cp);
+    for (int i = 0; i < 32; ++i)
+        if (k1252[i] && k1252[i] == cp)
+            return 0x80 + i;
+    return -1;
+}
+
+DWORD monotonicMs() {
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<DWORD>(static_cast<std::uint64_t>(ts.tv_sec) * 1000u +
+                              static_cast<std::uint64_t>(ts.tv_nsec) / 1000000u);
+}
+
+class SdlHost final : public Host {
+public:
+    ~SdlHost() override { close(); }
+    const char* name() const override { return "sdl"; }
+    const char* message() const override { return message_.c_str(); }
+    bool textFromKeys() const override { return false; }
+
+    bool open(Screen& s, bool fullscreen) override {
+        if (window_)
+            return true;
+        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+        SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+        SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+            message_ = std::string("no display could be opened: ") + SDL_GetError() +
+                       " (is DISPLAY set? BRIVAL_BACKEND=headless runs without one)";
+            return false;
+        }
+        videoInit_ = true;
+        SDL_DisplayMode dm;
+        int dw = 1920, dh = 1080;
+        if (SDL_GetDesktopDisplayMode(0, &dm) == 0) {
+            dw = dm.w;
+            dh = dm.h;
+            if (dm.refresh_rate > 0)
+                refreshMs_ = std::max(1, 1000 / dm.refresh_rate);
+        }
+        scale_ = std::max(1, std::min((dw * 9 / 10) / s.width, (dh * 9 / 10) / s.height));
+        if (const char* env = std::getenv("BRIVAL_SCALE")) {
+            int v = std::atoi(env);
+            if (v >= 1 && v <= 16)
+                scale_ = v;
+        }
+        window_ = SDL_CreateWindow(title_.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                   s.width * scale_, s.height * scale_, SDL_WINDOW_SHOWN);
+        if (!window_) {
+            message_ = std::string("the window could not be made: ") + SDL_GetError();
+            return false;
+        }
+        renderer_ = SDL_CreateRenderer(window_, -1, 0);
+        if (!renderer_) {
+            message_ = std::string("the window cannot be drawn: ") + SDL_GetError();
+            SDL_DestroyWindow(window_);
+            window_ = nullptr;
+            return false;
+        }
+        SDL_RenderSetIntegerScale(renderer_, SDL_TRUE);
+        SDL_SysWMinfo info;
+        SDL_VERSION(&info.version);
+#if defined(SDL_VIDEO_DRIVER_X11)
+        if (SDL_GetWindowWMInfo(window_, &info) && info.subsystem == SDL_SYSWM_X11)
+            xfd_ = ConnectionNumber(info.info.x11.display);
+#endif
+        makeTexture(s);
+        SDL_StartTextInput();
+        if (fullscreen)
+            setFullscreen(true);
+        s.markAllDirty();
+        return true;
+    }
+
+    void close() override {
+        for (SDL_Cursor*& c : cursors_)
+            if (c) {
+                SDL_FreeCursor(c);
+                c = nullptr;
+            }
+        if (texture_)
+            SDL_DestroyTexture(texture_);
+        if (renderer_)
+            SDL_DestroyRenderer(renderer_);
+        if (window_)
+            SDL_DestroyWindow(window_);
+        texture_ = nullptr;
+        renderer_ = nullptr;
+        window_ = nullptr;
+        xfd_ = -1;
+        if (videoInit_)
+            SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        videoInit_ = false;
+    }
+
+    bool isOpen() const override { return window_ != nullptr; }
+
+    void setFullscreen(bool on) override {
+        if (!window_ || on == fullscreen_)
+            return;
+        fullscreen_ = on;
+        SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+        forceShow_ = true;
+    }
+
+    void setTitle(const char* text) override {
+        title_ = text ? text : "";
+        if (window_)
+            SDL_SetWindowTitle(window_, title_.c_str());
+    }
+
+    void raise() override {
+        if (!window_)
+            return;
+        SDL_RestoreWindow(window_);
+        SDL_RaiseWindow(window_);
+    }
+
+    void present(Screen& s) override {
+        if (!window_)
+            return;
+        bool palette = s.paletteSerial != shownSerial_;
+        if (!s.isDirty() && !palette && !forceShow_)
+            return;
+        DWORD now = monotonicMs();
+        if (presented_ && now - lastPresent_ < static_cast<DWORD>(refreshMs_))
+            return;
+        if (texW_ != s.width || texH_ != s.height) {
+            makeTexture(s);
+            if (!fullscreen_)
+                SDL_SetWindowSize(window_, s.width * scale_, s.height * scale_);
+            palette = true;
+        }
+        RECT r = palette ? s.bounds() : s.takeDirty();
+        if (palette)
+            s.takeDirty();
+        int w = r.right - r.left, h = r.bottom - r.top;
+        if (w > 0 && h > 0) {
+            screenToXrgb(s, r, pixels_.data(), w);
+            SDL_Rect sr{r.left, r.top, w, h};
+            SDL_UpdateTexture(texture_, &sr, pixels_.data(), w * 4);
+        }
+        shownSerial_ = s.paletteSerial;
+        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+        SDL_RenderClear(renderer_);
+        SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+        SDL_RenderPresent(renderer_);
+        lastPresent_ = now;
+        presented_ = true;
+        if (getenv("DBGP")) fprintf(stderr, "present %u dirty=%d pal=%d force=%d\n", now, w, palette, forceShow_);
+        forceShow_ = false;
+    }
+
+    bool pollEvent(HostEvent& out) override {
+        if (pending_.empty() && window_) {
+            // Pumping the display's events is costly: only when its connection has
+            // something to read, and every few milliseconds in case the library
+            // already read it.
+            DWORD now = monotonicMs();
+            if (!xReady_ && now != lastCheck_) {
+                xReady_ = displayReadable(0);
+                lastCheck_ = now;
+            }
+            if (xReady_ || now - lastPump_ >= 8) {
+                SDL_PumpEvents();
+                lastPump_ = now;
+                xReady_ = false;
+            }
+            SDL_Event e;
+            while (pending_.empty() && SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0)
+                translate(e);
+        }
+        if (pending_.empty())
+            return false;
+        out = pending_.front();
+        pending_.pop_front();
+        return true;
+    }
+
+    void waitEvent(DWORD timeoutMs) override {
+        if (!pending_.empty() || !window_)
+            return;
+        if (timeoutMs <= 1) {
+            // The yield of an empty queue: until input comes, for 1 ms at most.
+            if (xfd_ < 0)
+                SDL_Delay(1);
+            else
+                xReady_ = displayReadable(1);
+            lastCheck_ = monotonicMs();
+            return;
+        }
+        int t = timeoutMs == 0xFFFFFFFFu ? -1 : static_cast<int>(std::min<DWORD>(timeoutMs, 0x7FFFFFFF));
+        if (t < 0)
+            SDL_WaitEvent(nullptr);
+        else
+            SDL_WaitEventTimeout(nullptr, t);
+        lastPump_ = monotonicMs() - 8;
+    }
+
+    bool displayReadable(int timeoutMs) const {
+        if (xfd_ < 0)
+            return timeoutMs == 0;
+        pollfd p{xfd_, POLLIN, 0};
+        return poll(&p, 1, timeoutMs) > 0;
+    }
+
+    DWORD ticks() override { return monotonicMs(); }
+
+    void showCursor(bool visible) override {
+        if (videoInit_)
+            SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE);
+    }
+
+    void setCursor(HostCursor shape) override {
+        if (!videoInit_)
+            return;
+        int i = static_cast<int>(shape);
+        if (i < 0 || i >= 4)
+            return;
+        if (!cursors_[i]) {
+            static const SDL_SystemCursor ids[4] = {SDL_SYSTEM_CURSOR_ARROW, SDL_SYSTEM_CURSOR_WAIT,
+                                                    SDL_SYSTEM_CURSOR_CROSSHAIR,
+                                                    SDL_SYSTEM_CURSOR_IBEAM};
+            cursors_[i] = SDL_CreateSystemCursor(ids[i]);
+        }
+        if (cursors_[i])
+            SDL_SetCursor(cursors_[i]);
+    }
+
+    int messageBox(const char* text, const char* caption, UINT type) override {
+        struct B {
+            int id;
+            const char* text;
+        };
+        std::vector<B> buttons;
+        switch (type & 0xF) {
+        case MB_OKCANCEL:
+            buttons = {{IDOK, "OK"}, {IDCANCEL, "Cancel"}};
+            break;
+        case MB_ABORTRETRYIGNORE:
+            buttons = {{IDABORT, "Abort"}, {IDRETRY, "Retry"}, {IDIGNORE, "Ignore"}};
+            break;
+        case MB_YESNOCANCEL:
+            buttons = {{IDYES, "Yes"}, {IDNO, "No"}, {IDCANCEL, "Cancel"}};
+            break;
+        case MB_YESNO:
+            buttons = {{IDYES, "Yes"}, {IDNO, "No"}};
+            break;
+        case MB_RETRYCANCEL:
+            buttons = {{IDRETRY, "Retry"}, {IDCANCEL, "Cancel"}};
+            break;
+        default:
+            buttons = {{IDOK, "OK"}};
+            break;
+        }
+        std::vector<SDL_MessageBoxButtonData> data;
+        for (std::size_t i = 0; i < buttons.size(); ++i) {
+            Uint32 flags = 0;
+            if (i == 0)
+                flags |= SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT;
+            if (buttons[i].id == IDCANCEL || buttons.size() == 1)
+                flags |= SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT;
+            data.push_back(SDL_MessageBoxButtonData{flags, buttons[i].id, buttons[i].text});
+        }
+        Uint32 icon = SDL_MESSAGEBOX_INFORMATION;
+        if ((type & 0xF0) == MB_ICONHAND)
+            icon = SDL_MESSAGEBOX_ERROR;
+        else if ((type & 0xF0) == MB_ICONEXCLAMATION)
+            icon = SDL_MESSAGEBOX_WARNING;
+        std::string t = latin(text), c = latin(caption);
+        SDL_MessageBoxData box{icon,      fullscreen_ ? nullptr : window_, c.c_str(),
+                               t.c_str(), static_cast<int>(data.size()),   data.data(),
+                               nullptr};
+        int pressed = -1;
+        if (SDL_ShowMessageBox(&box, &pressed) != 0 || pressed < 0) {
+            std::fprintf(stderr, "[%s]\n%s\n", c.c_str(), t.c_str());
+            return defaultMessageBoxAnswer(type);
+        }
+        forceShow_ = true;
+        return pressed;
+    }
+
+    SDL_Window* window() const { return window_; }
+    int scale() const { return scale_; }
+
+    bool screenshot(const char* path) {
+        if (!renderer_)
+            return false;
+        int w = 0, h = 0;
+        SDL_GetRendererOutputSize(renderer_, &w, &h);
+        std::vector<std::uint8_t> rgb(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) *
+                                      3);
+        if (SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGB24, rgb.data(), w * 3) != 0)
+            return false;
+        FILE* f = std::fopen(path, "wb");
+        if (!f)
+            return false;
+        png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+        png_infop info = png ? png_create_info_struct(png) : nullptr;
+        if (!png || !info || setjmp(png_jmpbuf(png))) {
+            png_destroy_write_struct(&png, &info);
+            std::fclose(f);
+            return false;
+        }
+        png_init_io(png, f);
+        png_set_IHDR(png, info, static_cast<png_uint_32>(w), static_cast<png_uint_32>(h), 8,
+                     PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                     PNG_FILTER_TYPE_DEFAULT);
+        png_write_info(png, info);
+        for (int y = 0; y < h; ++y)
+            png_write_row(png, rgb.data() +
+                                   static_cast<std::size_t>(y) * static_cast<std::size_t>(w) * 3);
+        png_write_end(png, nullptr);
+        png_destroy_write_struct(&png, &info);
+        return std::fclose(f) == 0;
+    }
+
+private:
+    // Texts are Windows-1252; SDL shows UTF-8.
+    static std::string latin(const char* s) {
+        std::string out;
+        for (; s && *s; ++s) {
+            auto c = static_cast<unsigned char>(*s);
+            std::uint32_t cp = c >= 0x80 && c < 0xA0 && k1252[c - 0x80] ? k1252[c - 0x80] : c;
+            if (cp < 0x80) {
+                out.push_back(static_cast<char>(cp));
+            } else if (cp < 0x800) {
+                out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+                out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+            } else {
+                out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+                out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+                out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+            }
+        }
+        return out;
+    }
+
+    void makeTexture(const Screen& s) {
+        if (texture_)
+            SDL_DestroyTexture(texture_);
+        texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
+                                     SDL_TEXTUREACCESS_STREAMING, s.width, s.height);
+        SDL_RenderSetLogicalSize(renderer_, s.width, s.height);
+        texW_ = s.width;
+        texH_ = s.height;
+        pixels_.assign(static_cast<std::size_t>(s.width) * static_cast<std::size_t>(s.height), 0);
+    }
+
+    void push(const HostEvent& e) { pending_.push_back(e); }
+
+    void mouse(int x, int y) {
+        lastX_ = std::clamp(x, 0, texW_ - 1);
+        lastY_ = std::clamp(y, 0, texH_ - 1);
+    }
+
+    void translate(const SDL_Event& e) {
+        HostEvent h;
+        switch (e.type) {
+        case SDL_MOUSEMOTION:
+            mouse(e.motion.x, e.motion.y);
+            h.type = HostEvent::MouseMove;
+            h.x = lastX_;
+            h.y = lastY_;
+            push(h);
+            break;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP:
+            if (e.button.button != SDL_BUTTON_LEFT && e.button.button != SDL_BUTTON_RIGHT &&
+                e.button.button != SDL_BUTTON_MIDDLE)
+                break;
+            mouse(e.button.x, e.button.y);
+            h.type = HostEvent::MouseButton;
+            h.x = lastX_;
+            h.y = lastY_;
+            h.down = e.type == SDL_MOUSEBUTTONDOWN;
+            h.button = e.button.button == SDL_BUTTON_LEFT    ? 0
+                       : e.button.button == SDL_BUTTON_RIGHT ? 1
+                                                             : 2;
+            push(h);
+            break;
+        case SDL_KEYDOWN:
+        case SDL_KEYUP: {
+            if (e.type == SDL_KEYDOWN && e.key.keysym.scancode == SDL_SCANCODE_RETURN &&
+                (e.key.keysym.mod & KMOD_ALT) && !e.key.repeat) {
+                setFullscreen(!fullscreen_);
+                break;
+            }
+            UINT vk, scan;
+            if (!mapKey(e.key.keysym.scancode, &vk, &scan))
+                break;
+            h.type = HostEvent::Key;
+            h.vk = vk;
+            h.scan = scan;
+            h.down = e.type == SDL_KEYDOWN;
+            h.repeat = e.key.repeat != 0;
+            push(h);
+            break;
+        }
+        case SDL_TEXTINPUT: {
+            const auto* p = reinterpret_cast<const unsigned char*>(e.text.text);
+            while (*p) {
+                std::uint32_t cp = *p++;
+                int extra = cp >= 0xF0 ? 3 : cp >= 0xE0 ? 2 : cp >= 0xC0 ? 1 : 0;
+                if (extra)
+                    cp &= 0x3Fu >> extra;
+                for (; extra > 0 && (*p & 0xC0) == 0x80; --extra)
+                    cp = (cp << 6) | (*p++ & 0x3Fu);
+                int ch = toCp1252(cp);
+                if (ch <= 0)
+                    continue;
+                h.type = HostEvent::Text;
+                h.ch = static_cast<unsigned char>(ch);
+                push(h);
+            }
+            break;
+        }
+        case SDL_WINDOWEVENT:
+            switch (e.window.event) {
+            case SDL_WINDOWEVENT_FOCUS_GAINED:
+            case SDL_WINDOWEVENT_FOCUS_LOST:
+                h.type = HostEvent::Activate;
+                h.down = e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED;
+                push(h);
+                break;
+            case SDL_WINDOWEVENT_CLOSE:
+                h.type = HostEvent::Close;
+                push(h);
+                break;
+            case SDL_WINDOWEVENT_EXPOSED:
+            case SDL_WINDOWEVENT_SIZE_CHANGED:
+                forceShow_ = true;
+                break;
+            default:
+                break;
+            }
+            break;
+        case SDL_QUIT:
+        case SDL_APP_TERMINATING:
+            h.type = HostEvent::EndSession;
+            push(h);
+            break;
+        default:
+            break;
+        }
+    }
+
+    SDL_Window* window_ = nullptr;
+    SDL_Renderer* renderer_ = nullptr;
+    SDL_Texture* texture_ = nullptr;
+    SDL_Cursor* cursors_[4] = {};
+    std::vector<std::uint32_t> pixels_;
+    std::deque<HostEvent> pending_;
+    std::string message_;
+    std::string title_;
+    int scale_ = 1;
+    int texW_ = 0, texH_ = 0;
+    int lastX_ = 0, lastY_ = 0;
+    int refreshMs_ = 16;
+    DWORD lastPresent_ = 0;
+    DWORD lastPump_ = 0;
+    int xfd_ = -1;
+    bool xReady_ = false;
+    DWORD lastCheck_ = 0;
+    DWORD shownSerial_ = 0;
+    bool presented_ = false;
+    bool forceShow_ = true;
+    bool fullscreen_ = false;
+    bool videoInit_ = false;
+};
+
+} // namespace
+
+std::unique_ptr<Host> makeHost() {
+    return std::make_unique<SdlHost>();
+}
+
+void registerHost() {
+    registerHostFactory("sdl", makeHost);
+}
+
+void* hostWindow(Host& h) {
+    auto* s = dynamic_cast<SdlHost*>(&h);
+    return s ? s->window() : nullptr;
+}
+
+int hostScale(Host& h) {
+    auto* s = dynamic_cast<SdlHost*>(&h);
+    return s ? s->scale() : 0;
+}
+
+bool hostScreenshot(Host& h, const char* path) {
+    auto* s = dynamic_cast<SdlHost*>(&h);
+    return s && s->screenshot(path);
+}
+
+} // namespace win::sdl

@@ -1,0 +1,197 @@
+// Canvases: drawing surfaces with a 256-entry palette, drawing state and a clip region. The
+// window canvas draws on a window, the memory canvas into an off-screen DIB section.
+#pragma once
+
+#include <cstdint>
+
+#include "qzcolor.h"
+#include "qzrect.h"
+#include "qzregion.h"
+#include "win/ddraw.h"
+#include "win/gdi.h"
+
+class QZBitmap;
+class QZCursor;
+class QZWindow;
+class QZFont;
+class QZSysFont;
+
+// Bit 31 of a raster operation asks for a copy that leaves out the source's transparent colour.
+inline constexpr std::uint32_t kQZCanvasTransparentCopy = 0x80000000u;
+
+class QZCanvas {
+public:
+    QZCanvas(const QZCanvas&) = delete;
+    QZCanvas& operator=(const QZCanvas&) = delete;
+
+    virtual const char* getClassID() = 0;
+    virtual std::int32_t getHeight() = 0;
+    virtual std::int32_t getWidth() = 0;
+    virtual void setBkgdColor(const QZColor& c) = 0;
+    virtual ~QZCanvas();
+    virtual bool getDC() = 0;
+    virtual void releaseDC() = 0;
+    virtual bool getDCClipped(win::HRGN region, bool selectPalette) = 0;
+    virtual void releaseDCClipped() = 0;
+    virtual void realizePalette(const win::PALETTEENTRY* entries) = 0;
+    virtual void unrealizePalette() = 0;
+
+    void blt(QZCanvas* src, std::int32_t sx, std::int32_t sy, std::int32_t w, std::int32_t h,
+             std::int32_t dx, std::int32_t dy, std::uint32_t rop, QZRegion* clip);
+    void draw(std::int32_t x, std::int32_t y, QZBitmap& bitmap);
+    // y is the baseline.
+    void drawText(std::int32_t x, std::int32_t y, const char* text);
+    // One NFNT glyph into the DC that drawText holds; answers the advance.
+    std::int32_t drawChar(std::int32_t x, std::int32_t y, char c, win::COLORREF colour);
+    void fillRegion(const QZRegion& region);
+    void rectangle(const QZRect& r);
+    void drawLine(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2);
+
+    void getPalette(QZColor* colors);
+    QZColor getPaletteEntry(std::int32_t i);
+    void setPalette(const QZColor* colors);
+
+    void getPixelFormat(std::uint32_t& redMask, std::uint32_t& greenMask, std::uint32_t& blueMask);
+    void setTransparentColor(const QZColor& c);
+    const QZColor& getTransparentColor() const { return transparentColor; }
+    std::uint32_t colorToPixel(const QZColor& c);
+    win::COLORREF colorRef(const QZColor& c);
+
+    static void defaultPalette(QZColor* colors);
+    static void clipToCanvas(const QZRect& bounds, QZRect& a, QZRect& b);
+
+    void setFont(QZFont* f);
+    QZFont* getFont() const { return font; }
+    void setFillColor(const QZColor& c) { fillColor = c; }
+    void setFrameColor(const QZColor& c) { frameColor = c; }
+    void setTextColor(const QZColor& c) { textColor = c; }
+    void setFill(bool on) { fill = on; }
+    void setFrame(bool on) { frame = on; }
+    void setFrameWidth(std::int32_t w) { frameWidth = w; }
+    void setTransparent(bool on) { transparent = on; }
+    const QZColor& getBkgdColor() const { return bkgdColor; }
+    std::int32_t getDepth() const { return depth; }
+    // The clip of every drawing operation; null or an empty handle removes it.
+    void setClipRegion(const QZRegion* region);
+    const QZRegion& getClipRegion() const { return clipRegion; }
+    win::HDC getHDC() const { return dc; }
+    win::HPALETTE getPaletteHandle() const { return palette; }
+    win::IDirectDrawSurface* getSurface() const { return surface; }
+
+    // True when the application draws through DirectDraw.
+    static bool usingDirectDraw();
+
+protected:
+    explicit QZCanvas(std::int32_t depth);
+    // DirectDraw: restores a lost surface; false without a surface or when it cannot be.
+    bool surfaceReady();
+    // DirectDraw: the region's rectangles become the clipper's list on the surface.
+    bool ddGetDCClipped(win::HRGN region);
+    void ddReleaseDCClipped();
+    // After the subclass made the surface: the palette and the colour key.
+    void attachSurface();
+    // Clips a copy whose source is this canvas to what the screen shows of it (window canvases).
+    virtual void clipToWindow(QZRect&, QZRect&) {}
+    bool hasClip() const { return clipRegion.getHandle() != nullptr; }
+
+    QZRegion clipRegion;
+    std::int32_t depth;
+    QZColor fillColor;
+    QZColor frameColor;
+    QZColor bkgdColor{0xFFFF, 0xFFFF, 0xFFFF};
+    QZColor textColor;
+    QZFont* font = nullptr;
+    QZSysFont* sysFont = nullptr;
+    bool fill = true;
+    bool frame = true;
+    std::int32_t frameWidth = 1;
+    bool transparent = false;
+    win::HDC dc = nullptr;
+    win::HPALETTE palette = nullptr;
+    win::HPALETTE savedPalette = nullptr;
+    QZColor transparentColor;
+    std::uint32_t transparentPixel = 0;
+    win::IDirectDrawSurface* surface = nullptr;
+    win::IDirectDrawClipper* clipper = nullptr;
+    win::IDirectDrawPalette* ddPalette = nullptr;
+    bool clipperInUse = false;
+};
+
+// An off-screen canvas: a top-down DIB section selected into a memory DC of its own.
+class QZMemCanvas : public QZCanvas {
+public:
+    QZMemCanvas(std::int32_t width, std::int32_t height, std::int32_t depth,
+                std::uint32_t surfaceFlags);
+    ~QZMemCanvas() override;
+
+    static const char* classID();
+    static bool isTopDown() { return topDown; }
+
+    const char* getClassID() override { return classID(); }
+    std::int32_t getHeight() override { return height; }
+    std::int32_t getWidth() override { return width; }
+    void setBkgdColor(const QZColor& c) override;
+    bool getDC() override;
+    void releaseDC() override;
+    bool getDCClipped(win::HRGN region, bool selectPalette) override;
+    void releaseDCClipped() override;
+    void realizePalette(const win::PALETTEENTRY* entries) override;
+    void unrealizePalette() override {}
+
+    // Direct access to the pixels; false when the canvas has none.
+    bool lock(void*& pixels, std::int32_t& pitch);
+    void unlock();
+    // DirectDraw: makes the surface (1: system memory allowed, 2: video memory tried first).
+    void createSurface(std::uint32_t flags);
+
+private:
+    static inline bool topDown = false;
+    std::int32_t height;
+    std::int32_t width;
+    void* bits = nullptr;
+    win::HBITMAP section = nullptr;
+    win::HGDIOBJ oldBitmap = nullptr;
+    std::uint32_t surfaceFlags;
+    std::int32_t pitch = 0;
+};
+
+// A window's canvas: the window's device context, with the window's cursor object.
+class QZWndCanvas : public QZCanvas {
+public:
+    explicit QZWndCanvas(QZWindow* window);
+    ~QZWndCanvas() override;
+
+    static const char* classID();
+
+    const char* getClassID() override { return classID(); }
+    std::int32_t getHeight() override;
+    std::int32_t getWidth() override;
+    void setBkgdColor(const QZColor& c) override;
+    bool getDC() override;
+    void releaseDC() override;
+    bool getDCClipped(win::HRGN region, bool selectPalette) override;
+    void releaseDCClipped() override;
+    void realizePalette(const win::PALETTEENTRY* entries) override;
+    void unrealizePalette() override;
+
+    // None makes the default system cursor current; another cursor is installed over this canvas.
+    void setCursor(QZCursor* c);
+    QZCursor* getCursor() const { return cursor; }
+    void storeCursor(QZCursor* c) { cursor = c; }
+
+    // Page flipping needs exclusive DirectDraw mode; under GDI these only report failure.
+    bool attachToFlipChain(QZMemCanvas* back);
+    void detachFromFlipChain(QZMemCanvas* back);
+    void flip();
+
+protected:
+    void clipToWindow(QZRect& a, QZRect& b) override;
+
+private:
+    win::HWND handle() const;
+    // Selects the canvas clip (or nothing at all while the window is iconic) into dc.
+    void selectClip(win::HRGN region);
+
+    QZWindow* window;
+    QZCursor* cursor = nullptr;
+};

@@ -1,0 +1,180 @@
+// The framework's window: a child of the application window with fifteen event
+// slots, kept in two stacking lists, one of them current.
+#pragma once
+
+#include <cstdint>
+
+#include "qzcolor.h"
+#include "qzlist.h"
+#include "qzrect.h"
+#include "win/user.h"
+
+class QZLink;
+class QZCursor;
+class QZWndCanvas;
+class QZNControl;
+class QZWindow;
+
+// The window canvas belongs to the drawing layer. The window reaches it only
+// through these operations, which the canvas module installs
+// (QZWindowSetCanvasOps); without them a window has no canvas.
+struct QZWindowCanvasOps {
+    QZWndCanvas* (*make)(QZWindow* window) = nullptr;
+    void (*destroy)(QZWndCanvas* canvas) = nullptr;
+    void (*realizePalette)(QZWndCanvas* canvas) = nullptr;
+    void (*unrealizePalette)(QZWndCanvas* canvas) = nullptr;
+    // The cursor object the canvas shows, or null.
+    QZCursor* (*getCursor)(QZWndCanvas* canvas) = nullptr;
+    // QZWndCanvas::setCursor (null: none).
+    void (*setCursor)(QZWndCanvas* canvas, QZCursor* cursor) = nullptr;
+    // True when the canvas's DirectDraw surface is lost and could not be restored.
+    bool (*surfaceLostAndUnrestorable)(QZWndCanvas* canvas) = nullptr;
+    // The canvas's GDI palette, for the background painting, or null.
+    win::HPALETTE (*gdiPalette)(QZWndCanvas* canvas) = nullptr;
+    // The canvas's background colour (Part of the canvas state).
+    QZColor (*backgroundColor)(QZWndCanvas* canvas) = nullptr;
+};
+void QZWindowSetCanvasOps(const QZWindowCanvasOps& ops);
+// The canvas module's operations: those in use until others are set.
+const QZWindowCanvasOps& QZWndCanvasOps();
+const QZWindowCanvasOps& QZWindowGetCanvasOps();
+
+struct QZFrameMetrics {
+    std::int32_t sideBorder;
+    std::int32_t topBottomBorder;
+    std::int32_t caption;
+};
+
+class QZWindow {
+public:
+    QZWindow(const QZRect& rect, std::int32_t kind, bool clientRect);
+    QZWindow(const QZWindow&) = delete;
+    QZWindow& operator=(const QZWindow&) = delete;
+    virtual ~QZWindow();
+
+    virtual void activate();
+    virtual void close();
+    virtual void deactivate();
+    virtual void paint();
+    virtual void keyDown();
+    virtual void keyUp();
+    virtual void maximize();
+    virtual void minimize();
+    virtual void doubleClick();
+    virtual void mouseDown();
+    virtual void mouseMove();
+    virtual void mouseUp();
+    virtual void move();
+    virtual void restore();
+    virtual void size();
+    virtual void update();
+
+    void activateWindow();
+    void select();
+    void showModal();
+    void hide();
+    void sendToBack();
+    void moveTo(std::int32_t x, std::int32_t y);
+    void offset(std::int32_t dx, std::int32_t dy);
+    void setRect(const QZRect& rect, bool clientRect);
+    QZRect getRect() const;
+    QZPoint screenToClient(const QZPoint& screenPoint) const;
+    void setTitle(const char* text);
+    const char* getTitle() const { return title; }
+    QZFrameMetrics frameMetrics() const;
+    void dispatchKey();
+    // Loses the activation (the application's deactivation and WM_KILLFOCUS call it).
+    void loseActivation();
+    void gainActivation();
+
+    void setEventLink(const QZLink* l) { setLink(0, l); }
+    void setEventLink2(const QZLink* l) { setLink(1, l); }
+    void setEventLink3(const QZLink* l) { setLink(2, l); }
+    void setEventLink4(const QZLink* l) { setLink(3, l); }
+    void setEventLink5(const QZLink* l) { setLink(4, l); }
+    void setEventLink6(const QZLink* l) { setLink(5, l); }
+    void setEventLink7(const QZLink* l) { setLink(6, l); }
+    void setEventLink8(const QZLink* l) { setLink(7, l); }
+    void setEventLink9(const QZLink* l) { setLink(8, l); }
+    void setEventLink10(const QZLink* l) { setLink(9, l); }
+    void setEventLink11(const QZLink* l) { setLink(10, l); }
+    void setEventLink12(const QZLink* l) { setLink(11, l); }
+    void setEventLink13(const QZLink* l) { setLink(12, l); }
+    void setEventLink14(const QZLink* l) { setLink(13, l); }
+    void setEventLink15(const QZLink* l) { setLink(14, l); }
+    QZLink* getEventLink() const { return links[0]; }
+    QZLink* getEventLink2() const { return links[1]; }
+    QZLink* getEventLink3() const { return links[2]; }
+    QZLink* getEventLink4() const { return links[3]; }
+    QZLink* getEventLink5() const { return links[4]; }
+    QZLink* getEventLink6() const { return links[5]; }
+    QZLink* getEventLink7() const { return links[6]; }
+    QZLink* getEventLink8() const { return links[7]; }
+    QZLink* getEventLink9() const { return links[8]; }
+    QZLink* getEventLink10() const { return links[9]; }
+    QZLink* getEventLink11() const { return links[10]; }
+    QZLink* getEventLink12() const { return links[11]; }
+    QZLink* getEventLink13() const { return links[12]; }
+    QZLink* getEventLink14() const { return links[13]; }
+    QZLink* getEventLink15() const { return links[14]; }
+
+    static QZWindow* topWindow();
+    static void releaseCanvases(QZCursor* cursor);
+    static void setCapture(QZWindow* window);
+    static void releaseCapture();
+    static bool hasCapture() { return captureFlag; }
+    static void restackAll(bool drawActive);
+    static win::LRESULT windowProc(win::HWND hwnd, win::UINT message, win::WPARAM wParam,
+                                   win::LPARAM lParam);
+
+    static QZWindow* getCurrent() { return current; }
+    static QZWindow* getModal() { return modal; }
+    // Sets the modal window aside (and back) around an activation by the application.
+    static void setModal(QZWindow* w) { modal = w; }
+    static QZList<QZWindow>& frontList();
+    static QZList<QZWindow>& backList();
+    static bool rightMiddleButtons() { return rightMiddleSwitch; }
+    // Answers the framework window of a Windows window, or null when it is none.
+    static QZWindow* fromHandle(win::HWND hwnd);
+
+    win::HWND getWindowRef() const { return windowRef; }
+    QZWndCanvas* getCanvas() const { return canvas; }
+    std::int32_t getKind() const { return kind; }
+    bool isActive() const { return active; }
+    bool isHidden() const { return hidden; }
+
+    static constexpr std::uint32_t kSignature = 0x2B2B5A51u; // "QZ++"
+    static constexpr const char* kClassName = "QZWindowChildClass";
+
+protected:
+    void dispatchMouse(win::UINT message, win::WPARAM wParam, win::LPARAM lParam,
+                       void (QZWindow::*event)());
+    void callLink(int slot);
+
+private:
+    void setLink(int slot, const QZLink* link);
+    win::HWND iconTitleWindow() const;
+    QZList<QZWindow>& ownList();
+
+    static QZWindow* current;
+    static QZWindow* modal;
+    static bool captureFlag;
+    static bool rightMiddleSwitch;
+    static bool iconRestore;
+    static bool iconMaximize;
+    static bool sysCommand;
+
+    // The native controls of the window (none in this program; they come with the controls).
+    QZList<QZNControl>* controls = nullptr;
+    QZLink* links[15] = {};
+    QZWndCanvas* canvas = nullptr;
+    char* title = nullptr;
+    void* icon = nullptr;
+    QZNControl* defaultControl = nullptr;
+    std::int32_t kind = 0;
+    win::HWND windowRef = nullptr;
+    bool active = false;
+    bool hidden = true;
+};
+
+extern bool gQZWindowCreated;

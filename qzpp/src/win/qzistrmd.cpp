@@ -1,0 +1,508 @@
+#include "qzapp.h"
+#include "qzcachef.h"
+#include "qzdll16.h"
+#include "qzistream.h"
+#include "qzpath.h"
+#include "qzres.h"
+#include "win/files.h"
+#include "win/resources.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <string>
+#include <strings.h>
+#include <vector>
+
+namespace {
+
+char* copyText(const char* s) {
+    if (!s)
+        return nullptr;
+    std::size_t n = std::strlen(s);
+    char* out = new char[n + 1];
+    std::memcpy(out, s, n + 1);
+    return out;
+}
+
+// What the reader parsed of one library, kept while the library's information is cached.
+struct InfoCacheEntry {
+    std::string name;
+    std::optional<QZDLL16Table> table;
+    std::int64_t fileSize = 0;
+    int handle = -1;
+    std::int32_t useCount = 1;
+};
+std::vector<std::unique_ptr<InfoCacheEntry>> gInfoCache;
+
+InfoCacheEntry* entryOf(const char* name) {
+    for (auto& e : gInfoCache)
+        if (strcasecmp(e->name.c_str(), name) == 0)
+            return e.get();
+    return nullptr;
+}
+
+// Reads through an open file handle.
+class HandleSource : public QZDLL16Source {
+public:
+    HandleSource(int fd, std::int64_t size) : fd_(fd), size_(size) {}
+    std::int64_t length() const override { return size_; }
+    bool read(std::int64_t offset, std::int64_t count, std::vector<std::uint8_t>& out) override {
+        if (offset < 0 || count < 0 || offset > size_ || count > size_ - offset ||
+            offset > 0x7FFFFFFF)
+            return false;
+        out.resize(static_cast<std::size_t>(count));
+        if (win::_lseek(fd_, static_cast<long>(offset), SEEK_SET) != offset)
+            return false;
+        return win::_read(fd_, out.data(), static_cast<unsigned>(count)) == count;
+    }
+
+private:
+    int fd_;
+    std::int64_t size_;
+};
+
+// The reader's current file.
+struct Current {
+    bool open = false;
+    std::string name;
+    int handle = -1;
+    bool handleOfEntry = false;
+    const std::uint8_t* image = nullptr;
+    std::int64_t imageSize = 0;
+    QZCachedFile* cachedFile = nullptr; // a disk copy to open instead of the library
+    std::optional<QZDLL16Table> table;
+    InfoCacheEntry* entry = nullptr;
+};
+Current gCur;
+bool gKeepCurrent = false;
+std::vector<std::int16_t> gIds;
+// A listing result: own copies of names and a null entry, freed at the next listing and at exit.
+struct NameList {
+    std::vector<char*> names;
+    ~NameList() {
+        for (char* n : names)
+            delete[] n;
+    }
+};
+NameList gTypeNamesHolder;
+std::vector<char*>& gTypeNames = gTypeNamesHolder.names;
+
+void freeTypeNames() {
+    for (char* n : gTypeNames)
+        delete[] n;
+    gTypeNames.clear();
+}
+
+int openLibraryFile(QZCachedFile* cachedFile, const char* name) {
+    if (cachedFile && cachedFile->destPath)
+        return win::_open(cachedFile->destPath, win::_O_RDONLY | win::_O_BINARY);
+    char* path = QZPathResolveFilename(name);
+    if (!path)
+        return -1;
+    int fd = win::_open(path, win::_O_RDONLY | win::_O_BINARY);
+    delete[] path;
+    return fd;
+}
+
+// A cached file of that name, finished when nobody uses it yet; null when there is none
+// or finishing failed.
+QZCachedFile* usableCache(const char* name) {
+    QZCachedFile* cached = QZCachedFile::find(name);
+    if (cached && cached->useCount == 0) {
+        cached->useCount = 1;
+        if (!QZCachedFile::finishNow(cached))
+            return nullptr;
+    }
+    return cached && cached->done ? cached : nullptr;
+}
+
+void closeCurrent() {
+    if (gCur.handle >= 0 && !gCur.handleOfEntry)
+        win::_close(gCur.handle);
+    gCur = Current{};
+    gKeepCurrent = false;
+}
+
+// The parsed tables of the current file; reopens a file whose handle a stream took over.
+const QZDLL16Table* currentTable() {
+    if (!gCur.open)
+        return nullptr;
+    if (gCur.table)
+        return &*gCur.table;
+    if (gCur.entry && gCur.entry->table) {
+        gCur.table = gCur.entry->table;
+        return &*gCur.table;
+    }
+    QZDLL16Table parsed;
+    if (gCur.image) {
+        QZDLL16MemorySource source(gCur.image, gCur.imageSize);
+        QZDLL16Table::parse(source, parsed);
+    } else {
+        if (gCur.handle < 0) {
+            gCur.handle = openLibraryFile(gCur.cachedFile, gCur.name.c_str());
+            gCur.handleOfEntry = false;
+            if (gCur.handle >= 0 && gCur.entry && gCur.entry->handle < 0) {
+                gCur.entry->handle = gCur.handle;
+                gCur.handleOfEntry = true;
+            }
+        }
+        if (gCur.handle < 0)
+            return nullptr;
+        long size = win::_filelength(gCur.handle);
+        HandleSource source(gCur.handle, size < 0 ? 0 : size);
+        QZDLL16Table::parse(source, parsed);
+        if (gCur.entry)
+            gCur.entry->fileSize = size;
+    }
+    gCur.table = std::move(parsed);
+    if (gCur.entry)
+        gCur.entry->table = gCur.table;
+    return &*gCur.table;
+}
+
+void finishOperation() {
+    if (!gKeepCurrent)
+        closeCurrent();
+}
+
+} // namespace
+
+const char* const QZIStreamDLL16::kClassName = "QZIStreamDLL16";
+
+std::int32_t QZIStreamDLL16::openDLL(const char* libraryName) {
+    if (!libraryName || !*libraryName)
+        return 1;
+    if (gKeepCurrent && gCur.open && strcasecmp(gCur.name.c_str(), libraryName) == 0)
+        return 0;
+    bool keep = gKeepCurrent;
+    if (gCur.open)
+        closeCurrent();
+    gKeepCurrent = keep;
+    gCur.open = true;
+    gCur.name = libraryName;
+    QZCachedFile* cached = usableCache(libraryName);
+    if (cached && cached->isMemory()) {
+        gCur.image = cached->memory;
+        gCur.imageSize = cached->size;
+        return 0;
+    }
+    gCur.cachedFile = cached;
+    gCur.entry = entryOf(libraryName);
+    if (gCur.entry && gCur.entry->handle >= 0) {
+        gCur.handle = gCur.entry->handle;
+        gCur.handleOfEntry = true;
+    } else {
+        gCur.handle = openLibraryFile(cached, libraryName);
+        if (gCur.handle >= 0 && gCur.entry) {
+            gCur.entry->handle = gCur.handle;
+            gCur.handleOfEntry = true;
+        }
+    }
+    return gCur.handle < 0 ? 1 : 0;
+}
+
+void QZIStreamDLL16::closeDLL() {
+    bool keep = gKeepCurrent;
+    closeCurrent();
+    gKeepCurrent = keep;
+}
+
+std::int32_t QZIStreamDLL16IsValidDLL() {
+    const QZDLL16Table* t = currentTable();
+    return t && t->valid ? 1 : 0;
+}
+
+void QZIStreamDLL16::setKeepCurrent(bool keep) {
+    gKeepCurrent = keep;
+    if (!keep && gCur.open)
+        closeCurrent();
+}
+
+bool QZIStreamDLL16::getKeepCurrent() {
+    return gKeepCurrent;
+}
+
+QZIStreamDLL16::Info QZIStreamDLL16::getInfo(std::int16_t id, const char* type,
+                                             const char* libraryName) {
+    Info info{0, 0, 0};
+    if (!type || !*type || !libraryName || !*libraryName)
+        return info;
+    if (openDLL(libraryName) == 0 || gCur.open) {
+        if (const QZDLL16Table* t = currentTable()) {
+            if (const QZDLL16Table::Type* rec = t->findType(type)) {
+                const QZDLL16Table::Resource* res = t->findResource(*rec, id);
+                if (res && res->inFile && res->byteSize > 0) {
+                    info.found = 1;
+                    info.size = static_cast<std::int32_t>(res->byteSize);
+                    info.offset = static_cast<std::int32_t>(res->byteOffset);
+                }
+            }
+        }
+    }
+    finishOperation();
+    return info;
+}
+
+void QZIStreamDLL16::getResourceIds(const char* libraryName, const char* type, std::int16_t** ids,
+                                    std::int32_t* count) {
+    gIds.clear();
+    *ids = nullptr;
+    *count = 0;
+    if (!libraryName || !*libraryName || !type)
+        return;
+    openDLL(libraryName);
+    if (const QZDLL16Table* t = currentTable()) {
+        if (const QZDLL16Table::Type* rec = t->findType(type)) {
+            for (const QZDLL16Table::Resource& r : rec->resources)
+                if (r.inFile && !t->isNamed(*rec, r))
+                    gIds.push_back(static_cast<std::int16_t>(r.id & 0x7FFF));
+        }
+    }
+    if (!gIds.empty()) {
+        *ids = gIds.data();
+        *count = static_cast<std::int32_t>(gIds.size());
+    }
+    finishOperation();
+}
+
+void QZIStreamDLL16::getResourceTypes(const char* libraryName, char*** names, std::int32_t* count) {
+    freeTypeNames();
+    *names = nullptr;
+    *count = 0;
+    if (!libraryName || !*libraryName)
+        return;
+    openDLL(libraryName);
+    if (const QZDLL16Table* t = currentTable(); t && t->valid) {
+        for (const QZDLL16Table::Type& rec : t->types) {
+            const char* name = nullptr;
+            if (!t->hasNameTable && !(rec.value & 0x8000)) {
+                name = rec.name.c_str();
+            } else {
+                const char* standard =
+                    QZResFile::typeNameOf(win::MAKEINTRESOURCEA(rec.value & 0x7FFF));
+                if (!win::IS_INTRESOURCE(standard)) {
+                    name = standard;
+                } else if (t->hasNameTable) {
+                    for (const QZDLL16Table::NameEntry& e : t->names)
+                        if (e.type == rec.value) {
+                            name = e.typeName.c_str();
+                            break;
+                        }
+                }
+            }
+            if (name)
+                gTypeNames.push_back(copyText(name));
+        }
+    }
+    if (!gTypeNames.empty()) {
+        *count = static_cast<std::int32_t>(gTypeNames.size());
+        gTypeNames.push_back(nullptr);
+        *names = gTypeNames.data();
+    }
+    finishOperation();
+}
+
+void QZIStreamDLL16::cacheInfo(const char* libraryName) {
+    if (!libraryName || !*libraryName || QZCachedFile::find(libraryName))
+        return;
+    if (InfoCacheEntry* e = entryOf(libraryName)) {
+        ++e->useCount;
+        return;
+    }
+    auto entry = std::make_unique<InfoCacheEntry>();
+    entry->name = libraryName;
+    gInfoCache.push_back(std::move(entry));
+    if (gKeepCurrent && gCur.open)
+        closeDLL();
+    openDLL(libraryName);
+    currentTable();
+    finishOperation();
+}
+
+void QZIStreamDLL16::uncacheInfo(const char* libraryName) {
+    if (!libraryName)
+        return;
+    InfoCacheEntry* e = entryOf(libraryName);
+    if (!e)
+        return;
+    if (--e->useCount > 0)
+        return;
+    if (gCur.entry == e) {
+        // The current file goes with its entry; the switch stays as it was.
+        closeDLL();
+    }
+    if (e->handle >= 0)
+        win::_close(e->handle);
+    std::erase_if(gInfoCache, [e](const auto& p) { return p.get() == e; });
+}
+
+bool QZIStreamDLL16::isInfoCached(const char* libraryName) {
+    return libraryName && entryOf(libraryName) != nullptr;
+}
+
+void QZIStreamDLL16::cachedFileGone(const QZCachedFile* file) {
+    if (!gCur.open || !file)
+        return;
+    if (gCur.cachedFile == file || (gCur.image && gCur.image == file->memory))
+        closeDLL();
+}
+
+void QZIStreamDLL16::closeModule() {
+    gIds.clear();
+    gIds.shrink_to_fit();
+    freeTypeNames();
+    closeCurrent();
+    for (auto& e : gInfoCache)
+        if (e->handle >= 0)
+            win::_close(e->handle);
+    gInfoCache.clear();
+}
+
+// The stream.
+
+QZIStreamDLL16::QZIStreamDLL16(std::int32_t id_, const char* type_, const char* library,
+                               std::int32_t bufSize_, void* buffer_, std::int32_t capacity)
+    : QZIStream(bufSize_, buffer_, capacity), id(static_cast<std::int16_t>(id_)),
+      type(copyText(type_)), libraryName(copyText(library ? library : "")) {
+    if (id_ <= 0 || !type_ || !*type_ || !*libraryName)
+        valid_ = false;
+    if (!valid_)
+        return;
+    Info info = getInfo(id, type, libraryName);
+    size = info.found ? info.size : 0;
+    resOffset = info.offset;
+    cachedFile = QZCachedFile::find(libraryName);
+    if (cachedFile && !cachedFile->done)
+        cachedFile = nullptr;
+    if (!cachedFile)
+        return;
+    cachedFile->addStream();
+    if (cachedFile->isMemory()) {
+        memCached = true;
+        cached = true;
+        userBuffer = false;
+        capacity_ = -1;
+        if (size > 0 && resOffset >= 0 && resOffset <= cachedFile->size &&
+            size <= cachedFile->size - resOffset)
+            buffer = cachedFile->memory + resOffset;
+        else
+            size = 0;
+        bufSize = size;
+        fill();
+    }
+}
+
+QZIStreamDLL16::~QZIStreamDLL16() {
+    close();
+    if (cachedFile) {
+        if (cachedFile->streamCount == 1 && !cachedFile->isMemory() && gKeepCurrent && gCur.open &&
+            strcasecmp(gCur.name.c_str(), libraryName) == 0)
+            closeDLL();
+        QZCachedFile::releaseStream(cachedFile);
+    }
+    delete[] type;
+    delete[] libraryName;
+}
+
+const char* QZIStreamDLL16::getClassName() const {
+    return kClassName;
+}
+
+std::int32_t QZIStreamDLL16::fill() {
+    if (!valid_)
+        return 0;
+    if (memCached) {
+        committed = true;
+        return buffer ? deliverWhole() : 0;
+    }
+    if (!committed) {
+        if (size <= 0) {
+            committed = true;
+            return 0;
+        }
+        if (gCur.open && !gCur.image && gCur.handle >= 0 &&
+            strcasecmp(gCur.name.c_str(), libraryName) == 0) {
+            handle = gCur.handle;
+            if (!cached) {
+                // Taken over: the reader opens the file again when it needs it.
+                if (gCur.handleOfEntry && gCur.entry)
+                    gCur.entry->handle = -1;
+                gCur.handle = -1;
+                gCur.handleOfEntry = false;
+                ownHandle_ = true;
+            } else {
+                ownHandle_ = false;
+            }
+        } else {
+            handle = openLibraryFile(cachedFile, libraryName);
+            ownHandle_ = true;
+        }
+        if (handle < 0 || !prepareBuffer()) {
+            committed = true;
+            position = size;
+            return 0;
+        }
+        if (cached) {
+            bool ok = win::_lseek(handle, resOffset, SEEK_SET) == resOffset &&
+                      win::_read(handle, buffer, static_cast<unsigned>(size)) == size;
+            if (ownHandle_)
+                win::_close(handle);
+            handle = -1;
+            ownHandle_ = false;
+            if (!ok)
+                size = 0;
+        }
+    }
+    if (cached)
+        return deliverWhole();
+    committed = true;
+    if (position >= size || handle < 0)
+        return 0;
+    std::int32_t want = position + bufSize < size ? bufSize : size - position;
+    long at = static_cast<long>(resOffset) + position;
+    std::int32_t got = win::_lseek(handle, at, SEEK_SET) == at
+                           ? win::_read(handle, buffer, static_cast<unsigned>(want))
+                           : -1;
+    if (got <= 0) {
+        position = size;
+        data = nullptr;
+        return 0;
+    }
+    data = buffer;
+    chunkOffset = position;
+    position += got;
+    return got;
+}
+
+void QZIStreamDLL16::close() {
+    if (handle >= 0 && ownHandle_)
+        win::_close(handle);
+    handle = -1;
+    ownHandle_ = false;
+    if (memCached) {
+        if (cachedFile && size > 0)
+            buffer = cachedFile->memory + resOffset;
+    } else {
+        releaseBuffer();
+    }
+    data = nullptr;
+    chunkOffset = 0;
+    position = 0;
+    committed = memCached;
+}
+
+QZIStream* QZIStreamDLL16::clone() {
+    auto* copy =
+        new QZIStreamDLL16(id, type, libraryName, cached ? kQZIStreamCache : bufSize, nullptr);
+    copy->shareCount = shareCount;
+    copy->copyChunkOf(*this);
+    return copy;
+}
+
+namespace {
+QZAppInitTerm gInitTerm{nullptr, &QZIStreamDLL16::closeModule};
+const bool gRegistered = (QZAppAddInitTerm(&gInitTerm), true);
+} // namespace

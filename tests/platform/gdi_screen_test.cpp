@@ -1,0 +1,244 @@
+// Drawing on the screen: palette realisation, the changed area, window DCs, and a composed
+// picture compared through the headless PNG dump.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <png.h>
+#include <string>
+#include <vector>
+
+#include "win/gdi.h"
+#include "win/headless.h"
+#include "win/region.h"
+#include "win/screen.h"
+#include "win/user.h"
+
+using namespace win;
+
+namespace {
+
+// A logical palette: the static colours around a ramp of reds (entry i = (i, 0, 0)).
+HPALETTE rampPalette() {
+    std::vector<BYTE> buf(sizeof(LOGPALETTE) + 255 * sizeof(PALETTEENTRY));
+    auto* lp = reinterpret_cast<LOGPALETTE*>(buf.data());
+    lp->palVersion = 0x300;
+    lp->palNumEntries = 256;
+    for (int i = 0; i < 256; ++i) {
+        lp->palPalEntry[i] = isStaticColorIndex(i) ? kStaticColors[i < 10 ? i : i - 236]
+                                                   : PALETTEENTRY{BYTE(i), 0, 0, PC_RESERVED};
+    }
+    return CreatePalette(lp);
+}
+
+std::vector<BYTE> readPng(const std::string& path, int& w, int& h) {
+    std::vector<BYTE> rgb;
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (f == nullptr) {
+        return rgb;
+    }
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        std::fclose(f);
+        return {};
+    }
+    png_init_io(png, f);
+    png_read_png(png, info, PNG_TRANSFORM_STRIP_ALPHA | PNG_TRANSFORM_EXPAND, nullptr);
+    w = static_cast<int>(png_get_image_width(png, info));
+    h = static_cast<int>(png_get_image_height(png, info));
+    png_bytepp rows = png_get_rows(png, info);
+    for (int y = 0; y < h; ++y) {
+        rgb.insert(rgb.end(), rows[y], rows[y] + 3 * w);
+    }
+    png_destroy_read_struct(&png, &info, nullptr);
+    std::fclose(f);
+    return rgb;
+}
+
+class GdiScreen : public testing::Test {
+protected:
+    void SetUp() override {
+        useHeadlessHost();
+        screen().resize(64, 48);
+        screen().takeDirty();
+    }
+};
+
+TEST_F(GdiScreen, RealizingAPaletteChangesTheHardwarePaletteOnce) {
+    HDC dc = GetDC(nullptr);
+    ASSERT_NE(dc, nullptr);
+    EXPECT_EQ(GetDeviceCaps(dc, BITSPIXEL), 8);
+    EXPECT_EQ(GetDeviceCaps(dc, RASTERCAPS) & RC_PALETTE, RC_PALETTE);
+    HPALETTE pal = rampPalette();
+    HPALETTE old = SelectPalette(dc, pal, FALSE);
+    const DWORD serial = screen().paletteSerial;
+    EXPECT_EQ(RealizePalette(dc), 236u);
+    EXPECT_NE(screen().paletteSerial, serial);
+    const DWORD after = screen().paletteSerial;
+    EXPECT_EQ(RealizePalette(dc), 0u); // nothing changed
+    EXPECT_EQ(screen().paletteSerial, after);
+    PALETTEENTRY e[256];
+    ASSERT_EQ(GetSystemPaletteEntries(dc, 0, 256, e), 256u);
+    EXPECT_EQ(e[100].peRed, 100);
+    EXPECT_EQ(e[0].peRed, kStaticColors[0].peRed);
+    EXPECT_EQ(e[255].peGreen, 255);
+    // Palette indices now reach the same hardware entries.
+    SetPixel(dc, 3, 4, PALETTEINDEX(77));
+    EXPECT_EQ(screen().row(4)[3], 77);
+    SetPixel(dc, 4, 4, RGB(200, 0, 0));
+    EXPECT_EQ(screen().row(4)[4], 200);
+    SelectPalette(dc, old, FALSE);
+    ReleaseDC(nullptr, dc);
+    DeleteObject(pal);
+}
+
+TEST_F(GdiScreen, DrawingMarksTheChangedArea) {
+    HDC dc = GetDC(nullptr);
+    RECT r{5, 6, 9, 8};
+    HBRUSH b = CreateSolidBrush(PALETTEINDEX(3));
+    FillRect(dc, &r, b);
+    const RECT d = screen().takeDirty();
+    EXPECT_EQ(d.left, 5);
+    EXPECT_EQ(d.top, 6);
+    EXPECT_EQ(d.right, 9);
+    EXPECT_EQ(d.bottom, 8);
+    EXPECT_FALSE(screen().isDirty());
+    DeleteObject(b);
+    ReleaseDC(nullptr, dc);
+}
+
+TEST_F(GdiScreen, ComposedPictureMatchesItsPngDump) {
+    HDC dc = GetDC(nullptr);
+    HPALETTE pal = rampPalette();
+    SelectPalette(dc, pal, FALSE);
+    RealizePalette(dc);
+    // Background, a framed rectangle, a line, a blit from memory with a hole in the clip.
+    RECT all{0, 0, 64, 48};
+    HBRUSH bg = CreateSolidBrush(PALETTEINDEX(20));
+    FillRect(dc, &all, bg);
+    HBRUSH fill = CreateSolidBrush(PALETTEINDEX(120));
+    HPEN pen = CreatePen(PS_SOLID, 1, PALETTEINDEX(249));
+    HGDIOBJ oldBrush = SelectObject(dc, fill);
+    HGDIOBJ oldPen = SelectObject(dc, pen);
+    Rectangle(dc, 4, 4, 20, 14);
+    MoveToEx(dc, 0, 30, nullptr);
+    LineTo(dc, 64, 30);
+
+    std::vector<BYTE> info(40 + 256 * 4);
+    auto* bi = reinterpret_cast<BITMAPINFO*>(info.data());
+    bi->bmiHeader = BITMAPINFOHEADER{40, 8, -8, 1, 8, 0, 0, 0, 0, 256, 0};
+    auto* table = reinterpret_cast<RGBQUAD*>(info.data() + 40);
+    PALETTEENTRY hw[256];
+    GetSystemPaletteEntries(dc, 0, 256, hw);
+    for (int i = 0; i < 256; ++i) {
+        table[i] = RGBQUAD{hw[i].peBlue, hw[i].peGreen, hw[i].peRed, 0};
+    }
+    void* bits = nullptr;
+    HBITMAP sprite = CreateDIBSection(nullptr, bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    for (int i = 0; i < 64; ++i) {
+        static_cast<BYTE*>(bits)[i] = static_cast<BYTE>(200 + i % 8);
+    }
+    HDC mem = CreateCompatibleDC(dc);
+    HGDIOBJ oldBmp = SelectObject(mem, sprite);
+    HRGN clip = CreateRectRgn(30, 20, 38, 28);
+    HRGN hole = CreateRectRgn(32, 22, 34, 24);
+    CombineRgn(clip, clip, hole, RGN_DIFF);
+    SelectClipRgn(dc, clip);
+    BitBlt(dc, 30, 20, 8, 8, mem, 0, 0, SRCCOPY);
+    SelectClipRgn(dc, nullptr);
+
+    // The expected picture, by pixel index.
+    std::vector<BYTE> expect(64 * 48, 20);
+    for (int y = 4; y < 14; ++y) {
+        for (int x = 4; x < 20; ++x) {
+            expect[y * 64 + x] = (y == 4 || y == 13 || x == 4 || x == 19) ? 249 : 120;
+        }
+    }
+    for (int x = 0; x < 64; ++x) {
+        expect[30 * 64 + x] = 249;
+    }
+    for (int y = 20; y < 28; ++y) {
+        for (int x = 30; x < 38; ++x) {
+            if (!(x >= 32 && x < 34 && y >= 22 && y < 24)) {
+                expect[y * 64 + x] = static_cast<BYTE>(200 + (x - 30));
+            }
+        }
+    }
+    for (int y = 0; y < 48; ++y) {
+        for (int x = 0; x < 64; ++x) {
+            ASSERT_EQ(screen().row(y)[x], expect[y * 64 + x]) << x << "," << y;
+        }
+    }
+    const std::string path = testing::TempDir() + "gdi_composed.png";
+    ASSERT_TRUE(HeadlessHost::dumpPng(screen(), path.c_str()));
+    int w = 0;
+    int h = 0;
+    const std::vector<BYTE> rgb = readPng(path, w, h);
+    ASSERT_EQ(w, 64);
+    ASSERT_EQ(h, 48);
+    for (int i = 0; i < 64 * 48; ++i) {
+        const PALETTEENTRY& e = hw[expect[i]];
+        ASSERT_EQ(rgb[3 * i], e.peRed) << i;
+        ASSERT_EQ(rgb[3 * i + 1], e.peGreen) << i;
+        ASSERT_EQ(rgb[3 * i + 2], e.peBlue) << i;
+    }
+    std::remove(path.c_str());
+
+    SelectObject(mem, oldBmp);
+    DeleteDC(mem);
+    SelectObject(dc, oldBrush);
+    SelectObject(dc, oldPen);
+    for (HGDIOBJ o :
+         {static_cast<HGDIOBJ>(sprite), static_cast<HGDIOBJ>(clip), static_cast<HGDIOBJ>(hole),
+          static_cast<HGDIOBJ>(bg), static_cast<HGDIOBJ>(fill), static_cast<HGDIOBJ>(pen)}) {
+        EXPECT_TRUE(DeleteObject(o));
+    }
+    SelectPalette(dc, static_cast<HPALETTE>(GetStockObject(DEFAULT_PALETTE)), FALSE);
+    DeleteObject(pal);
+    ReleaseDC(nullptr, dc);
+}
+
+TEST_F(GdiScreen, WindowDCsDrawInTheClientAreaAndKeepTheirClip) {
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = DefWindowProcA;
+    wc.lpszClassName = "GdiTestWindow";
+    RegisterClassA(&wc);
+    HWND hwnd = CreateWindowExA(0, "GdiTestWindow", "", WS_POPUP | WS_VISIBLE, 10, 8, 20, 10,
+                                nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(hwnd, nullptr);
+    HDC dc = GetDC(hwnd);
+    ASSERT_NE(dc, nullptr);
+    RECT client{};
+    GetClientRect(hwnd, &client);
+    POINT origin{0, 0};
+    ClientToScreen(hwnd, &origin);
+    HRGN clip = CreateRectRgn(0, 0, 5, 5);
+    SelectClipRgn(dc, clip);
+    ReleaseDC(hwnd, dc);
+    HDC again = GetDC(hwnd);
+    EXPECT_EQ(again, dc);
+    RECT big{-100, -100, 200, 200};
+    HBRUSH b = CreateSolidBrush(PALETTEINDEX(9));
+    FillRect(again, &big, b);
+    int inked = 0;
+    for (int y = 0; y < screen().height; ++y) {
+        for (int x = 0; x < screen().width; ++x) {
+            if (screen().row(y)[x] == 9) {
+                ++inked;
+                EXPECT_GE(x, origin.x);
+                EXPECT_LT(x, origin.x + 5);
+                EXPECT_GE(y, origin.y);
+                EXPECT_LT(y, origin.y + 5);
+            }
+        }
+    }
+    EXPECT_EQ(inked, std::min<LONG>(5, client.right) * std::min<LONG>(5, client.bottom));
+    SelectClipRgn(again, nullptr);
+    ReleaseDC(hwnd, again);
+    DeleteObject(b);
+    DeleteObject(clip);
+    DestroyWindow(hwnd);
+}
+
+} // namespace

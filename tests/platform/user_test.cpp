@@ -1,0 +1,434 @@
+// Windows, the message queue and input on the headless host.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "win/ddraw.h"
+#include "win/headless.h"
+#include "win/instance.h"
+#include "win/screen.h"
+#include "win/user.h"
+
+using namespace win;
+
+namespace {
+
+struct Rec {
+    HWND hwnd;
+    UINT msg;
+    WPARAM wp;
+    LPARAM lp;
+};
+std::vector<Rec> gRecs;
+bool gRecordAll = false;
+
+bool interesting(UINT m) {
+    if (gRecordAll)
+        return true;
+    return m == WM_MOUSEMOVE || (m >= WM_LBUTTONDOWN && m <= WM_MBUTTONDBLCLK) ||
+           m == WM_SETCURSOR || m == WM_ACTIVATEAPP || (m >= WM_KEYDOWN && m <= WM_SYSCHAR) ||
+           m == WM_PAINT || m == WM_ERASEBKGND || m == WM_CLOSE || m == WM_ENDSESSION ||
+           m == WM_USER || m == WM_USER + 1 || m == WM_SYSCOMMAND;
+}
+
+LRESULT recProc(HWND h, UINT m, WPARAM w, LPARAM l) {
+    if (interesting(m))
+        gRecs.push_back({h, m, w, l});
+    if (m == WM_PAINT) {
+        PAINTSTRUCT ps;
+        BeginPaint(h, &ps);
+        EndPaint(h, &ps);
+        return 0;
+    }
+    if (m == WM_SETCURSOR || m == WM_ERASEBKGND)
+        return TRUE;
+    return DefWindowProcA(h, m, w, l);
+}
+
+// Pumps the queue the way the main loop does, until it is empty.
+void pump() {
+    MSG m;
+    for (int guard = 0; guard < 1000 && PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE | PM_NOYIELD);
+         ++guard) {
+        TranslateMessage(&m);
+        DispatchMessageA(&m);
+    }
+}
+
+std::vector<UINT> messages(HWND only = nullptr) {
+    std::vector<UINT> v;
+    for (const Rec& r : gRecs)
+        if (!only || r.hwnd == only)
+            v.push_back(r.msg);
+    return v;
+}
+
+class UserTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        host = &useHeadlessHost();
+        gRecs.clear();
+        gRecordAll = false;
+        for (const char* name : {"UserTestTop", "UserTestChild", "UserTestPlain"}) {
+            WNDCLASSA wc{};
+            wc.style = std::string(name) == "UserTestPlain" ? 0 : CS_DBLCLKS;
+            wc.lpfnWndProc = recProc;
+            wc.cbWndExtra = 8;
+            wc.lpszClassName = name;
+            RegisterClassA(&wc);
+        }
+        top = CreateWindowExA(0, "UserTestTop", "top", WS_POPUP | WS_CLIPCHILDREN, 0, 0, 640, 480,
+                              nullptr, nullptr, nullptr, nullptr);
+        child = CreateWindowExA(0, "UserTestChild", nullptr, WS_CHILD | WS_CLIPSIBLINGS, 100, 50,
+                                200, 100, top, nullptr, nullptr, nullptr);
+        ShowWindow(top, SW_SHOW);
+        ShowWindow(child, SW_SHOWNA);
+        SetFocus(top);
+        pump();
+        gRecs.clear();
+    }
+    void TearDown() override {
+        DestroyWindow(top);
+        UnregisterClassA("UserTestTop", nullptr);
+        UnregisterClassA("UserTestChild", nullptr);
+        UnregisterClassA("UserTestPlain", nullptr);
+    }
+    void activate() {
+        host->activate(true);
+        pump();
+        gRecs.clear();
+    }
+    HeadlessHost* host = nullptr;
+    HWND top = nullptr;
+    HWND child = nullptr;
+};
+
+} // namespace
+
+TEST_F(UserTest, PostedMessagesWaitForTheQueueInOrderSentOnesRunAtOnce) {
+    PostMessageA(child, WM_USER, 1, 0);
+    PostMessageA(top, WM_USER, 2, 0);
+    SendMessageA(child, WM_USER + 1, 3, 0);
+    ASSERT_EQ(gRecs.size(), 1u);
+    EXPECT_EQ(gRecs[0].msg, WM_USER + 1u);
+    pump();
+    ASSERT_EQ(gRecs.size(), 3u);
+    EXPECT_EQ(gRecs[1].wp, 1u);
+    EXPECT_EQ(gRecs[2].wp, 2u);
+}
+
+TEST_F(UserTest, TranslateMessageMakesCharactersWithTheKeyDownsScanCode) {
+    activate();
+    struct Case {
+        UINT vk;
+        bool shift;
+        int ch; // -1: no character
+    } cases[] = {{VK_BACK, false, 8},    {VK_TAB, false, 9},     {VK_RETURN, false, 13},
+                 {VK_ESCAPE, false, 27}, {'A', false, 'a'},      {'A', true, 'A'},
+                 {'1', true, '!'},       {VK_SPACE, false, ' '}, {VK_F5, false, -1},
+                 {VK_F12, false, -1},    {VK_LEFT, false, -1},   {VK_DELETE, false, -1},
+                 {VK_HOME, false, -1},   {VK_PAUSE, false, -1}};
+    for (const Case& c : cases) {
+        gRecs.clear();
+        if (c.shift)
+            host->key(VK_SHIFT, true);
+        host->keyPress(c.vk);
+        if (c.shift)
+            host->key(VK_SHIFT, false);
+        pump();
+        const Rec* down = nullptr;
+        const Rec* chr = nullptr;
+        for (const Rec& r : gRecs) {
+            if (r.msg == WM_KEYDOWN && r.wp == c.vk)
+                down = &r;
+            if (r.msg == WM_CHAR)
+                chr = &r;
+        }
+        ASSERT_NE(down, nullptr) << c.vk;
+        if (c.ch < 0) {
+            EXPECT_EQ(chr, nullptr) << c.vk;
+            continue;
+        }
+        ASSERT_NE(chr, nullptr) << c.vk;
+        EXPECT_EQ(chr->wp, static_cast<WPARAM>(c.ch)) << c.vk;
+        EXPECT_EQ(chr->lp & 0xFF0000, down->lp & 0xFF0000) << c.vk;
+        EXPECT_NE(down->lp & 0xFF0000, 0) << c.vk;
+    }
+}
+
+TEST_F(UserTest, AltAndF10AreSystemKeys) {
+    activate();
+    host->key(VK_MENU, true);
+    host->keyPress('X');
+    host->key(VK_MENU, false);
+    host->keyPress(VK_F10);
+    pump();
+    std::vector<std::pair<UINT, WPARAM>> keys;
+    for (const Rec& r : gRecs)
+        if (r.msg >= WM_KEYDOWN && r.msg <= WM_SYSCHAR)
+            keys.push_back({r.msg, r.wp});
+    std::vector<std::pair<UINT, WPARAM>> want{
+        {WM_SYSKEYDOWN, VK_MENU}, {WM_SYSKEYDOWN, 'X'},    {WM_SYSCHAR, 'x'},    {WM_SYSKEYUP, 'X'},
+        {WM_SYSKEYUP, VK_MENU},   {WM_SYSKEYDOWN, VK_F10}, {WM_SYSKEYUP, VK_F10}};
+    EXPECT_EQ(keys, want);
+}
+
+TEST_F(UserTest, DoubleClicksAsWindowsDeliversThem) {
+    activate();
+    HWND plain = CreateWindowExA(0, "UserTestPlain", nullptr, WS_CHILD | WS_VISIBLE, 400, 300, 100,
+                                 100, top, nullptr, nullptr, nullptr);
+    struct Case {
+        HWND target;
+        int x, y;
+        DWORD gapMs;
+        bool dbl;
+    } cases[] = {
+        {child, 150, 80, 100, true}, {child, 150, 80, 600, false}, {plain, 450, 350, 100, false}};
+    for (const Case& c : cases) {
+        gRecs.clear();
+        host->click(c.x, c.y);
+        pump();
+        host->advance(c.gapMs);
+        host->click(c.x + 1, c.y);
+        pump();
+        host->advance(1000);
+        std::vector<UINT> buttons;
+        for (const Rec& r : gRecs)
+            if (r.msg >= WM_LBUTTONDOWN && r.msg <= WM_LBUTTONDBLCLK && r.hwnd == c.target)
+                buttons.push_back(r.msg);
+        std::vector<UINT> want{WM_LBUTTONDOWN, WM_LBUTTONUP,
+                               c.dbl ? WM_LBUTTONDBLCLK : WM_LBUTTONDOWN, WM_LBUTTONUP};
+        EXPECT_EQ(buttons, want) << c.gapMs;
+    }
+    DestroyWindow(plain);
+}
+
+TEST_F(UserTest, ActivationComesBeforeTheClickAndTheCursorQueryBeforeEachMouseMessage) {
+    host->click(150, 80);
+    pump();
+    std::vector<UINT> want{WM_ACTIVATEAPP, WM_SETCURSOR, WM_LBUTTONDOWN, WM_SETCURSOR,
+                           WM_LBUTTONUP};
+    std::vector<UINT> got;
+    for (const Rec& r : gRecs)
+        if (r.msg == WM_ACTIVATEAPP ? r.hwnd == top : r.hwnd == child)
+            got.push_back(r.msg);
+    // Each cursor query is sent as its input is converted, before its message is taken.
+    EXPECT_EQ(got, want);
+    for (const Rec& r : gRecs) {
+        if (r.msg == WM_SETCURSOR) {
+            EXPECT_EQ(LOWORD(static_cast<DWORD_PTR>(r.lp)), HTCLIENT);
+        } else if (r.msg == WM_LBUTTONDOWN) {
+            EXPECT_EQ(GET_X_LPARAM(r.lp), 50);
+            EXPECT_EQ(GET_Y_LPARAM(r.lp), 30);
+        }
+    }
+}
+
+TEST_F(UserTest, CaptureSendsTheMouseToOneWindowInItsCoordinates) {
+    activate();
+    SetCapture(child);
+    host->mouseMove(10, 20);
+    pump();
+    ReleaseCapture();
+    host->mouseMove(11, 20);
+    pump();
+    std::vector<Rec> moves;
+    for (const Rec& r : gRecs)
+        if (r.msg == WM_MOUSEMOVE)
+            moves.push_back(r);
+    ASSERT_EQ(moves.size(), 2u);
+    EXPECT_EQ(moves[0].hwnd, child);
+    EXPECT_EQ(GET_X_LPARAM(moves[0].lp), -90);
+    EXPECT_EQ(GET_Y_LPARAM(moves[0].lp), -30);
+    EXPECT_EQ(moves[1].hwnd, top);
+}
+
+TEST_F(UserTest, KeyStateFollowsTheMessagesTakenAsyncStateTheInput) {
+    activate();
+    host->key(VK_SHIFT, true);
+    host->key('B', true);
+    MSG m;
+    ASSERT_TRUE(PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE));
+    EXPECT_EQ(m.wParam, VK_SHIFT);
+    // The B key-down is converted only when the queue needs it.
+    EXPECT_LT(GetKeyState(static_cast<int>(VK_SHIFT)), 0);
+    EXPECT_GE(GetKeyState('B'), 0);
+    ASSERT_TRUE(PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE));
+    EXPECT_LT(GetKeyState('B'), 0);
+    EXPECT_LT(GetAsyncKeyState('B'), 0);
+    host->key('B', false);
+    host->key(VK_SHIFT, false);
+    pump();
+    EXPECT_GE(GetKeyState('B'), 0);
+    EXPECT_GE(GetAsyncKeyState(static_cast<int>(VK_SHIFT)), 0);
+}
+
+TEST_F(UserTest, PeekMessageFiltersByRange) {
+    activate();
+    host->keyPress('K');
+    host->click(150, 80);
+    MSG m;
+    int mouse = 0, keys = 0;
+    while (PeekMessageA(&m, nullptr, WM_MOUSEFIRST, WM_MOUSELAST, PM_REMOVE | PM_NOYIELD))
+        ++mouse;
+    while (PeekMessageA(&m, nullptr, WM_KEYFIRST, WM_KEYLAST, PM_REMOVE | PM_NOYIELD))
+        ++keys;
+    EXPECT_EQ(mouse, 2);
+    EXPECT_EQ(keys, 2);
+    EXPECT_FALSE(PeekMessageA(&m, nullptr, WM_MOUSEFIRST, WM_KEYLAST, PM_REMOVE | PM_NOYIELD));
+}
+
+TEST_F(UserTest, RedrawNowPaintsSynchronouslyEraseFirstChildrenAfter) {
+    gRecordAll = false;
+    RedrawWindow(top, nullptr, nullptr,
+                 RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    std::vector<std::pair<HWND, UINT>> got;
+    for (const Rec& r : gRecs)
+        got.push_back({r.hwnd, r.msg});
+    std::vector<std::pair<HWND, UINT>> want{
+        {top, WM_PAINT}, {top, WM_ERASEBKGND}, {child, WM_PAINT}, {child, WM_ERASEBKGND}};
+    EXPECT_EQ(got, want);
+    gRecs.clear();
+    pump();
+    EXPECT_TRUE(gRecs.empty());
+    InvalidateRect(child, nullptr, FALSE);
+    UpdateWindow(child);
+    EXPECT_EQ(messages(), std::vector<UINT>{WM_PAINT});
+}
+
+TEST_F(UserTest, ExtraBytesHoldAPointerAtLongZeroBesideLongFour) {
+    int object = 0;
+    SetWindowLongPtrA(child, 0, reinterpret_cast<LONG_PTR>(&object));
+    SetWindowLongA(child, 4, 0x2B2B5A51);
+    EXPECT_EQ(reinterpret_cast<int*>(GetWindowLongPtrA(child, 0)), &object);
+    EXPECT_EQ(GetWindowLongA(child, 4), 0x2B2B5A51);
+    EXPECT_EQ(GetWindowLongA(child, 8), 0); // past the 8 bytes
+}
+
+TEST_F(UserTest, CursorDisplayCounterAndShownCursor) {
+    EXPECT_EQ(ShowCursor(FALSE), -1);
+    EXPECT_FALSE(host->cursorVisible);
+    EXPECT_EQ(ShowCursor(FALSE), -2);
+    EXPECT_EQ(ShowCursor(TRUE), -1);
+    EXPECT_EQ(ShowCursor(TRUE), 0);
+    HCURSOR wait = LoadCursorA(nullptr, IDC_WAIT);
+    ASSERT_NE(wait, nullptr);
+    EXPECT_EQ(wait, LoadCursorA(nullptr, IDC_WAIT));
+    EXPECT_NE(wait, LoadCursorA(nullptr, IDC_ARROW));
+    SetCursor(wait);
+    EXPECT_TRUE(host->cursorVisible);
+    EXPECT_EQ(host->cursor, HostCursor::Wait);
+    EXPECT_EQ(LoadCursorA(nullptr, MAKEINTRESOURCEA(7)), nullptr);
+}
+
+TEST_F(UserTest, CloseButtonEndSessionAndQuit) {
+    activate();
+    host->endSession();
+    host->closeButton();
+    pump();
+    std::vector<UINT> want{WM_ENDSESSION, WM_SYSCOMMAND, WM_CLOSE};
+    EXPECT_EQ(messages(top), want);
+    // DefWindowProc destroyed the window on WM_CLOSE.
+    EXPECT_FALSE(IsWindow(top));
+    top = nullptr;
+    PostQuitMessage(3);
+    MSG m;
+    EXPECT_FALSE(GetMessageA(&m, nullptr, 0, 0));
+    EXPECT_EQ(m.message, WM_QUIT);
+    EXPECT_EQ(m.wParam, 3u);
+}
+
+TEST_F(UserTest, HeadlessScreenDumpsAsPng) {
+    screen().row(10)[20] = 249; // static red
+    std::string path = ::testing::TempDir() + "/user_test_screen.png";
+    ASSERT_TRUE(HeadlessHost::dumpPng(screen(), path.c_str()));
+    FILE* f = std::fopen(path.c_str(), "rb");
+    ASSERT_NE(f, nullptr);
+    unsigned char sig[8] = {};
+    EXPECT_EQ(std::fread(sig, 1, 8, f), 8u);
+    std::fclose(f);
+    EXPECT_EQ(sig[1], 'P');
+    EXPECT_EQ(sig[2], 'N');
+    EXPECT_EQ(screen().palette[249].peRed, 255);
+    EXPECT_EQ(screen().palette[9].peBlue, 240);
+}
+
+TEST(DirectDrawDevice, ModesCooperativeLevelAndLostSurfaces) {
+    useHeadlessHost();
+    directDrawFaults() = DirectDrawFaults{};
+    IDirectDraw* dd = nullptr;
+    ASSERT_EQ(DirectDrawCreate(nullptr, &dd, nullptr), DD_OK);
+    void* p = nullptr;
+    ASSERT_EQ(dd->QueryInterface(IID_IDirectDraw2, &p), DD_OK);
+    auto* dd2 = static_cast<IDirectDraw2*>(p);
+    DDSURFACEDESC want{};
+    want.dwSize = sizeof want;
+    want.dwFlags = DDSD_WIDTH | DDSD_HEIGHT | DDSD_PIXELFORMAT;
+    want.dwWidth = 640;
+    want.dwHeight = 480;
+    want.ddpfPixelFormat.dwRGBBitCount = 8;
+    int found = 0;
+    dd2->EnumDisplayModes(0, &want, &found, [](DDSURFACEDESC*, LPVOID c) -> HRESULT {
+        ++*static_cast<int*>(c);
+        return DDENUMRET_OK;
+    });
+    EXPECT_EQ(found, 1);
+    EXPECT_EQ(dd2->SetDisplayMode(800, 600, 8, 0, 0), DDERR_NOEXCLUSIVEMODE);
+    EXPECT_EQ(dd2->SetCooperativeLevel(nullptr, DDSCL_NORMAL), DD_OK);
+    DDSURFACEDESC primary{};
+    primary.dwSize = sizeof primary;
+    primary.dwFlags = DDSD_CAPS;
+    primary.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE;
+    IDirectDrawSurface* s = nullptr;
+    ASSERT_EQ(dd2->CreateSurface(&primary, &s, nullptr), DD_OK);
+    EXPECT_EQ(s->IsLost(), DD_OK);
+    directDrawLoseSurfaces();
+    EXPECT_EQ(s->IsLost(), DDERR_SURFACELOST);
+    EXPECT_EQ(s->Restore(), DD_OK);
+    EXPECT_EQ(s->IsLost(), DD_OK);
+    s->Release();
+    dd2->Release();
+    dd->Release();
+    EXPECT_EQ(directDrawLiveObjects(), 0);
+}
+
+TEST(SingleInstance, ASecondCopyFindsTheFirstAndBringsItToTheFront) {
+    HeadlessHost& host = useHeadlessHost();
+    setSingleInstanceEnabled(true);
+    std::string cls = "UserTestInstance " + std::to_string(getpid());
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = DefWindowProcA;
+    wc.lpszClassName = cls.c_str();
+    RegisterClassA(&wc);
+    HWND first = CreateWindowExA(0, cls.c_str(), nullptr, WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
+                                 nullptr, nullptr);
+    ASSERT_NE(first, nullptr);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // The second copy: the socket leads to the first.
+        HWND other = findWindowOfOtherCopy(cls.c_str());
+        int code = other && !IsWindow(other) ? 0 : 1;
+        if (other)
+            SetForegroundWindow(GetLastActivePopup(other));
+        _exit(code);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    MSG m;
+    for (int i = 0; i < 50 && host.raises == 0; ++i) {
+        PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE | PM_NOYIELD);
+        usleep(2000);
+    }
+    EXPECT_EQ(host.raises, 1);
+    DestroyWindow(first);
+    UnregisterClassA(cls.c_str(), nullptr);
+    setSingleInstanceEnabled(false);
+    EXPECT_EQ(FindWindowA(cls.c_str(), nullptr), nullptr);
+}

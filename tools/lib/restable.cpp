@@ -1,0 +1,123 @@
+#include "restable.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+namespace fixtures {
+namespace {
+
+bool validKey(const std::string& key) {
+    if (key.empty())
+        return false;
+    if (key[0] != '#')
+        return true;
+    char* end = nullptr;
+    long n = std::strtol(key.c_str() + 1, &end, 10);
+    return key.size() > 1 && *end == 0 && n >= 1 && n <= 0xFFFF;
+}
+
+// A C++ expression for a type or name: a string literal or MAKEINTRESOURCEA(N).
+std::string keyExpression(const std::string& key) {
+    if (key[0] == '#')
+        return "win::MAKEINTRESOURCEA(" + key.substr(1) + ")";
+    std::string out = "\"";
+    for (char c : key) {
+        if (c == '"' || c == '\\')
+            out += '\\';
+        out += c;
+    }
+    return out + "\"";
+}
+
+} // namespace
+
+bool parseResourceManifest(const std::string& text, const std::string& baseDir,
+                           std::vector<ProgramResource>& out, std::string& error) {
+    out.clear();
+    std::istringstream lines(text);
+    std::string line;
+    int number = 0;
+    auto bad = [&](const std::string& why) {
+        error = "line " + std::to_string(number) + ": " + why;
+        return false;
+    };
+    while (std::getline(lines, line)) {
+        ++number;
+        std::istringstream words(line);
+        std::string type, name, kind;
+        if (!(words >> type))
+            continue;
+        if (type[0] == '#' &&
+            (type.size() == 1 || !std::isdigit(static_cast<unsigned char>(type[1]))))
+            continue; // a comment
+
+        if (!(words >> name >> kind))
+            return bad("needs a type, a name and a source");
+        if (!validKey(type) || !validKey(name))
+            return bad("a number must be #1..#65535");
+        ProgramResource res{type, name, {}};
+        if (kind == "file") {
+            std::string path;
+            if (!(words >> path))
+                return bad("file needs a path");
+            if (path[0] != '/' && !baseDir.empty())
+                path = baseDir + "/" + path;
+            std::ifstream in(path, std::ios::binary);
+            if (!in)
+                return bad("cannot read " + path);
+            res.data.assign(std::istreambuf_iterator<char>(in), {});
+        } else if (kind == "text") {
+            std::string rest;
+            std::getline(words, rest);
+            if (!rest.empty() && rest[0] == ' ')
+                rest.erase(0, 1);
+            res.data.assign(rest.begin(), rest.end());
+        } else if (kind == "hex") {
+            std::string h;
+            while (words >> h) {
+                char* end = nullptr;
+                long b = std::strtol(h.c_str(), &end, 16);
+                if (h.empty() || *end || b < 0 || b > 255)
+                    return bad("bad hex byte " + h);
+                res.data.push_back(static_cast<std::uint8_t>(b));
+            }
+        } else if (kind == "fill") {
+            long count = -1, value = -1;
+            if (!(words >> count >> value) || count < 0 || count > (1L << 24) || value < 0 ||
+                value > 255)
+                return bad("fill needs a count and a byte value");
+            res.data.assign(static_cast<std::size_t>(count), static_cast<std::uint8_t>(value));
+        } else {
+            return bad("unknown source " + kind);
+        }
+        out.push_back(std::move(res));
+    }
+    return true;
+}
+
+std::string resourceTableSource(const std::vector<ProgramResource>& resources) {
+    std::ostringstream s;
+    s << "// Generated from the resource manifest: do not edit.\n"
+         "#include \"win/resources.h\"\n\nnamespace {\n\n";
+    for (std::size_t i = 0; i < resources.size(); ++i) {
+        s << "const unsigned char kData" << i << "[] = {";
+        const auto& d = resources[i].data;
+        for (std::size_t j = 0; j < d.size(); ++j)
+            s << (j % 16 ? " " : "\n    ") << static_cast<int>(d[j]) << ",";
+        s << (d.empty() ? "0" : "") << "\n};\n";
+    }
+    s << "\nconst win::ResourceEntry kTable[] = {\n";
+    for (std::size_t i = 0; i < resources.size(); ++i)
+        s << "    {" << keyExpression(resources[i].type) << ", " << keyExpression(resources[i].name)
+          << ", kData" << i << ", " << resources[i].data.size() << "},\n";
+    if (resources.empty())
+        s << "    {nullptr, nullptr, nullptr, 0},\n";
+    s << "};\n\nconst int kRegistered = win::registerResources(kTable, " << resources.size()
+      << ");\n\n} // namespace\n";
+    return s.str();
+}
+
+} // namespace fixtures
