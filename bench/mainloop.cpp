@@ -44,8 +44,9 @@ void BM_MainLoopTurn(benchmark::State& state) {
         counter.turns = 0;
         app->run();
     }
-    state.counters["ns_per_turn"] =
-        benchmark::Counter(static_cast<double>(state.iterations()) * kTurns * 1e-9,
+    // Seconds per turn (printed with its SI prefix, e.g. "320n").
+    state.counters["turn"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * kTurns,
                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     app->removeTask(&last);
     tasks.clear();

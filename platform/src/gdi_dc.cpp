@@ -440,11 +440,8 @@ BOOL GdiFlush() {
 }
 
 int GetDeviceCaps(HDC dc, int index) {
-    Target t;
-    if (!dcTarget(dc, t) && !(isLiveDC(dc) && dc->kind == HDC__::Kind::Window)) {
-        if (!isLiveDC(dc)) {
-            return 0;
-        }
+    if (!isLiveDC(dc)) {
+        return 0;
     }
     const bool screenDC = isLiveDC(dc) && dc->kind == HDC__::Kind::Window;
     const int bpp = screenDC ? 8 : (dc->bitmap() != nullptr ? dc->bitmap()->bpp : 1);

@@ -251,8 +251,8 @@ void drawGlyphs(HDC dc, Target& t, FontFace& f, int x, int y, const char* text, 
     Region area = t.area;
     // Ink stays inside the cell, so that the text's bounds hold everything it draws.
     const int cellTop = y + t.origin.y;
-    area.intersect(Region(-Region::kMaxCoord, cellTop, Region::kMaxCoord,
-                          cellTop + f.ascent + f.descent));
+    area.intersect(
+        Region(-Region::kMaxCoord, cellTop, Region::kMaxCoord, cellTop + f.ascent + f.descent));
     if (clip != nullptr) {
         area.intersect(Region(clip->left + t.origin.x, clip->top + t.origin.y,
                               clip->right + t.origin.x, clip->bottom + t.origin.y));

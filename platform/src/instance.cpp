@@ -7,9 +7,9 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <ctime>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <map>
 #include <string>
 #include <unordered_set>
@@ -211,7 +211,8 @@ void instancePoll() {
     static std::uint64_t last = 0;
     timespec ts;
     clock_gettime(CLOCK_MONOTONIC, &ts);
-    std::uint64_t now = static_cast<std::uint64_t>(ts.tv_sec) * 1000u + static_cast<std::uint64_t>(ts.tv_nsec) / 1000000u;
+    std::uint64_t now = static_cast<std::uint64_t>(ts.tv_sec) * 1000u +
+                        static_cast<std::uint64_t>(ts.tv_nsec) / 1000000u;
     if (now - last < 10)
         return;
     last = now;

@@ -80,11 +80,11 @@ public:
 
     // True when the application draws through DirectDraw.
     static bool usingDirectDraw();
+    // DirectDraw: restores a lost surface; false without a surface or when it cannot be.
+    bool surfaceReady();
 
 protected:
     explicit QZCanvas(std::int32_t depth);
-    // DirectDraw: restores a lost surface; false without a surface or when it cannot be.
-    bool surfaceReady();
     // DirectDraw: the region's rectangles become the clipper's list on the surface.
     bool ddGetDCClipped(win::HRGN region);
     void ddReleaseDCClipped();
@@ -143,6 +143,9 @@ public:
     void unlock();
     // DirectDraw: makes the surface (1: system memory allowed, 2: video memory tried first).
     void createSurface(std::uint32_t flags);
+    std::uint32_t getSurfaceFlags() const { return surfaceFlags; }
+    // DirectDraw: the surface and its palette again, after a flip chain took them away.
+    void remakeSurface();
 
 private:
     static inline bool topDown = false;
@@ -179,7 +182,8 @@ public:
     QZCursor* getCursor() const { return cursor; }
     void storeCursor(QZCursor* c) { cursor = c; }
 
-    // Page flipping needs exclusive DirectDraw mode; under GDI these only report failure.
+    // Page flipping needs exclusive DirectDraw mode; the layer refuses flipping chains, so an
+    // attachment answers false and leaves the canvases as they were.
     bool attachToFlipChain(QZMemCanvas* back);
     void detachFromFlipChain(QZMemCanvas* back);
     void flip();
@@ -189,6 +193,8 @@ protected:
 
 private:
     win::HWND handle() const;
+    static bool exclusive();
+    bool makePrimary();
     // Selects the canvas clip (or nothing at all while the window is iconic) into dc.
     void selectClip(win::HRGN region);
 

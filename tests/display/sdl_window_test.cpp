@@ -1,5 +1,5 @@
 // The sdl backend under a real X display (Xvfb in CI): the window's size, a
-// synthetic click arriving at game coordinates, and a screenshot.
+// synthetic click arriving at game coordinates, typed keys, and a screenshot.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -25,7 +25,9 @@ namespace {
 struct ClickWindow : QZWindow {
     using QZWindow::QZWindow;
     std::vector<QZPoint> downs;
+    std::vector<win::WPARAM> keys;
     void mouseDown() override { downs.push_back(QZEventGetLocation()); }
+    void keyDown() override { keys.push_back(QZEventGetParam()); }
 };
 
 struct LoopStep {
@@ -85,6 +87,7 @@ TEST(SdlDisplay, WindowSizeClickAndScreenshot) {
 
     auto start = std::chrono::steady_clock::now();
     bool clicked = false;
+    bool typed = false;
     LoopStep step{[&] {
                       auto elapsed = std::chrono::steady_clock::now() - start;
                       if (!clicked && elapsed > std::chrono::milliseconds(300) && canClick) {
@@ -96,7 +99,11 @@ TEST(SdlDisplay, WindowSizeClickAndScreenshot) {
                               (gx + 100) * scale + scale / 2, (gy + 50) * scale + scale / 2);
                           EXPECT_EQ(std::system(cmd), 0);
                       }
-                      if (!w->downs.empty() && elapsed > std::chrono::milliseconds(500))
+                      if (!typed && !w->downs.empty()) {
+                          typed = true;
+                          EXPECT_EQ(std::system("xdotool key b Escape"), 0);
+                      }
+                      if (w->keys.size() >= 2 && elapsed > std::chrono::milliseconds(500))
                           return false;
                       return elapsed < std::chrono::seconds(5);
                   },
@@ -110,6 +117,8 @@ TEST(SdlDisplay, WindowSizeClickAndScreenshot) {
         ASSERT_EQ(w->downs.size(), 1u);
         EXPECT_EQ(w->downs[0].x, 100);
         EXPECT_EQ(w->downs[0].y, 50);
+        // Text input becomes the character, Esc its framework code.
+        EXPECT_EQ(w->keys, (std::vector<win::WPARAM>{'b', 0xE804}));
     }
     std::string shot = std::string(::testing::TempDir()) + "/sdl_window.png";
     EXPECT_TRUE(win::sdl::hostScreenshot(*host, shot.c_str()));

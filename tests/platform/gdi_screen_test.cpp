@@ -31,28 +31,18 @@ HPALETTE rampPalette() {
 }
 
 std::vector<BYTE> readPng(const std::string& path, int& w, int& h) {
-    std::vector<BYTE> rgb;
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (f == nullptr) {
-        return rgb;
-    }
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(png);
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_read_struct(&png, &info, nullptr);
-        std::fclose(f);
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (png_image_begin_read_from_file(&image, path.c_str()) == 0) {
         return {};
     }
-    png_init_io(png, f);
-    png_read_png(png, info, PNG_TRANSFORM_STRIP_ALPHA | PNG_TRANSFORM_EXPAND, nullptr);
-    w = static_cast<int>(png_get_image_width(png, info));
-    h = static_cast<int>(png_get_image_height(png, info));
-    png_bytepp rows = png_get_rows(png, info);
-    for (int y = 0; y < h; ++y) {
-        rgb.insert(rgb.end(), rows[y], rows[y] + 3 * w);
+    image.format = PNG_FORMAT_RGB;
+    std::vector<BYTE> rgb(PNG_IMAGE_SIZE(image));
+    if (png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr) == 0) {
+        return {};
     }
-    png_destroy_read_struct(&png, &info, nullptr);
-    std::fclose(f);
+    w = static_cast<int>(image.width);
+    h = static_cast<int>(image.height);
     return rgb;
 }
 

@@ -1,4 +1,5 @@
 // The application object, the program entry and the main loop.
+#include <csignal>
 #include <string>
 #include <vector>
 
@@ -8,6 +9,7 @@
 #include "qzdebug.h"
 #include "qzmenu.h"
 #include "qzsys.h"
+#include "win/host.h"
 #include "win/kernel.h"
 #include "win/menu.h"
 #include "win/msgbox.h"
@@ -560,4 +562,25 @@ TEST_F(AppTest, GlobalInstancesAndMissingApplicationAreFatal) {
         host->boxes.at(0).text.find("QZApp::QZApp - global instances of QZApp are not allowed!"),
         std::string::npos);
     QZApp::setInitialized(true);
+}
+
+TEST_F(AppTest, ATerminationSignalRunsAnOrderlyQuit) {
+    auto app = makeApp();
+    int closes = 0;
+    FnLink close{[&] { ++closes; }};
+    QZLinkToFct cl = close.link();
+    app->setCloseLink(&cl);
+    enableEndSessionSignals();
+    for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
+        int turns = runLoop(*app, [&](int turn) {
+            if (turn == 2)
+                std::raise(sig);
+            return turn < 50;
+        });
+        EXPECT_LT(turns, 10) << sig;
+    }
+    EXPECT_EQ(closes, 0);
+    std::signal(SIGTERM, SIG_DFL);
+    std::signal(SIGINT, SIG_DFL);
+    std::signal(SIGHUP, SIG_DFL);
 }

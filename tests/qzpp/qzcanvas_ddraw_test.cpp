@@ -95,6 +95,13 @@ TEST(QZCanvasDirectDraw, WindowCanvasIsThePrimarySurface) {
     c->blt(&m, 0, 0, 4, 4, 5, 6, win::SRCCOPY, nullptr);
     EXPECT_EQ(win::screen().row(6)[5], 120); // surface coordinates
     EXPECT_EQ(win::screen().row(9)[8], 120);
+    // Outside exclusive mode there is no flipping; the canvases keep their surfaces.
+    QZMemCanvas back(640, 480, 8, 2);
+    win::IDirectDrawSurface* const mine = back.getSurface();
+    EXPECT_FALSE(c->attachToFlipChain(&back));
+    EXPECT_EQ(back.getSurface(), mine);
+    c->flip();
+    c->detachFromFlipChain(&back);
 }
 
 } // namespace

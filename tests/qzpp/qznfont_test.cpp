@@ -65,8 +65,8 @@ TEST(QZNFNTFont, GlyphsAreIndexedByTheCodeAndReplaced) {
     };
     const Case cases[] = {
         {"A", 9},    {"\x01", 7}, // no glyph: measured as character 126
-        {"\x80", 6}, // 128 is the entry of the missing-character glyph
-        {"\x81", 7}, // beyond the tables: the replacement
+        {"\x80", 6},              // 128 is the entry of the missing-character glyph
+        {"\x81", 7},              // beyond the tables: the replacement
         {"\xff", 7}, {"", 0},     {"AA\x01", 25},
     };
     for (const Case& c : cases) {

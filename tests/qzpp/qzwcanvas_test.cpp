@@ -2,6 +2,8 @@
 // palette, copies between window and memory canvases.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "drawingapp.h"
 #include "qzcanvas.h"
 #include "qzwindow.h"
@@ -73,6 +75,30 @@ TEST(QZWndCanvas, CopiesBetweenWindowAndMemory) {
     std::int32_t pitch = 0;
     ASSERT_TRUE(back.lock(p, pitch));
     EXPECT_EQ(static_cast<std::uint8_t*>(p)[1 * pitch + 1], 251);
+}
+
+TEST(QZWndCanvas, IconicWindowsAndNoColourDrawNothing) {
+    Shown s;
+    s.canvas->setFill(true);
+    s.canvas->setFrame(false);
+    s.canvas->setFillColor(QZColor(5));
+    s.canvas->rectangle(QZRect(0, 0, 40, 30));
+    ASSERT_EQ(s.at(0, 0), 5);
+    win::ShowWindow(s.window.getWindowRef(), win::SW_MINIMIZE);
+    ASSERT_TRUE(win::IsIconic(s.window.getWindowRef()));
+    const std::vector<win::BYTE> before = win::screen().pixels;
+    s.canvas->setFillColor(QZColor(6));
+    s.canvas->rectangle(QZRect(0, 0, 40, 30));
+    s.canvas->drawLine(0, 0, 10, 0);
+    EXPECT_EQ(win::screen().pixels, before);
+    EXPECT_EQ(s.canvas->getHDC(), nullptr); // no DC left held
+    win::ShowWindow(s.window.getWindowRef(), win::SW_RESTORE);
+
+    // No colour: stored, nothing repainted.
+    const std::vector<win::BYTE> shown = win::screen().pixels;
+    s.canvas->setBkgdColor(QZColor::none());
+    EXPECT_TRUE(s.canvas->getBkgdColor().isNone());
+    EXPECT_EQ(win::screen().pixels, shown);
 }
 
 } // namespace

@@ -300,13 +300,18 @@ private:
     bool lost_ = false;
 };
 
+using DirectDrawCreateSurfaceFn = HRESULT (*)(IDirectDraw2* dd, const DDSURFACEDESC* desc,
+                                              IDirectDrawSurface** out);
+using DirectDrawCreatePaletteFn = HRESULT (*)(IDirectDraw2* dd, DWORD flags,
+                                              const PALETTEENTRY* entries,
+                                              IDirectDrawPalette** out);
+using DirectDrawCreateClipperFn = HRESULT (*)(IDirectDraw2* dd, DWORD flags,
+                                              IDirectDrawClipper** out);
+
 struct DirectDrawObjectFactory {
-    HRESULT (*createSurface)
-    (IDirectDraw2* dd, const DDSURFACEDESC* desc, IDirectDrawSurface** out) = nullptr;
-    HRESULT (*createPalette)
-    (IDirectDraw2* dd, DWORD flags, const PALETTEENTRY* entries,
-     IDirectDrawPalette** out) = nullptr;
-    HRESULT (*createClipper)(IDirectDraw2* dd, DWORD flags, IDirectDrawClipper** out) = nullptr;
+    DirectDrawCreateSurfaceFn createSurface = nullptr;
+    DirectDrawCreatePaletteFn createPalette = nullptr;
+    DirectDrawCreateClipperFn createClipper = nullptr;
 };
 void setDirectDrawObjectFactory(const DirectDrawObjectFactory& factory);
 // The drawing layer's surfaces, palettes and clippers: the factory in use until one is set.

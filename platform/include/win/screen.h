@@ -54,7 +54,8 @@ struct Screen {
     RECT takeDirty();
 };
 
-// The one display of the process (640x480 unless a setting makes it larger).
+// The one display of the process: 640x480, or larger when BRIVAL_SCREEN says so
+// (for example BRIVAL_SCREEN=800x600).
 Screen& screen();
 
 // Converts rows of the screen through its palette to 32-bit XRGB pixels,

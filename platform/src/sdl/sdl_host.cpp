@@ -1,5 +1,6 @@
 // The SDL2 display host.
 #include "win/sdl_host.h"
+#include "win/sdl_audio.h"
 
 #include <SDL.h>
 #include <png.h>
@@ -216,7 +217,9 @@ public:
         videoInit_ = false;
     }
 
-    bool isOpen() const override { return window_ != nullptr; }
+    bool isOpen() const override {
+        return window_ != nullptr;
+    }
 
     void setFullscreen(bool on) override {
         if (!window_ || on == fullscreen_)
@@ -270,7 +273,6 @@ public:
         SDL_RenderPresent(renderer_);
         lastPresent_ = now;
         presented_ = true;
-        if (getenv("DBGP")) fprintf(stderr, "present %u dirty=%d pal=%d force=%d\n", now, w, palette, forceShow_);
         forceShow_ = false;
     }
 
@@ -290,7 +292,8 @@ public:
                 xReady_ = false;
             }
             SDL_Event e;
-            while (pending_.empty() && SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0)
+            while (pending_.empty() &&
+                   SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0)
                 translate(e);
         }
         if (pending_.empty())
@@ -312,7 +315,8 @@ public:
             lastCheck_ = monotonicMs();
             return;
         }
-        int t = timeoutMs == 0xFFFFFFFFu ? -1 : static_cast<int>(std::min<DWORD>(timeoutMs, 0x7FFFFFFF));
+        int t = timeoutMs == 0xFFFFFFFFu ? -1
+                                         : static_cast<int>(std::min<DWORD>(timeoutMs, 0x7FFFFFFF));
         if (t < 0)
             SDL_WaitEvent(nullptr);
         else
@@ -327,7 +331,9 @@ public:
         return poll(&p, 1, timeoutMs) > 0;
     }
 
-    DWORD ticks() override { return monotonicMs(); }
+    DWORD ticks() override {
+        return monotonicMs();
+    }
 
     void showCursor(bool visible) override {
         if (videoInit_)
@@ -403,8 +409,12 @@ public:
         return pressed;
     }
 
-    SDL_Window* window() const { return window_; }
-    int scale() const { return scale_; }
+    SDL_Window* window() const {
+        return window_;
+    }
+    int scale() const {
+        return scale_;
+    }
 
     bool screenshot(const char* path) {
         if (!renderer_)
@@ -470,7 +480,9 @@ private:
         pixels_.assign(static_cast<std::size_t>(s.width) * static_cast<std::size_t>(s.height), 0);
     }
 
-    void push(const HostEvent& e) { pending_.push_back(e); }
+    void push(const HostEvent& e) {
+        pending_.push_back(e);
+    }
 
     void mouse(int x, int y) {
         lastX_ = std::clamp(x, 0, texW_ - 1);
@@ -600,6 +612,8 @@ std::unique_ptr<Host> makeHost() {
 
 void registerHost() {
     registerHostFactory("sdl", makeHost);
+    // Sound follows the display host.
+    registerAudioHost();
 }
 
 void* hostWindow(Host& h) {

@@ -118,6 +118,11 @@ void QZMemCanvas::createSurface(std::uint32_t flags) {
     }
 }
 
+void QZMemCanvas::remakeSurface() {
+    createSurface(surfaceFlags);
+    attachSurface();
+}
+
 void QZMemCanvas::unlock() {
     if (usingDirectDraw() && surface != nullptr) {
         surface->Unlock(nullptr);

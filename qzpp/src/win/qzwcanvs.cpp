@@ -243,16 +243,75 @@ void QZWndCanvas::clipToWindow(QZRect& a, QZRect& b) {
     clipToCanvas(QZRect(origin.x, origin.y, origin.x + w, origin.y + h), a, b);
 }
 
-bool QZWndCanvas::attachToFlipChain(QZMemCanvas*) {
-    QZ_WARN_IF(true, "QZWndCanvas::attachToFlipChain - must be in exclusive mode to use flipping!");
+bool QZWndCanvas::exclusive() {
+    return usingDirectDraw() && QZApp::getApp()->getDisplayMode() == 4;
+}
+
+bool QZWndCanvas::makePrimary() {
+    if (surface != nullptr) {
+        surface->Release();
+        surface = nullptr;
+    }
+    win::DDSURFACEDESC d{};
+    d.dwSize = sizeof d;
+    d.dwFlags = win::DDSD_CAPS;
+    d.ddsCaps.dwCaps = win::DDSCAPS_PRIMARYSURFACE;
+    if (QZApp::getApp()->getDirectDraw2()->CreateSurface(&d, &surface, nullptr) != win::DD_OK) {
+        surface = nullptr;
+        return false;
+    }
+    attachSurface();
+    return true;
+}
+
+bool QZWndCanvas::attachToFlipChain(QZMemCanvas* back) {
+    if (!exclusive()) {
+        QZ_WARN_IF(true,
+                   "QZWndCanvas::attachToFlipChain - must be in exclusive mode to use flipping!");
+        return false;
+    }
+    if (back == nullptr || !surfaceReady() || !back->surfaceReady()) {
+        return false;
+    }
+    if (surface->AddAttachedSurface(back->getSurface()) == win::DD_OK) {
+        return true;
+    }
+    if ((back->getSurfaceFlags() & 2) == 0) {
+        return false;
+    }
+    // A flipping chain would replace both surfaces; the layer refuses it, so the primary and
+    // the back canvas's own surface are made again as they were.
+    win::DDSURFACEDESC d{};
+    d.dwSize = sizeof d;
+    d.dwFlags = win::DDSD_CAPS | win::DDSD_BACKBUFFERCOUNT;
+    d.dwBackBufferCount = 1;
+    d.ddsCaps.dwCaps = win::DDSCAPS_PRIMARYSURFACE | win::DDSCAPS_FLIP | win::DDSCAPS_COMPLEX;
+    win::IDirectDrawSurface* chain = nullptr;
+    if (QZApp::getApp()->getDirectDraw2()->CreateSurface(&d, &chain, nullptr) == win::DD_OK) {
+        chain->Release(); // never reached: the chain is not kept
+    }
+    makePrimary();
+    back->remakeSurface();
     return false;
 }
 
-void QZWndCanvas::detachFromFlipChain(QZMemCanvas*) {
-    QZ_WARN_IF(true,
-               "QZWndCanvas::detachFromFlipChain - must be in exclusive mode to use flipping!");
+void QZWndCanvas::detachFromFlipChain(QZMemCanvas* back) {
+    if (!exclusive()) {
+        QZ_WARN_IF(true,
+                   "QZWndCanvas::detachFromFlipChain - must be in exclusive mode to use flipping!");
+        return;
+    }
+    // Nothing is ever attached: the back canvas keeps its own surface.
+    (void)back;
 }
 
 void QZWndCanvas::flip() {
-    QZ_WARN_IF(true, "QZWndCanvas::flip - must be in exclusive mode to use flipping!");
+    if (!exclusive()) {
+        QZ_WARN_IF(true, "QZWndCanvas::flip - must be in exclusive mode to use flipping!");
+        return;
+    }
+    if (surfaceReady()) {
+        const win::HRESULT hr = surface->Flip(nullptr, 0);
+        QZ_WARN_IF(win::FAILED(hr), "QZWndCanvas::flip - flip failed!");
+    }
 }
