@@ -134,12 +134,8 @@ std::unique_ptr<FontFace> openFace(const LOGFONTA& lf) {
     }
     FcChar8* file = nullptr;
     int index = 0;
-    int weight = FC_WEIGHT_REGULAR;
-    int slant = FC_SLANT_ROMAN;
     FcPatternGetString(match, FC_FILE, 0, &file);
     FcPatternGetInteger(match, FC_INDEX, 0, &index);
-    FcPatternGetInteger(match, FC_WEIGHT, 0, &weight);
-    FcPatternGetInteger(match, FC_SLANT, 0, &slant);
     auto f = std::make_unique<FontFace>();
     if (file == nullptr ||
         FT_New_Face(library(), reinterpret_cast<const char*>(file), index, &f->face) != 0) {
@@ -147,8 +143,10 @@ std::unique_ptr<FontFace> openFace(const LOGFONTA& lf) {
         return nullptr;
     }
     FcPatternDestroy(match);
-    f->emboldenSynth = bold && weight < FC_WEIGHT_DEMIBOLD;
-    f->obliqueSynth = lf.lfItalic && slant == FC_SLANT_ROMAN;
+    // The match's own weight and slant may already be rewritten by fontconfig's
+    // synthetic-style rules, so ask the face itself whether it is bold or italic.
+    f->emboldenSynth = bold && (f->face->style_flags & FT_STYLE_FLAG_BOLD) == 0;
+    f->obliqueSynth = lf.lfItalic && (f->face->style_flags & FT_STYLE_FLAG_ITALIC) == 0;
     f->underline = lf.lfUnderline != 0;
 
     FT_Face ft = f->face;
@@ -475,12 +473,14 @@ int EnumFontFamiliesA(HDC, LPCSTR family, FONTENUMPROCA proc, LPARAM data) {
             if (family != nullptr && strcasecmp(fam, family) != 0) {
                 continue;
             }
-            // Without a family, each family once; with one, each of its faces.
+            // Without a family, each family once per font type (a family with bitmap faces
+            // may have TrueType ones too); with one, each of its faces.
             if (family == nullptr) {
-                if (std::find(seen.begin(), seen.end(), fam) != seen.end()) {
+                std::string key = std::to_string(type) + ':' + fam;
+                if (std::find(seen.begin(), seen.end(), key) != seen.end()) {
                     continue;
                 }
-                seen.emplace_back(fam);
+                seen.push_back(std::move(key));
             }
             LOGFONTA lf{};
             std::strncpy(lf.lfFaceName, fam, LF_FACESIZE - 1);
