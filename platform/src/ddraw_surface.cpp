@@ -378,7 +378,7 @@ private:
         const BYTE key = static_cast<BYTE>(src.srcKey);
         // The same pixels on both sides are read from a copy.
         Surface from = sv;
-        std::vector<BYTE> copyOf;
+        thread_local std::vector<BYTE> copyOf; // kept between copies: no allocation per frame
         if (sv.bits == d.bits) {
             copyOf.assign(sv.bits, sv.bits + static_cast<std::size_t>(sv.pitch) * sv.height);
             from.bits = copyOf.data();

@@ -254,6 +254,8 @@ bool toHostPath(const char* windowsPath, std::string& hostPath) {
         return false;
     std::string path(windowsPath);
     std::replace(path.begin(), path.end(), '\\', '/');
+    if (path.size() >= 2 && path[0] == '/' && path[1] == '/')
+        return false; // a network path: no such place here
     std::string base;
     std::size_t pos = 0;
     if (path.size() >= 2 && path[1] == ':' && std::isalpha(static_cast<unsigned char>(path[0]))) {

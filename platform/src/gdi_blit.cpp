@@ -1,6 +1,7 @@
 // Pixels, blits with raster operations, brushes, lines and rectangles. Every operation is clipped
 // by the DC's drawing area (its surface, its window and its clip region).
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "gdi_internal.h"
@@ -370,6 +371,61 @@ void plotPen(HDC dc, Target& t, int x, int y, int width, DWORD pixel) {
     drawSpan(dc, t, dr, pixel, PATCOPY);
 }
 
+// A line reaching beyond a margin around the drawing area is cut to that margin first, so that
+// its walk stays as short as what can show (logical coordinates); false when none of it can.
+bool cutToBox(const Target& t, int penWidth, int& x0, int& y0, int& x1, int& y1) {
+    if (t.area.empty()) {
+        return false;
+    }
+    const RECT& b = t.area.bounds();
+    const double margin = static_cast<double>(penWidth) + 2;
+    const double lo[2] = {double(b.left) - t.origin.x - margin,
+                          double(b.top) - t.origin.y - margin};
+    const double hi[2] = {double(b.right) - t.origin.x + margin,
+                          double(b.bottom) - t.origin.y + margin};
+    const double from[2] = {double(x0), double(y0)};
+    const double d[2] = {double(x1) - x0, double(y1) - y0};
+    auto inside = [&](double px, double py) {
+        return px >= lo[0] && px <= hi[0] && py >= lo[1] && py <= hi[1];
+    };
+    if (inside(x0, y0) && inside(x1, y1)) {
+        return true;
+    }
+    double t0 = 0;
+    double t1 = 1;
+    for (int axis = 0; axis < 2; ++axis) {
+        const double p[2] = {-d[axis], d[axis]};
+        const double q[2] = {from[axis] - lo[axis], hi[axis] - from[axis]};
+        for (int k = 0; k < 2; ++k) {
+            if (p[k] == 0) {
+                if (q[k] < 0) {
+                    return false;
+                }
+                continue;
+            }
+            const double r = q[k] / p[k];
+            if (p[k] < 0) {
+                t0 = std::max(t0, r);
+            } else {
+                t1 = std::min(t1, r);
+            }
+        }
+    }
+    if (t0 > t1) {
+        return false;
+    }
+    // Cut ends lie in the margin, where nothing shows; an end inside stays as it was.
+    if (t1 < 1) {
+        x1 = static_cast<int>(std::lround(from[0] + t1 * d[0]));
+        y1 = static_cast<int>(std::lround(from[1] + t1 * d[1]));
+    }
+    if (t0 > 0) {
+        x0 = static_cast<int>(std::lround(from[0] + t0 * d[0]));
+        y0 = static_cast<int>(std::lround(from[1] + t0 * d[1]));
+    }
+    return true;
+}
+
 } // namespace
 
 DWORD readPixel(const Surface& s, int x, int y) {
@@ -445,7 +501,7 @@ BOOL BitBlt(HDC dst, int x, int y, int w, int h, HDC src, int sx, int sy, DWORD 
         return PatBlt(dst, x, y, w, h, rop);
     }
     Target st;
-    if (!dcTarget(src, st)) {
+    if (!dcTarget(src, st, false)) {
         return FALSE;
     }
     const RECT srect = deviceRect(st, sx, sy, w, h);
@@ -464,7 +520,7 @@ BOOL TransparentBlt(HDC dst, int x, int y, int w, int h, HDC src, int sx, int sy
                     UINT transparent) {
     Target dt;
     Target st;
-    if (!dcTarget(dst, dt) || !dcTarget(src, st) || w != sw || h != sh) {
+    if (!dcTarget(dst, dt) || !dcTarget(src, st, false) || w != sw || h != sh) {
         return FALSE;
     }
     if (w <= 0 || h <= 0) {
@@ -651,9 +707,12 @@ BOOL LineTo(HDC dc, int x, int y) {
         return TRUE;
     }
     const DWORD pixel = colorToPixel(dc, t.surface, pen->color);
-    // Bresenham, leaving out the end point.
     int x0 = from.x;
     int y0 = from.y;
+    if (!cutToBox(t, pen->width, x0, y0, x, y)) {
+        return TRUE; // nothing of it can show
+    }
+    // Bresenham, leaving out the end point.
     const int dx = std::abs(x - x0);
     const int dy = -std::abs(y - y0);
     const int stepX = x0 < x ? 1 : -1;

@@ -134,21 +134,50 @@ bool windowDrawArea(HWND hwnd, POINT& origin, Region& visible) {
     if (!IsWindow(hwnd)) {
         return false;
     }
-    // The client area on the screen, inside the client areas of the window's parents.
+    // The client area on the screen, inside the client areas of the window's parents (not of an
+    // owner), less the windows that lie over it: siblings above a window that clips its
+    // siblings (top-level windows always do), and the children of a window that clips them.
     RECT client{};
     GetClientRect(hwnd, &client);
     origin = POINT{0, 0};
     ClientToScreen(hwnd, &origin);
     visible.setRect(origin.x, origin.y, origin.x + client.right, origin.y + client.bottom);
-    for (HWND p = GetParent(hwnd); p != nullptr; p = GetParent(p)) {
-        RECT pc{};
-        GetClientRect(p, &pc);
-        POINT po{0, 0};
-        ClientToScreen(p, &po);
-        visible.intersect(Region(po.x, po.y, po.x + pc.right, po.y + pc.bottom));
-    }
     if (!IsWindowVisible(hwnd)) {
         visible.setEmpty();
+        return true;
+    }
+    auto styleOf = [](HWND w) { return static_cast<DWORD>(GetWindowLongA(w, GWL_STYLE)); };
+    auto coverBy = [&visible](HWND w) {
+        RECT r{};
+        if (IsWindowVisible(w) && GetWindowRect(w, &r)) {
+            visible.subtract(r);
+        }
+    };
+    if ((styleOf(hwnd) & WS_CLIPCHILDREN) != 0) {
+        for (HWND c = GetWindow(hwnd, GW_CHILD); c != nullptr; c = GetWindow(c, GW_HWNDNEXT)) {
+            coverBy(c);
+        }
+    }
+    for (HWND w = hwnd; w != nullptr && !visible.empty();) {
+        const DWORD style = styleOf(w);
+        const bool child = (style & WS_CHILD) != 0;
+        if (!child || (style & WS_CLIPSIBLINGS) != 0) {
+            for (HWND s = GetWindow(w, GW_HWNDPREV); s != nullptr; s = GetWindow(s, GW_HWNDPREV)) {
+                coverBy(s);
+            }
+        }
+        if (!child) {
+            break;
+        }
+        HWND p = GetParent(w);
+        if (p != nullptr) {
+            RECT pc{};
+            GetClientRect(p, &pc);
+            POINT po{0, 0};
+            ClientToScreen(p, &po);
+            visible.intersect(Region(po.x, po.y, po.x + pc.right, po.y + pc.bottom));
+        }
+        w = p;
     }
     return true;
 }
@@ -289,7 +318,7 @@ bool isLiveDC(HDC dc) {
     return dc != nullptr && liveDCs().count(dc) != 0;
 }
 
-bool dcTarget(HDC dc, Target& t) {
+bool dcTarget(HDC dc, Target& t, bool withClip) {
     t.ok = false;
     if (!isLiveDC(dc)) {
         return false;
@@ -324,7 +353,7 @@ bool dcTarget(HDC dc, Target& t) {
     if (!t.surface.valid()) {
         return false;
     }
-    if (dc->hasClip) {
+    if (withClip && dc->hasClip) {
         Region c = dc->clip;
         c.offset(t.origin.x, t.origin.y);
         t.area.intersect(c);
@@ -372,6 +401,38 @@ void forgetWindowDC(HWND hwnd) {
         m.erase(it);
     }
 }
+
+namespace {
+
+// The DCs of BeginPaint and WM_ERASEBKGND: one of its own per paint, over the window's client
+// area and limited to its update rectangle; the window's own DC and its clip are not touched.
+HDC acquirePaintDC(HWND hwnd) {
+    POINT origin;
+    Region area;
+    if (hwnd == nullptr || !windowDrawArea(hwnd, origin, area)) {
+        return nullptr;
+    }
+    RECT update{0, 0, 0, 0};
+    GetUpdateRect(hwnd, &update, FALSE);
+    HDC dc = newDC(HDC__::Kind::Window);
+    dc->hwnd = hwnd;
+    dc->hasClip = true;
+    dc->clip.setRect(update.left, update.top, update.right, update.bottom);
+    return dc;
+}
+
+void releasePaintDC(HWND hwnd, HDC dc) {
+    auto& m = windowDCs();
+    auto it = m.find(hwnd);
+    if (isLiveDC(dc) && dc->kind == HDC__::Kind::Window && (it == m.end() || it->second != dc)) {
+        freeDC(dc);
+    }
+}
+
+[[maybe_unused]] const bool kPaintDCsInstalled =
+    (setPaintDcProvider(acquirePaintDC, releasePaintDC), true);
+
+} // namespace
 
 HDC CreateCompatibleDC(HDC) {
     return newDC(HDC__::Kind::Memory);

@@ -81,8 +81,9 @@ struct Target {
     bool ok = false;
 };
 
-// Fills t for dc; false when the DC draws nothing (no bitmap, no window).
-bool dcTarget(HDC dc, Target& t);
+// Fills t for dc; false when the DC draws nothing (no bitmap, no window). The DC's clip region
+// limits what it draws, not what is read from it as a source (withClip false).
+bool dcTarget(HDC dc, Target& t, bool withClip = true);
 bool isLiveDC(HDC dc);
 // Resolves a COLORREF to a pixel value of the surface, through the DC's palette.
 DWORD colorToPixel(HDC dc, const Surface& s, COLORREF c);

@@ -62,6 +62,7 @@ bool fillAddress(const std::string& path, sockaddr_un& a) {
     return true;
 }
 
+// Answers -1 with errno EACCES when the listener is another user's.
 int connectTo(const std::string& path) {
     sockaddr_un a;
     if (!fillAddress(path, a))
@@ -70,7 +71,16 @@ int connectTo(const std::string& path) {
     if (fd < 0)
         return -1;
     if (connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+        int e = errno;
         close(fd);
+        errno = e;
+        return -1;
+    }
+    ucred peer{};
+    socklen_t n = sizeof peer;
+    if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &n) != 0 || peer.uid != getuid()) {
+        close(fd);
+        errno = EACCES;
         return -1;
     }
     return fd;
@@ -110,6 +120,10 @@ void handle(HWND hwnd, const Wire& w) {
 }
 
 } // namespace
+
+std::string singleInstanceSocketPath(LPCSTR className) {
+    return socketPath(className ? className : "");
+}
 
 void setSingleInstanceEnabled(bool on) {
     gEnabled = on ? 1 : 0;
@@ -221,6 +235,12 @@ void instancePoll() {
             int c = accept4(l.fd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
             if (c < 0)
                 break;
+            ucred peer{};
+            socklen_t n = sizeof peer;
+            if (getsockopt(c, SOL_SOCKET, SO_PEERCRED, &peer, &n) != 0 || peer.uid != getuid()) {
+                close(c); // only the user's own copies may ask
+                continue;
+            }
             l.clients.push_back(c);
         }
         for (auto it = l.clients.begin(); it != l.clients.end();) {

@@ -80,8 +80,9 @@ bool NeTable::parse(NeSource& source, NeTable& out) {
                 return false;
             res.byteOffset = static_cast<std::int64_t>(res.offset) << out.shift;
             res.byteSize = static_cast<std::int64_t>(res.length) << out.shift;
-            res.inFile = res.byteSize <= 0x7FFFFFFF && res.byteOffset <= fileSize &&
-                         res.byteSize <= fileSize - res.byteOffset;
+            // Streams keep offsets and sizes in 32 bits.
+            res.inFile = res.byteSize <= 0x7FFFFFFF && res.byteOffset <= 0x7FFFFFFF &&
+                         res.byteOffset <= fileSize && res.byteSize <= fileSize - res.byteOffset;
             type.resources.push_back(res);
         }
         out.types.push_back(std::move(type));

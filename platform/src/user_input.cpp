@@ -306,7 +306,8 @@ void applySyncState(const MSG& m) {
 }
 
 void checkEndSession() {
-    if (!gEndSession.exchange(false))
+    // A request that comes before any window exists waits for the first one.
+    if (desktop()->children.empty() || !gEndSession.exchange(false))
         return;
     std::vector<Window*> tops = desktop()->children;
     for (Window* w : tops)

@@ -390,6 +390,8 @@ BOOL ShowWindow(HWND hwnd, int cmd) {
         SendMessageA(hwnd, WM_SHOWWINDOW, TRUE, 0);
         if (!windowOf(hwnd))
             return wasVisible;
+        if (!w->isChild())
+            host().setTitle(w->text.c_str()); // the host's window shows the shown window's text
     }
     if (sized || !wasVisible) {
         if (sized && w->parent != desktop())

@@ -31,6 +31,8 @@ public:
     static void closeModule();
     // The file of the program's own module, made on first need.
     static QZResFile* defaultFile();
+    // Whether a file still exists (null, the program's own module, always does).
+    static bool isLive(const QZResFile* file);
 
     std::vector<QZRes*> resources; // attached, not owned
     std::int32_t status;           // 0 open, 7 not found, 5 not loadable
@@ -69,4 +71,5 @@ public:
 private:
     friend class QZResFile;
     win::HRSRC found_ = nullptr;
+    win::HMODULE orphanOf_ = nullptr; // the module of its deleted file, unloaded by the last
 };

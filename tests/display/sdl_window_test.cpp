@@ -1,10 +1,12 @@
 // The sdl backend under a real X display (Xvfb in CI): the window's size, a
-// synthetic click arriving at game coordinates, typed keys, and a screenshot.
+// synthetic click arriving at game coordinates, typed keys, and a screenshot;
+// the same scenario with the same expectations on the headless backend.
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -27,7 +29,9 @@ struct ClickWindow : QZWindow {
     std::vector<QZPoint> downs;
     std::vector<win::WPARAM> keys;
     void mouseDown() override { downs.push_back(QZEventGetLocation()); }
+    std::vector<win::WPARAM> keyUps;
     void keyDown() override { keys.push_back(QZEventGetParam()); }
+    void keyUp() override { keyUps.push_back(QZEventGetParam()); }
 };
 
 struct LoopStep {
@@ -45,7 +49,87 @@ bool haveTool(const char* name) {
     return std::system(cmd.c_str()) == 0;
 }
 
+// What the game window received in one run of the scenario below.
+struct Outcome {
+    std::vector<QZPoint> downs;
+    std::vector<win::WPARAM> keys, keyUps;
+    bool keyRecordsLeft = true;
+};
+
+// The scenario both backends run: the application in mode 2 with a kind-0 game
+// window centred on the screen; a click at game (100, 50), then the keys b and Esc.
+// inject(step) makes the input: step 0 the click, step 1 the keys.
+Outcome runScenario(const std::function<void(int)>& inject, const std::function<void()>& before) {
+    QZApp::setInitialized(true);
+    QZApp::useGDI();
+    auto app = std::make_unique<QZApp>(2, QZRect(0, 0, 640, 480), QZColor::fromRGB8(0, 0, 0), 8, 0);
+    int gx = (win::screen().width - 640) / 2, gy = (win::screen().height - 480) / 2;
+    auto* w = new ClickWindow(QZRect(gx, gy, gx + 640, gy + 480), 0, true);
+    w->select();
+    w->activateWindow();
+    if (before)
+        before();
+    auto start = std::chrono::steady_clock::now();
+    bool clicked = false, typed = false;
+    LoopStep step{[&] {
+                      auto elapsed = std::chrono::steady_clock::now() - start;
+                      if (!clicked && elapsed > std::chrono::milliseconds(300)) {
+                          clicked = true;
+                          inject(0);
+                      }
+                      if (!typed && !w->downs.empty()) {
+                          typed = true;
+                          inject(1);
+                      }
+                      if (w->keyUps.size() >= 2 && elapsed > std::chrono::milliseconds(500))
+                          return false;
+                      return elapsed < std::chrono::seconds(5);
+                  },
+                  app.get()};
+    QZLinkToFct link(LoopStep::thunk, &step);
+    QZTask task(&link, 0);
+    app->addTask(&task);
+    app->run();
+    app->removeTask(&task);
+    Outcome out{w->downs, w->keys, w->keyUps, !QZAppKeyDownList().isEmpty()};
+    delete w;
+    app.reset();
+    return out;
+}
+
+void expectScenarioOutcome(const Outcome& o, const char* backend) {
+    ASSERT_EQ(o.downs.size(), 1u) << backend;
+    EXPECT_EQ(o.downs[0].x, 100) << backend;
+    EXPECT_EQ(o.downs[0].y, 50) << backend;
+    // The character, and Esc as its framework code; each release matches its press
+    // through the scan code that the character carried.
+    EXPECT_EQ(o.keys, (std::vector<win::WPARAM>{'b', 0xE804})) << backend;
+    EXPECT_EQ(o.keyUps, o.keys) << backend;
+    EXPECT_FALSE(o.keyRecordsLeft) << backend;
+}
+
 } // namespace
+
+TEST(SdlDisplay, TheSameScenarioRunsOnTheHeadlessBackend) {
+    win::HeadlessHost& h = win::useHeadlessHost();
+    int gx = (win::screen().width - 640) / 2, gy = (win::screen().height - 480) / 2;
+    Outcome o = runScenario(
+        [&](int step) {
+            if (step == 0) {
+                h.click(gx + 100, gy + 50);
+            } else {
+                h.keyPress('B');
+                h.keyPress(win::VK_ESCAPE);
+            }
+        },
+        nullptr);
+    expectScenarioOutcome(o, "headless");
+    // The next run starts in the background again.
+    h.activate(false);
+    win::MSG m;
+    while (win::PeekMessageA(&m, nullptr, 0, 0, win::PM_REMOVE | win::PM_NOYIELD)) {
+    }
+}
 
 TEST(SdlDisplay, WindowSizeClickAndScreenshot) {
     const char* display = std::getenv("DISPLAY");
@@ -60,66 +144,45 @@ TEST(SdlDisplay, WindowSizeClickAndScreenshot) {
     ASSERT_NE(sdlWindow, nullptr);
     int scale = win::sdl::hostScale(*host);
     ASSERT_GE(scale, 1);
-
-    QZApp::setInitialized(true);
-    QZApp::useGDI();
-    auto app = std::make_unique<QZApp>(2, QZRect(0, 0, 640, 480), QZColor::fromRGB8(0, 0, 0), 8, 0);
     int gx = (win::screen().width - 640) / 2, gy = (win::screen().height - 480) / 2;
-    auto* w = new ClickWindow(QZRect(gx, gy, gx + 640, gy + 480), 0, true);
-    w->select();
-    w->activateWindow();
-
-    int ww = 0, wh = 0;
-    SDL_GetWindowSize(sdlWindow, &ww, &wh);
-    EXPECT_EQ(ww, win::screen().width * scale);
-    EXPECT_EQ(wh, win::screen().height * scale);
-
-    // A red square in the middle of the screen, for the screenshot.
-    for (int y = 200; y < 280; ++y)
-        for (int x = 280; x < 360; ++x)
-            win::screen().row(y)[x] = 249;
-    win::screen().markAllDirty();
 
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
     bool haveX11 = SDL_GetWindowWMInfo(sdlWindow, &info) && info.subsystem == SDL_SYSWM_X11;
     bool canClick = haveX11 && haveTool("xdotool");
 
-    auto start = std::chrono::steady_clock::now();
-    bool clicked = false;
-    bool typed = false;
-    LoopStep step{[&] {
-                      auto elapsed = std::chrono::steady_clock::now() - start;
-                      if (!clicked && elapsed > std::chrono::milliseconds(300) && canClick) {
-                          clicked = true;
-                          char cmd[256];
-                          std::snprintf(
-                              cmd, sizeof cmd, "xdotool mousemove --window %lu %d %d click 1",
+    Outcome o = runScenario(
+        [&](int step) {
+            if (!canClick)
+                return;
+            if (step == 0) {
+                char cmd[256];
+                std::snprintf(cmd, sizeof cmd, "xdotool mousemove --window %lu %d %d click 1",
                               static_cast<unsigned long>(info.info.x11.window),
                               (gx + 100) * scale + scale / 2, (gy + 50) * scale + scale / 2);
-                          EXPECT_EQ(std::system(cmd), 0);
-                      }
-                      if (!typed && !w->downs.empty()) {
-                          typed = true;
-                          EXPECT_EQ(std::system("xdotool key b Escape"), 0);
-                      }
-                      if (w->keys.size() >= 2 && elapsed > std::chrono::milliseconds(500))
-                          return false;
-                      return elapsed < std::chrono::seconds(5);
-                  },
-                  app.get()};
-    QZLinkToFct link(LoopStep::thunk, &step);
-    QZTask task(&link, 0);
-    app->addTask(&task);
-    app->run();
+                EXPECT_EQ(std::system(cmd), 0);
+            } else {
+                EXPECT_EQ(std::system("xdotool key b Escape"), 0);
+            }
+        },
+        [&] {
+            int ww = 0, wh = 0;
+            SDL_GetWindowSize(sdlWindow, &ww, &wh);
+            EXPECT_EQ(ww, win::screen().width * scale);
+            EXPECT_EQ(wh, win::screen().height * scale);
+            // The window's title is the application's, turned from Windows-1252 to UTF-8.
+            EXPECT_STREQ(SDL_GetWindowTitle(sdlWindow), QZApp::getApp()->getTitle());
+            QZApp::getApp()->setTitle("4\xAA S\xE9rie");
+            EXPECT_STREQ(SDL_GetWindowTitle(sdlWindow), "4\xC2\xAA S\xC3\xA9rie");
+            // A red square in the middle of the screen, for the screenshot.
+            for (int y = 200; y < 280; ++y)
+                for (int x = 280; x < 360; ++x)
+                    win::screen().row(y)[x] = 249;
+            win::screen().markAllDirty();
+        });
 
-    if (canClick) {
-        ASSERT_EQ(w->downs.size(), 1u);
-        EXPECT_EQ(w->downs[0].x, 100);
-        EXPECT_EQ(w->downs[0].y, 50);
-        // Text input becomes the character, Esc its framework code.
-        EXPECT_EQ(w->keys, (std::vector<win::WPARAM>{'b', 0xE804}));
-    }
+    if (canClick)
+        expectScenarioOutcome(o, "sdl");
     std::string shot = std::string(::testing::TempDir()) + "/sdl_window.png";
     EXPECT_TRUE(win::sdl::hostScreenshot(*host, shot.c_str()));
     FILE* f = std::fopen(shot.c_str(), "rb");
@@ -129,9 +192,6 @@ TEST(SdlDisplay, WindowSizeClickAndScreenshot) {
     std::fclose(f);
     std::printf("screenshot: %s\n", shot.c_str());
 
-    app->removeTask(&task);
-    delete w;
-    app.reset();
     win::useHeadlessHost();
     if (!canClick)
         GTEST_SKIP() << "xdotool or X11 missing: the click was not tried";

@@ -9,6 +9,8 @@
 #include <thread>
 #include <vector>
 
+#include <unistd.h>
+
 #include "qzistream.h"
 #include "qzsound.h"
 #include "wavefix.h"
@@ -52,7 +54,9 @@ fixtures::Bytes known() {
 }
 
 TEST(SoundThroughSdl, TheDiskDriverReceivesWhatTheMixerPlayed) {
-    const std::string path = ::testing::TempDir() + "brival_disk_audio.raw";
+    // One file per process: test runs of other build trees may play at the same time.
+    const std::string path =
+        ::testing::TempDir() + "brival_disk_audio_" + std::to_string(getpid()) + ".raw";
     std::remove(path.c_str());
     setenv("SDL_AUDIODRIVER", "disk", 1);
     setenv("SDL_DISKAUDIOFILE", path.c_str(), 1);

@@ -75,7 +75,8 @@ TEST_F(FilesTest, TranslatesWindowsPathsWhenOpening) {
         {"..\\..\\RSC\\b.rsc", "B"},
         {"D:\\rsc\\C.RSC", "on the cd"}, // the mapped CD drive
         {"d:\\RSC\\c.rsc", "on the cd"},
-        {"E:\\RSC\\c.rsc", "<missing>"}, // unmapped drive
+        {"E:\\RSC\\c.rsc", "<missing>"},                       // unmapped drive
+        {"\\" + tree.win("RSC/a.rsc").substr(2), "<missing>"}, // a network path
         {tree.win("RSC/missing.rsc"), "<missing>"},
         {tree.win("RSC/Folder.rsc"), "<missing>"}, // a folder is not a file
     };

@@ -2,6 +2,7 @@
 // picture compared through the headless PNG dump.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <png.h>
 #include <string>
@@ -227,6 +228,119 @@ TEST_F(GdiScreen, WindowDCsDrawInTheClientAreaAndKeepTheirClip) {
     SelectClipRgn(again, nullptr);
     ReleaseDC(hwnd, again);
     DeleteObject(b);
+    DeleteObject(clip);
+    DestroyWindow(hwnd);
+}
+
+TEST_F(GdiScreen, WindowDCsLeaveOutTheWindowsOverThem) {
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = DefWindowProcA;
+    wc.lpszClassName = "GdiLayerWindow";
+    RegisterClassA(&wc);
+    auto make = [](DWORD style, int x, int y, int w, int h, HWND parent) {
+        return CreateWindowExA(0, "GdiLayerWindow", "", style | WS_VISIBLE, x, y, w, h, parent,
+                               nullptr, nullptr, nullptr);
+    };
+    HWND parent = make(WS_POPUP | WS_CLIPCHILDREN, 0, 0, 40, 30, nullptr);
+    HWND lower = make(WS_CHILD | WS_CLIPSIBLINGS, 5, 5, 20, 10, parent);
+    HWND upper = make(WS_CHILD | WS_CLIPSIBLINGS, 15, 10, 20, 10, parent); // made last: on top
+    // Owned by the parent, outside its client area: an owner does not clip.
+    HWND popup = make(WS_POPUP, 45, 35, 10, 10, parent);
+    ASSERT_EQ(GetWindow(parent, GW_CHILD), upper);
+    std::fill(screen().pixels.begin(), screen().pixels.end(), BYTE(0));
+    // Filled from the top down: each fill may reach only what is not covered.
+    const struct {
+        HWND hwnd;
+        BYTE index;
+    } fills[] = {{popup, 4}, {upper, 3}, {lower, 2}, {parent, 1}};
+    for (const auto& f : fills) {
+        HDC dc = GetDC(f.hwnd);
+        RECT all{-100, -100, 200, 200};
+        HBRUSH b = CreateSolidBrush(PALETTEINDEX(f.index));
+        FillRect(dc, &all, b);
+        DeleteObject(b);
+        ReleaseDC(f.hwnd, dc);
+    }
+    auto in = [](int x, int y, int l, int t, int w, int h) {
+        return x >= l && x < l + w && y >= t && y < t + h;
+    };
+    for (int y = 0; y < screen().height; ++y) {
+        for (int x = 0; x < screen().width; ++x) {
+            BYTE expect = 0;
+            if (in(x, y, 45, 35, 10, 10)) {
+                expect = 4;
+            } else if (in(x, y, 15, 10, 20, 10)) {
+                expect = 3;
+            } else if (in(x, y, 5, 5, 20, 10)) {
+                expect = 2;
+            } else if (in(x, y, 0, 0, 40, 30)) {
+                expect = 1;
+            }
+            ASSERT_EQ(screen().row(y)[x], expect) << x << "," << y;
+        }
+    }
+    DestroyWindow(popup);
+    DestroyWindow(parent);
+}
+
+HDC gEraseDC = nullptr;
+HDC gPaintDC = nullptr;
+
+LRESULT paintingProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_ERASEBKGND) {
+        gEraseDC = reinterpret_cast<HDC>(wParam);
+        return 0;
+    }
+    if (message == WM_PAINT) {
+        PAINTSTRUCT ps;
+        gPaintDC = BeginPaint(hwnd, &ps);
+        RECT all{-100, -100, 200, 200};
+        HBRUSH b = CreateSolidBrush(PALETTEINDEX(9));
+        FillRect(ps.hdc, &all, b);
+        DeleteObject(b);
+        EndPaint(hwnd, &ps);
+        return 0;
+    }
+    return DefWindowProcA(hwnd, message, wParam, lParam);
+}
+
+TEST_F(GdiScreen, PaintDCsDrawOnlyTheUpdateAreaAndLeaveTheWindowDCAlone) {
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = paintingProc;
+    wc.lpszClassName = "GdiPaintWindow";
+    RegisterClassA(&wc);
+    HWND hwnd = CreateWindowExA(0, "GdiPaintWindow", "", WS_POPUP | WS_VISIBLE, 10, 8, 20, 10,
+                                nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(hwnd, nullptr);
+    ValidateRect(hwnd, nullptr);
+    // The window's own DC keeps a clip that the paint must not inherit.
+    HDC own = GetDC(hwnd);
+    HRGN clip = CreateRectRgn(0, 0, 1, 1);
+    SelectClipRgn(own, clip);
+    ReleaseDC(hwnd, own);
+    std::fill(screen().pixels.begin(), screen().pixels.end(), BYTE(0));
+
+    const RECT update{2, 3, 7, 6};
+    InvalidateRect(hwnd, &update, TRUE);
+    UpdateWindow(hwnd);
+    ASSERT_NE(gPaintDC, nullptr);
+    EXPECT_EQ(gEraseDC, gPaintDC);
+    EXPECT_NE(gPaintDC, own);
+    POINT origin{0, 0};
+    ClientToScreen(hwnd, &origin);
+    for (int y = 0; y < screen().height; ++y) {
+        for (int x = 0; x < screen().width; ++x) {
+            const bool inside = x >= origin.x + update.left && x < origin.x + update.right &&
+                                y >= origin.y + update.top && y < origin.y + update.bottom;
+            ASSERT_EQ(screen().row(y)[x], inside ? 9 : 0) << x << "," << y;
+        }
+    }
+    // The paint DC is gone after EndPaint; the window's own DC still has its clip.
+    EXPECT_EQ(GetPixel(gPaintDC, update.left, update.top), CLR_INVALID);
+    EXPECT_EQ(GetDC(hwnd), own);
+    EXPECT_EQ(GetPixel(own, update.left, update.top), CLR_INVALID);
+    EXPECT_NE(GetPixel(own, 0, 0), CLR_INVALID);
+    ReleaseDC(hwnd, own);
     DeleteObject(clip);
     DestroyWindow(hwnd);
 }

@@ -157,6 +157,44 @@ TEST(GdiBitBlt, OverlappingCopyOnOneSurface) {
     }
 }
 
+TEST(GdiBitBlt, TheSourceClipLimitsOnlyWhereACopyLands) {
+    // The clip (the right half) is selected into the source DC; read from it, it limits nothing,
+    // and within one DC it limits only the destination.
+    for (bool same : {false, true}) {
+        for (bool transparent : {false, true}) {
+            SCOPED_TRACE(testing::Message()
+                         << (same ? "one DC" : "two DCs") << (transparent ? ", transparent" : ""));
+            Dib src(12, 10);
+            src.pattern();
+            Dib other(12, 10);
+            other.fill(0xEE);
+            const Dib& dst = same ? src : other;
+            const std::vector<BYTE> before(src.bits, src.bits + src.pitch * src.height);
+            const std::vector<BYTE> dstBefore(dst.bits, dst.bits + dst.pitch * dst.height);
+            HRGN clip = CreateRectRgn(6, 0, 12, 10);
+            SelectClipRgn(src.dc, clip);
+            if (transparent) {
+                // Leaves out pixel 0x13 (grey 19) only.
+                ASSERT_TRUE(
+                    TransparentBlt(dst.dc, 4, 2, 5, 4, src.dc, 0, 0, 5, 4, RGB(19, 19, 19)));
+            } else {
+                ASSERT_TRUE(BitBlt(dst.dc, 4, 2, 5, 4, src.dc, 0, 0, SRCCOPY));
+            }
+            for (int y = 0; y < 4; ++y) {
+                for (int x = 0; x < 5; ++x) {
+                    const BYTE s = before[y * src.pitch + x];
+                    const BYTE old = dstBefore[(2 + y) * dst.pitch + 4 + x];
+                    const bool lands = !same || 4 + x >= 6;
+                    const bool left = transparent && s == 0x13;
+                    ASSERT_EQ(dst.at(4 + x, 2 + y), lands && !left ? s : old) << x << "," << y;
+                }
+            }
+            SelectClipRgn(src.dc, nullptr);
+            DeleteObject(clip);
+        }
+    }
+}
+
 TEST(GdiBitBlt, SourceOutsideItsBitmapMovesTheDestination) {
     Dib src(4, 4);
     Dib dst(8, 8);
@@ -346,14 +384,24 @@ TEST(GdiShapes, LinesLeaveOutTheirEndPoint) {
         {0, 0, 3, 0, {{0, 0}, {1, 0}, {2, 0}}},
         {1, 3, 1, 0, {{1, 3}, {1, 2}, {1, 1}}},
         {0, 0, 2, 2, {{0, 0}, {1, 1}}},
+        // Far beyond the bitmap: the same pixels, at once.
+        {-1000000000, 1, 2000000000, 1, {{0, 1}, {1, 1}, {2, 1}, {3, 1}}},
+        {1, 3, 1, -2000000000, {{1, 3}, {1, 2}, {1, 1}, {1, 0}}},
+        {-1000000, -1000000, 1000000, 1000000, {{0, 0}, {1, 1}, {2, 2}, {3, 3}}},
+        {-2000000000, 10, 2000000000, 10, {}},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.x1 << "," << c.y1 << " -> " << c.x2 << "," << c.y2);
         Dib d(4, 4);
         d.fill(0);
         HPEN pen = CreatePen(PS_SOLID, 1, RGB(9, 9, 9));
         HGDIOBJ old = SelectObject(d.dc, pen);
         MoveToEx(d.dc, c.x1, c.y1, nullptr);
         LineTo(d.dc, c.x2, c.y2);
+        POINT pos{};
+        MoveToEx(d.dc, 0, 0, &pos);
+        EXPECT_EQ(pos.x, c.x2);
+        EXPECT_EQ(pos.y, c.y2);
         int count = 0;
         for (int y = 0; y < 4; ++y) {
             for (int x = 0; x < 4; ++x) {

@@ -1,6 +1,9 @@
 // Windows, the message queue and input on the headless host.
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -341,6 +344,78 @@ TEST_F(UserTest, CloseButtonEndSessionAndQuit) {
     EXPECT_FALSE(GetMessageA(&m, nullptr, 0, 0));
     EXPECT_EQ(m.message, WM_QUIT);
     EXPECT_EQ(m.wParam, 3u);
+}
+
+TEST(SingleInstance, AnotherUsersSocketIsNeitherFoundNorReplaced) {
+    if (getuid() != 0)
+        GTEST_SKIP() << "needs root to act as another user";
+    useHeadlessHost();
+    setSingleInstanceEnabled(true);
+    std::string cls = "UserTestForeign " + std::to_string(getpid());
+    std::string path = singleInstanceSocketPath(cls.c_str());
+    unlink(path.c_str());
+    int ready[2], done[2];
+    ASSERT_EQ(pipe(ready), 0);
+    ASSERT_EQ(pipe(done), 0);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // Another user's program listening where a copy of ours would.
+        if (setgid(65534) != 0 || setuid(65534) != 0)
+            _exit(1);
+        int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un a{};
+        a.sun_family = AF_UNIX;
+        std::snprintf(a.sun_path, sizeof a.sun_path, "%s", path.c_str());
+        if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || listen(fd, 4))
+            _exit(2);
+        char c = 1;
+        if (write(ready[1], &c, 1) != 1 || read(done[0], &c, 1) < 0)
+            _exit(3);
+        _exit(0);
+    }
+    char c = 0;
+    ASSERT_EQ(read(ready[0], &c, 1), 1);
+    EXPECT_EQ(findWindowOfOtherCopy(cls.c_str()), nullptr);
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = DefWindowProcA;
+    wc.lpszClassName = cls.c_str();
+    RegisterClassA(&wc);
+    HWND mine = CreateWindowExA(0, cls.c_str(), nullptr, WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
+                                nullptr, nullptr);
+    EXPECT_NE(mine, nullptr);
+    struct stat st {};
+    EXPECT_EQ(stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 65534u);
+    DestroyWindow(mine);
+    UnregisterClassA(cls.c_str(), nullptr);
+    EXPECT_EQ(write(done[1], &c, 1), 1);
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    unlink(path.c_str());
+    for (int fd : {ready[0], ready[1], done[0], done[1]})
+        close(fd);
+    setSingleInstanceEnabled(false);
+}
+
+TEST(EndSession, ARequestBeforeAnyWindowWaitsForTheFirstOne) {
+    useHeadlessHost();
+    gRecs.clear();
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = recProc;
+    wc.lpszClassName = "EndSessionLate";
+    RegisterClassA(&wc);
+    ASSERT_EQ(GetWindow(GetDesktopWindow(), GW_CHILD), nullptr);
+    requestEndSession();
+    pump();
+    HWND late = CreateWindowExA(0, wc.lpszClassName, nullptr, WS_POPUP, 0, 0, 10, 10, nullptr,
+                                nullptr, nullptr, nullptr);
+    pump();
+    pump();
+    EXPECT_EQ(messages(late), std::vector<UINT>{WM_ENDSESSION});
+    DestroyWindow(late);
+    UnregisterClassA(wc.lpszClassName, nullptr);
 }
 
 TEST_F(UserTest, HeadlessScreenDumpsAsPng) {

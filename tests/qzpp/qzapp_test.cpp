@@ -472,10 +472,14 @@ TEST_F(AppTest, QuitMessageEndsNothingAndTheSystemsEndQuitsWithoutTheCloseHook) 
 }
 
 TEST_F(AppTest, TitleBackgroundAndMenubar) {
+    setVersionInfoForTesting("Jogo", "1.2");
     auto app = makeApp();
+    // The display shows the product name from the start.
+    EXPECT_EQ(host->title, "Jogo");
     app->setTitle("Brivalos");
     app->setTitle(nullptr);
     EXPECT_STREQ(app->getTitle(), "Brivalos");
+    EXPECT_EQ(host->title, "Brivalos");
     char text[32];
     GetWindowTextA(app->getWindow(), text, sizeof text);
     EXPECT_STREQ(text, "Brivalos");
@@ -528,10 +532,25 @@ TEST_F(AppTest, TasksAndWindowsOutlivingTheApplicationLeaveCleanly) {
     auto* w = new QZWindow(QZRect(0, 0, 640, 480), 0, true);
     w->select();
     w->activateWindow();
+    HWND stale = w->getWindowRef();
     app.reset();
     EXPECT_EQ(QZWindow::getCurrent(), w);
+    // New windows may take the handle the application's window took with it.
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = DefWindowProcA;
+    wc.lpszClassName = "Outliving";
+    RegisterClassA(&wc);
+    std::vector<HWND> others;
+    for (int i = 0; i < 8 && (others.empty() || others.back() != stale); ++i)
+        others.push_back(CreateWindowExA(0, wc.lpszClassName, nullptr, WS_POPUP, 0, 0, 10, 10,
+                                         nullptr, nullptr, nullptr, nullptr));
     delete task;
     delete w;
+    for (HWND h : others)
+        EXPECT_TRUE(IsWindow(h));
+    for (HWND h : others)
+        DestroyWindow(h);
+    UnregisterClassA(wc.lpszClassName, nullptr);
     EXPECT_EQ(QZWindow::getCurrent(), nullptr);
     EXPECT_TRUE(QZWindow::backList().isEmpty());
     // A new application starts from clean lists.

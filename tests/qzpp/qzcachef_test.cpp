@@ -99,6 +99,38 @@ TEST_F(Cache, ForegroundDiskCopiesLiveInTheBaseDirectory) {
     EXPECT_EQ(tree.read("src.bin"), source);
 }
 
+TEST_F(Cache, ADestinationHoldsOneCacheOnly) {
+    QZCachedFile* first = QZCachedFile::cache("src.bin", "shared.bin");
+    ASSERT_NE(first, nullptr);
+    // Another source to the same copy (in any letter case) is refused, in the foreground and
+    // in the background, and leaves the first copy whole.
+    EXPECT_EQ(QZCachedFile::cache("small.bin", "SHARED.bin"), nullptr);
+    QZCachedFile::cacheInBkgd("small.bin", "shared.bin", nullptr, 0);
+    runToEnd("small.bin");
+    EXPECT_FALSE(QZCachedFile::isCached("small.bin"));
+    EXPECT_EQ(tree.read("copies/shared.bin"), source);
+    QZIStreamFile s("src.bin", kQZIStreamCache, nullptr);
+    ASSERT_EQ(s.fill(), 20000);
+    EXPECT_EQ(Bytes(s.data, s.data + 20000), source);
+}
+
+TEST_F(Cache, ClosingKeepsCachesThatStreamsStillReadUntilTheyClose) {
+    ASSERT_NE(QZCachedFile::cache("src.bin"), nullptr);
+    ASSERT_NE(QZCachedFile::cache("small.bin", "small.copy"), nullptr);
+    auto inMemory = std::make_unique<QZIStreamFile>("src.bin", kQZIStreamCache, nullptr);
+    auto onDisk = std::make_unique<QZIStreamFile>("small.bin", 0, nullptr);
+    QZCachedFile::closeModule();
+    // The bytes stay readable; each cache goes with the last stream that reads it.
+    EXPECT_EQ(Bytes(inMemory->data, inMemory->data + inMemory->size), source);
+    EXPECT_EQ(onDisk->fill(), 700);
+    inMemory.reset();
+    EXPECT_FALSE(QZCachedFile::isCached("src.bin"));
+    EXPECT_TRUE(tree.exists("copies/small.copy"));
+    onDisk.reset();
+    EXPECT_FALSE(QZCachedFile::isCached("small.bin"));
+    EXPECT_FALSE(tree.exists("copies/small.copy"));
+}
+
 TEST_F(Cache, BackgroundMemoryCopyReadsChunksThenSectors) {
     win::setDiskSectorSize(512);
     QZCachedFile* f = QZCachedFile::cacheInBkgd("src.bin", &completion, 0);

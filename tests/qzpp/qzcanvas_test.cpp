@@ -202,20 +202,24 @@ TEST(QZCanvas, BltWithinOneCanvasHandlesOverlap) {
     struct Case {
         std::int32_t sx, sy, dx, dy;
         bool clipped;
+        std::int32_t clipLeft = 0; // the clip: columns from here on
     };
-    for (const Case& c :
-         {Case{0, 0, 1, 1, false}, Case{1, 1, 0, 0, false}, Case{0, 0, 0, 3, false},
-          Case{0, 3, 0, 0, false}, Case{0, 0, 2, 1, true}, Case{2, 1, 0, 0, true}}) {
+    for (const Case& c : {Case{0, 0, 1, 1, false}, Case{1, 1, 0, 0, false}, Case{0, 0, 0, 3, false},
+                          Case{0, 3, 0, 0, false}, Case{0, 0, 2, 1, true}, Case{2, 1, 0, 0, true},
+                          Case{0, 0, 4, 1, true, 8}, Case{4, 1, 0, 0, true, 3}}) {
         SCOPED_TRACE(testing::Message() << c.sx << "," << c.sy << " -> " << c.dx << "," << c.dy
-                                        << (c.clipped ? " clipped" : ""));
+                                        << (c.clipped ? " clipped from " : "") << c.clipLeft);
         QZMemCanvas m(12, 12, 8, 0);
         pattern(m);
-        QZRegion all(QZRect(0, 0, 12, 12));
-        m.blt(&m, c.sx, c.sy, 8, 8, c.dx, c.dy, win::SRCCOPY, c.clipped ? &all : nullptr);
+        // A clip that leaves out source columns: the source is read whole all the same.
+        QZRegion clip(QZRect(c.clipLeft, 0, 12, 12));
+        m.blt(&m, c.sx, c.sy, 8, 8, c.dx, c.dy, win::SRCCOPY, c.clipped ? &clip : nullptr);
         Pixels px(m);
         for (int y = 0; y < 8; ++y) {
             for (int x = 0; x < 8; ++x) {
-                ASSERT_EQ(px.at(c.dx + x, c.dy + y), (c.sx + x) + 16 * (c.sy + y));
+                const bool lands = c.dx + x >= c.clipLeft;
+                ASSERT_EQ(px.at(c.dx + x, c.dy + y),
+                          lands ? (c.sx + x) + 16 * (c.sy + y) : (c.dx + x) + 16 * (c.dy + y));
             }
         }
     }

@@ -203,6 +203,22 @@ TEST_P(Library, MemoryCachedLibrariesGiveWholeStreamsInPlace) {
     EXPECT_EQ(s.fill(), 112);
 }
 
+TEST_P(Library, LibrariesCutShortUnderAStream) {
+    // Both kinds of stream end where the file now ends; a whole one takes what it read as size.
+    const std::size_t at = layout.dataOffsets[2]; // resource 1001, 4096 bytes
+    const Bytes cut(image.begin(), image.begin() + static_cast<std::ptrdiff_t>(at + 1000));
+    QZIStreamDLL16 whole(1001, "ASEQ", "sample.rsc", kQZIStreamCache, nullptr);
+    QZIStreamDLL16 chunked(1001, "ASEQ", "sample.rsc", 600, nullptr);
+    ASSERT_EQ(chunked.fill(), 600);
+    tree.write("Sample.RSC", cut);
+    EXPECT_EQ(whole.fill(), 1000);
+    EXPECT_EQ(whole.size, 1000);
+    EXPECT_EQ(0, std::memcmp(whole.data, patternBytes(4096, 3).data(), 1000));
+    EXPECT_EQ(whole.fill(), 0);
+    EXPECT_EQ(chunked.fill(), 400);
+    EXPECT_EQ(chunked.fill(), 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(NameTable, Library, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "WithNameTable" : "Plain"; });
 
@@ -265,6 +281,55 @@ TEST(LibraryMutations, MalformedLibrariesAreNotLibraries) {
             EXPECT_EQ(QZDLL16Table::parse(source, table), stillALibrary);
         }
     }
+}
+
+// A library whose length is larger than its bytes: reads past them fail.
+class HugeSource : public QZDLL16Source {
+public:
+    explicit HugeSource(const Bytes& bytes) : bytes_(bytes) {}
+    std::int64_t length() const override { return std::int64_t{3} << 30; }
+    bool read(std::int64_t offset, std::int64_t count, std::vector<std::uint8_t>& out) override {
+        QZDLL16MemorySource inner(bytes_.data(), static_cast<std::int64_t>(bytes_.size()));
+        return inner.read(offset, count, out);
+    }
+
+private:
+    const Bytes& bytes_;
+};
+
+TEST(LibraryAlignment, OffsetsPastTwoGigabytesAreNotFound) {
+    fixtures::RscLibrary lib;
+    fixtures::RscType t;
+    t.name = "WAVE";
+    t.resources.push_back({1, {}, patternBytes(16)});
+    t.resources.push_back({2, {}, patternBytes(16)});
+    lib.types.push_back(t);
+    Bytes image;
+    fixtures::RscLayout layout;
+    ASSERT_TRUE(fixtures::buildRscLibrary(lib, image, nullptr, &layout));
+    image[layout.table] = 30; // units of 1 GiB
+    struct Field {
+        std::size_t at;
+        std::uint8_t offset;
+    };
+    // Resource 1 at 1 GiB lies inside; resource 2 at 2 GiB does not fit a 32-bit offset.
+    for (Field f : {Field{layout.firstType + 8, 1}, Field{layout.firstType + 8 + 12, 2}}) {
+        image[f.at] = f.offset;
+        image[f.at + 1] = 0;
+        image[f.at + 2] = 1;
+        image[f.at + 3] = 0;
+    }
+    HugeSource source(image);
+    QZDLL16Table table;
+    ASSERT_TRUE(QZDLL16Table::parse(source, table));
+    const QZDLL16Table::Type* wave = table.findType("WAVE");
+    ASSERT_NE(wave, nullptr);
+    const QZDLL16Table::Resource* first = table.findResource(*wave, 1);
+    const QZDLL16Table::Resource* second = table.findResource(*wave, 2);
+    ASSERT_TRUE(first && second);
+    EXPECT_TRUE(first->inFile);
+    EXPECT_EQ(first->byteOffset, std::int64_t{1} << 30);
+    EXPECT_FALSE(second->inFile);
 }
 
 TEST(LibraryMutations, TruncatedFilesAreNotLibraries) {

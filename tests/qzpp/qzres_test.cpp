@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -182,6 +183,31 @@ TEST(LibraryModules, ResourceLibrariesLoadAsData) {
         EXPECT_STREQ(names[0], "WAVE");
         EXPECT_STREQ(names[1], "BITMAP");
     }
+}
+
+TEST(LibraryModules, StreamsOutliveTheirFile) {
+    FileTree tree;
+    fixtures::RscLibrary lib;
+    lib.types.push_back({0, "WAVE", {{1000, {}, patternBytes(40, 1)}}});
+    std::vector<std::uint8_t> image;
+    ASSERT_TRUE(fixtures::buildRscLibrary(lib, image));
+    tree.write("sounds.rsc", image);
+    auto* file = new QZResFile("sounds.rsc");
+    ASSERT_EQ(file->status, 0);
+    QZIStreamRes chunked(1000, "WAVE", file, 16, nullptr);
+    QZIStreamRes whole(1000, "WAVE", file, kQZIStreamCache, nullptr);
+    QZIStreamRes unread(1000, "WAVE", file, 16, nullptr);
+    ASSERT_EQ(chunked.fill(), 16);
+    ASSERT_EQ(whole.fill(), 48);
+    delete file;
+    // Streams that were reading go on with the bytes they had; the others find nothing.
+    ASSERT_EQ(chunked.fill(), 16);
+    EXPECT_EQ(0, std::memcmp(chunked.data, patternBytes(40, 1).data() + 16, 16));
+    EXPECT_EQ(0, std::memcmp(whole.data, patternBytes(40, 1).data(), 40));
+    EXPECT_EQ(unread.fill(), 0);
+    std::unique_ptr<QZIStream> copy(chunked.clone());
+    EXPECT_EQ(copy->size, 0);
+    EXPECT_EQ(copy->fill(), 0);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -505,6 +506,33 @@ TEST_F(Sound, NoticeHandlersMayDeleteOrStartSounds) {
     EXPECT_EQ(QZWaveSound::countPlaying(), 0);
 }
 
+TEST_F(Sound, ASoundStartedWhenTheQueueRanDryIsHeardWhole) {
+    // A plays on; B's last samples are in the last buffer queued. The main loop is
+    // held up until everything queued has played, and B's finished notice starts C
+    // while the ring is empty.
+    QZWaveSound* a = wave(Bytes(60 * kBuf, 128));
+    QZWaveSound* b = wave(Bytes(12 * kBuf, 140));
+    const Bytes samples = pattern(8 * kBuf);
+    QZWaveSound* c = wave(samples);
+    Notes n;
+    n.watch(*c);
+    QZWaveSound* none = nullptr;
+    Reactor starter(none);
+    starter.other = c;
+    QZLinkToObj<Reactor> start(&starter, &Reactor::startOther);
+    b->setFinishedLink(&start);
+    ASSERT_EQ(a->play(), 1);
+    ASSERT_EQ(b->play(), 1);
+    EXPECT_EQ(QZWaveSound::getTail(), 15);
+    host->advance(5000);
+    QZWaveSound::serviceQueue();
+    EXPECT_EQ(c->getLatency(), 0);
+    runOut();
+    EXPECT_EQ(n.log, "SF");
+    const auto out = played();
+    EXPECT_NE(std::search(out.begin(), out.end(), samples.begin(), samples.end()), out.end());
+}
+
 TEST_F(Sound, HeadersDurationsAndSoundsWithoutSamples) {
     // 'snd ' rate 22254.545 reads as 22254; durations in 64 bits.
     QZWaveSound* s = make(fixtures::makeSndResource(2, Bytes(100, 1), 0x56EE8BA3));
@@ -563,6 +591,15 @@ TEST_F(Sound, PartOfASoundAndSynchronousPlay) {
     ASSERT_EQ(s->play(0), 1);
     EXPECT_LT(host->now - t0, 5000u);
     s->stop();
+
+    // A rate the device refuses plays at the previous one, twice as long: still waited for.
+    audio->setFailRate(44100);
+    QZWaveSound* fast = wave(Bytes(3 * 44100, 140), 44100);
+    audio->clear();
+    ASSERT_EQ(fast->play(0), 1);
+    EXPECT_EQ(QZWaveSound::getDeviceRate(), kRate);
+    EXPECT_EQ(QZWaveSound::countPlaying() + QZWaveSound::countFinishing(), 0);
+    EXPECT_GE(played().size(), 3u * 44100);
 }
 
 TEST_F(Sound, PauseAllResumeAllAndStopAll) {

@@ -6,6 +6,8 @@
 // BRIVAL_SINGLE_INSTANCE=0 switches it off.
 #pragma once
 
+#include <string>
+
 #include "win/types.h"
 
 namespace win {
@@ -14,5 +16,8 @@ void setSingleInstanceEnabled(bool on);
 // The window of another copy listening for that class (what FindWindowA finds
 // when no window of this process has the class), or null.
 HWND findWindowOfOtherCopy(LPCSTR className);
+// The socket on which a copy listens for that class. A socket there that belongs
+// to another user is not a copy of the program: it is neither found nor replaced.
+std::string singleInstanceSocketPath(LPCSTR className);
 
 } // namespace win

@@ -230,7 +230,7 @@ public:
     }
 
     void setTitle(const char* text) override {
-        title_ = text ? text : "";
+        title_ = latin(text);
         if (window_)
             SDL_SetWindowTitle(window_, title_.c_str());
     }

@@ -130,6 +130,13 @@ QZCachedFile::QZCachedFile(const char* fileName, const char* destination, const 
             if (!base.empty() && base.back() != '\\')
                 base += '\\';
             destPath = copyText((base + destination).c_str());
+            // One copy per destination: a second cache would overwrite, and later delete,
+            // the copy that another one's streams read.
+            std::string mine = fullPath(destPath);
+            for (const QZCachedFile* other : gFiles)
+                if (other->destPath && !mine.empty() &&
+                    strcasecmp(fullPath(other->destPath).c_str(), mine.c_str()) == 0)
+                    badDestination_ = true;
         } else {
             // Still a disk cache, but one that cannot be made.
             destPath = copyText(destination);
@@ -553,9 +560,18 @@ void QZCachedFile::backgroundTask() {
 }
 
 void QZCachedFile::closeModule() {
-    // Workers stop and caches (with their disk copies) go before the critical section.
-    while (!gFiles.empty())
-        delete gFiles.back();
+    // Workers stop and caches (with their disk copies) go before the critical section. A
+    // cache that streams still read is complete and has no worker; it goes, with its copy,
+    // when the last of them closes.
+    std::vector<QZCachedFile*> files = gFiles;
+    for (auto it = files.rbegin(); it != files.rend(); ++it) {
+        if ((*it)->streamCount > 0) {
+            (*it)->stopIO();
+            (*it)->useCount = 0;
+        } else {
+            delete *it;
+        }
+    }
     gQueue.clear();
     removeTask();
     closeSection();

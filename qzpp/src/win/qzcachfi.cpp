@@ -251,6 +251,6 @@ void QZCachedFile::workerAct() {
 }
 
 namespace {
-QZAppInitTerm gInitTerm{&QZCachedFile::startModule, &QZCachedFile::closeModule};
+QZAppInitTerm gInitTerm{&QZCachedFile::startModule, &QZCachedFile::closeModule, 8};
 const bool gRegistered = (QZAppAddInitTerm(&gInitTerm), true);
 } // namespace

@@ -446,14 +446,15 @@ std::int32_t QZIStreamDLL16::fill() {
             return 0;
         }
         if (cached) {
-            bool ok = win::_lseek(handle, resOffset, SEEK_SET) == resOffset &&
-                      win::_read(handle, buffer, static_cast<unsigned>(size)) == size;
+            // At most the size found; what was read becomes the size.
+            std::int32_t got = win::_lseek(handle, resOffset, SEEK_SET) == resOffset
+                                   ? win::_read(handle, buffer, static_cast<unsigned>(size))
+                                   : -1;
             if (ownHandle_)
                 win::_close(handle);
             handle = -1;
             ownHandle_ = false;
-            if (!ok)
-                size = 0;
+            size = got > 0 ? got : 0;
         }
     }
     if (cached)
@@ -503,6 +504,6 @@ QZIStream* QZIStreamDLL16::clone() {
 }
 
 namespace {
-QZAppInitTerm gInitTerm{nullptr, &QZIStreamDLL16::closeModule};
+QZAppInitTerm gInitTerm{nullptr, &QZIStreamDLL16::closeModule, 6};
 const bool gRegistered = (QZAppAddInitTerm(&gInitTerm), true);
 } // namespace

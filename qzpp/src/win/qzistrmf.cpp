@@ -236,6 +236,6 @@ void QZIStreamFile::closeModule() {
 }
 
 namespace {
-QZAppInitTerm gInitTerm{nullptr, &QZIStreamFile::closeModule};
+QZAppInitTerm gInitTerm{nullptr, &QZIStreamFile::closeModule, 5};
 const bool gRegistered = (QZAppAddInitTerm(&gInitTerm), true);
 } // namespace

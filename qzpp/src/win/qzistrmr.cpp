@@ -21,7 +21,7 @@ QZIStreamRes::QZIStreamRes(std::int32_t id_, const char* type_, QZResFile* file_
                            std::int32_t bufSize_, void* buffer_, std::int32_t capacity)
     : QZIStream(bufSize_, buffer_, capacity), id(static_cast<std::int16_t>(id_)),
       type(copyText(type_)), file(file_) {
-    if (id_ <= 0 || !type_ || !*type_)
+    if (id_ <= 0 || !type_ || !*type_ || !QZResFile::isLive(file_))
         valid_ = false;
     if (valid_)
         size = QZRes::getInfo(id, type, file).size;
@@ -40,19 +40,24 @@ std::int32_t QZIStreamRes::fill() {
     if (!valid_)
         return 0;
     if (!committed) {
+        if (!QZResFile::isLive(file)) {
+            // The file went (its owner released it): nothing is found any more.
+            committed = true;
+            return 0;
+        }
         if (!cached) {
             if (!prepareBuffer())
                 return 0;
-            win::HMODULE module = file ? file->module : nullptr;
-            if (!file || file->status == 0) {
-                win::HRSRC found =
-                    win::FindResourceA(module, win::MAKEINTRESOURCEA(static_cast<win::WORD>(id)),
-                                       QZResFile::typeNumberOf(type));
-                if (found)
-                    resData = static_cast<const std::uint8_t*>(
-                        win::LockResource(win::LoadResource(module, found)));
-            }
+            // The resource stays attached to its file while the stream reads, which keeps
+            // the module loaded should the file be deleted meanwhile.
+            res = new QZRes(id, type, file);
+            void* bytes = nullptr;
+            if (res->lock(&bytes) == 0 && static_cast<std::int32_t>(res->size) >= size)
+                resData = static_cast<const std::uint8_t*>(bytes);
             if (!resData) {
+                res->unlock();
+                delete res;
+                res = nullptr;
                 committed = true;
                 return 0;
             }
@@ -96,8 +101,6 @@ void QZIStreamRes::close() {
         res->unlock();
         delete res;
         res = nullptr;
-        if (!userBuffer)
-            buffer = nullptr;
     }
     releaseBuffer();
     resData = nullptr;

@@ -80,6 +80,6 @@ char* QZPathResolveFilename(const char* name) {
 }
 
 namespace {
-QZAppInitTerm gInitTerm{nullptr, &QZPathClear};
+QZAppInitTerm gInitTerm{nullptr, &QZPathClear, 3};
 const bool gRegistered = (QZAppAddInitTerm(&gInitTerm), true);
 } // namespace

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 
 namespace {
 
@@ -23,6 +24,8 @@ constexpr TypeName kTypes[] = {
 
 std::vector<QZResFile*> gFiles;
 QZResFile* gDefault = nullptr;
+// Modules of deleted files, with the number of their resources that still exist.
+std::map<win::HMODULE, std::int32_t> gOrphans;
 std::vector<std::int16_t> gIds;
 // A listing result: own copies of names and a null entry, freed at the next listing and at exit.
 struct NameList {
@@ -102,11 +105,15 @@ QZResFile::~QZResFile() {
         res->found_ = nullptr;
         res->size = 0;
         res->lockCount = 0;
+        if (module)
+            res->orphanOf_ = module;
     }
     // The module stays loaded while resources were attached: their users may still hold
-    // pointers into it.
+    // pointers into it. The last of them unloads it.
     if (module && resources.empty())
         win::FreeLibrary(module);
+    else if (module)
+        gOrphans[module] += static_cast<std::int32_t>(resources.size());
     resources.clear();
 }
 
@@ -114,6 +121,10 @@ QZResFile* QZResFile::defaultFile() {
     if (!gDefault)
         gDefault = new QZResFile(nullptr);
     return gDefault;
+}
+
+bool QZResFile::isLive(const QZResFile* file) {
+    return !file || std::find(gFiles.begin(), gFiles.end(), file) != gFiles.end();
 }
 
 void QZResFile::closeModule() {
@@ -196,6 +207,13 @@ QZRes::~QZRes() {
         std::erase(file->resources, this);
     if (handle && lockCount == 0)
         win::FreeResource(handle);
+    if (orphanOf_) {
+        auto it = gOrphans.find(orphanOf_);
+        if (it != gOrphans.end() && --it->second <= 0) {
+            gOrphans.erase(it);
+            win::FreeLibrary(orphanOf_);
+        }
+    }
 }
 
 std::int32_t QZRes::lock(void** data) {
@@ -245,6 +263,6 @@ QZRes::Info QZRes::getInfo(std::int32_t id, const char* type, QZResFile* file) {
 }
 
 namespace {
-QZAppInitTerm gInitTerm{nullptr, &QZResFile::closeModule};
+QZAppInitTerm gInitTerm{nullptr, &QZResFile::closeModule, 2};
 const bool gRegistered = (QZAppAddInitTerm(&gInitTerm), true);
 } // namespace

@@ -917,7 +917,9 @@ void QZWaveSound::startSound(bool resuming) {
     playing.add(this);
     bool placed = false;
     std::int32_t firstBuffer = -1;
-    const bool queued = head != -1;
+    // Every buffer reclaimed while a sound plays on leaves head just after tail with
+    // a free head buffer: the ring is then as empty as with head -1.
+    const bool queued = head != -1 && waveHeaderFlags(queueInfo[head].header) != 0;
     if (queued) {
         const std::int32_t tailU = tail < head ? tail + numBuffers : tail;
         std::int32_t i = -1;
@@ -1066,11 +1068,14 @@ void QZWaveSound::setVolume(std::int32_t v) {
 void QZWaveSound::waitForCompletion() {
     if (playing.getCount() + finishing.getCount() >= 2)
         return;
-    // Bounded by the sound's rounds and the queue's length, plus a margin.
+    // Bounded by the sound's rounds and the queue's length at the rate the device
+    // plays (not always the sound's own), plus a margin.
     const std::int64_t rounds = playCount > 0 ? playCount : 1;
-    const std::int64_t queueMs =
-        static_cast<std::int64_t>(numBuffers) * bufferSize * 1000 / std::max(deviceRate, 1);
-    const std::int64_t bound = getDuration() * rounds + queueMs + 500;
+    const std::int64_t samples = rounds * std::max(0, endPosition - startPosition + 1) +
+                                 static_cast<std::int64_t>(numBuffers) * bufferSize;
+    const std::int64_t bound =
+        std::max<std::int64_t>(getDuration() * rounds, samples * 1000 / std::max(deviceRate, 1)) +
+        500;
     const std::uint32_t start = nowMs();
     QZWaveSound* self = this;
     while ((playing.contains(self) || finishing.contains(self)) && device &&

@@ -198,7 +198,8 @@ QZWindow::~QZWindow() {
         if (canvas && gCanvasOps.destroy)
             gCanvasOps.destroy(canvas);
         canvas = nullptr;
-        if (IsWindow(windowRef)) {
+        // The handle may name a newer window by now: only this window's own is destroyed.
+        if (fromHandle(windowRef) == this) {
             SetWindowLongA(windowRef, 4, 0);
             DestroyWindow(windowRef);
         }
