@@ -2,8 +2,10 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <string>
 #include <vector>
 
+#include "win/files.h"
 #include "win/host_audio.h"
 #include "win/waveout.h"
 
@@ -131,7 +133,11 @@ BOOL sndPlaySoundA(LPCSTR sound, UINT flags) {
             return FALSE;
         size = static_cast<std::size_t>(le32(image + 4)) + 8;
     } else {
-        std::FILE* f = std::fopen(sound, "rb");
+        // File names are Windows paths, like every other file the program opens.
+        std::string path;
+        if (!toHostPath(sound, path))
+            return FALSE;
+        std::FILE* f = std::fopen(path.c_str(), "rb");
         if (!f)
             return FALSE;
         BYTE chunk[4096];

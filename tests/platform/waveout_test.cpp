@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -268,6 +269,12 @@ TEST_F(WaveOut, SimpleSoundCallPlaysFromMemoryOrFileAndStops) {
     EXPECT_TRUE(sndPlaySoundA(path.c_str(), SND_SYNC));
     EXPECT_EQ(audio->allPlayed(), (std::vector<BYTE>{10, 20, 30, 40}));
     EXPECT_FALSE(sndPlaySoundA((path + ".missing").c_str(), SND_SYNC));
+    // A Windows path, spelt in another case, finds the same file.
+    std::string windowsPath = ::testing::TempDir() + "SND_CALL.WAV";
+    std::replace(windowsPath.begin(), windowsPath.end(), '/', '\\');
+    audio->clear();
+    EXPECT_TRUE(sndPlaySoundA(windowsPath.c_str(), SND_SYNC));
+    EXPECT_EQ(audio->allPlayed(), (std::vector<BYTE>{10, 20, 30, 40}));
     std::remove(path.c_str());
     const std::vector<BYTE> junk(64, 'x');
     EXPECT_FALSE(sndPlaySoundA(reinterpret_cast<LPCSTR>(junk.data()), SND_MEMORY));

@@ -3,6 +3,8 @@
 
 #include "apptest.h"
 #include "qzsys.h"
+#include "wavefix.h"
+#include "win/resources.h"
 
 using namespace apptest;
 using namespace win;
@@ -103,4 +105,27 @@ TEST(QZSys, AFailedSoundResourceLeavesNothingBehind) {
     EXPECT_EQ(QZSysPlaySoundResource(4242, 1), 1);
     EXPECT_FALSE(QZSysHoldsSoundResource());
     EXPECT_EQ(QZSysStopSound(), 0);
+}
+
+TEST(QZSys, ASoundResourceWhoseHeaderOverrunsItIsRefused) {
+    freshHost();
+    auto app = makeApp();
+    const fixtures::Bytes whole =
+        fixtures::makeRiffWave(fixtures::constantSamples(200, 200), 11025);
+    // The same image cut short: its header still claims the full length.
+    const fixtures::Bytes cut(whole.begin(), whole.begin() + static_cast<long>(whole.size() / 2));
+    const ResourceEntry table[] = {
+        {"WAVE", MAKEINTRESOURCEA(501), whole.data(), static_cast<DWORD>(whole.size())},
+        {"WAVE", MAKEINTRESOURCEA(502), cut.data(), static_cast<DWORD>(cut.size())},
+        {"WAVE", MAKEINTRESOURCEA(503), "RIFF", 4},
+    };
+    const int id = registerResources(table, std::size(table));
+    EXPECT_EQ(QZSysPlaySoundResource(501, 1), 0);
+    EXPECT_TRUE(QZSysHoldsSoundResource());
+    for (std::int32_t bad : {502, 503}) {
+        EXPECT_EQ(QZSysPlaySoundResource(bad, 1), 1) << bad;
+        EXPECT_FALSE(QZSysHoldsSoundResource()) << bad;
+    }
+    EXPECT_EQ(QZSysStopSound(), 0);
+    unregisterResources(id);
 }

@@ -2,6 +2,7 @@
 #include "qzsys.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "qzapp.h"
 #include "qzres.h"
@@ -135,13 +136,29 @@ std::int32_t QZSysPlaySoundFile(const char* name, std::int32_t async) {
     return sndPlaySoundA(name, async ? SND_ASYNC : 0) ? 0 : 1;
 }
 
+namespace {
+
+// True when a RIFF image's own length fits in the bytes it was read from.
+bool riffFits(const unsigned char* d, std::uint32_t size) {
+    if (size < 12 || std::memcmp(d, "RIFF", 4) != 0)
+        return false;
+    const std::uint64_t riff = static_cast<std::uint64_t>(d[4]) | (std::uint64_t{d[5]} << 8) |
+                               (std::uint64_t{d[6]} << 16) | (std::uint64_t{d[7]} << 24);
+    return riff + 8 <= size;
+}
+
+} // namespace
+
 std::int32_t QZSysPlaySoundResource(std::int32_t id, QZResFile* file, std::int32_t async) {
     QZSysStopSound();
     gSoundResource = new QZRes(id, "WAVE", file);
     std::int32_t result = 1;
     void* data = nullptr;
     if (gSoundResource->status == 0 && gSoundResource->lock(&data) == 0 && data) {
-        if (sndPlaySoundA(static_cast<LPCSTR>(data), SND_MEMORY | (async ? SND_ASYNC : 0)))
+        // The system call reads as far as the RIFF header says: refuse a header
+        // that claims more than the resource holds.
+        if (riffFits(static_cast<const unsigned char*>(data), gSoundResource->size) &&
+            sndPlaySoundA(static_cast<LPCSTR>(data), SND_MEMORY | (async ? SND_ASYNC : 0)))
             result = 0;
         gSoundResource->unlock();
     }
