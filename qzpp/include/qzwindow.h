@@ -31,8 +31,16 @@ struct QZWindowCanvasOps {
     bool (*surfaceLostAndUnrestorable)(QZWndCanvas* canvas) = nullptr;
     // The canvas's GDI palette, for the background painting, or null.
     win::HPALETTE (*gdiPalette)(QZWndCanvas* canvas) = nullptr;
-    // The canvas's background colour (Part of the canvas state).
+    // The canvas's background colour.
     QZColor (*backgroundColor)(QZWndCanvas* canvas) = nullptr;
+    // QZCanvas::colorRef: the GDI colour of a colour on the canvas.
+    win::COLORREF (*colorRef)(QZWndCanvas* canvas, const QZColor& color) = nullptr;
+};
+
+// What a minimised window shows: its background and its icon.
+struct QZWindowIcon {
+    QZColor background;
+    win::HICON icon = nullptr;
 };
 void QZWindowSetCanvasOps(const QZWindowCanvasOps& ops);
 // The canvas module's operations: those in use until others are set.
@@ -139,6 +147,7 @@ public:
 
     win::HWND getWindowRef() const { return windowRef; }
     QZWndCanvas* getCanvas() const { return canvas; }
+    const QZWindowIcon* getIcon() const { return icon; }
     std::int32_t getKind() const { return kind; }
     bool isActive() const { return active; }
     bool isHidden() const { return hidden; }
@@ -169,7 +178,7 @@ private:
     QZLink* links[15] = {};
     QZWndCanvas* canvas = nullptr;
     char* title = nullptr;
-    void* icon = nullptr;
+    QZWindowIcon* icon = nullptr; // none in this program
     QZNControl* defaultControl = nullptr;
     std::int32_t kind = 0;
     win::HWND windowRef = nullptr;

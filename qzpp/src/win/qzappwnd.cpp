@@ -1,14 +1,12 @@
 // The application window's procedure, the key codes and the current message.
-#include <algorithm>
-#include <cstring>
 #include <string>
 
 #include "qzapp.h"
 #include "qzcursor.h"
 #include "qzmenu.h"
 #include "qzwindow.h"
+#include "win/gdi.h"
 #include "win/menu.h"
-#include "win/screen.h"
 
 using namespace win;
 
@@ -51,66 +49,26 @@ std::uint32_t codeForKeyDown(WPARAM vk) {
     return 0;
 }
 
-// The palette entry of the screen nearest to a colour.
-BYTE nearestIndex(const QZColor& c) {
-    if (c.isIndex())
-        return static_cast<BYTE>(c.index & 0xFF);
-    const Screen& s = screen();
-    int best = 0;
-    long bestD = 0x7FFFFFFF;
-    for (int i = 0; i < 256; ++i) {
-        long dr = s.palette[i].peRed - c.red8(), dg = s.palette[i].peGreen - c.green8(),
-             db = s.palette[i].peBlue - c.blue8();
-        long d = dr * dr + dg * dg + db * db;
-        if (d < bestD) {
-            bestD = d;
-            best = i;
-        }
-    }
-    return static_cast<BYTE>(best);
-}
-
-// Fills the update area of the application window on the screen, leaving out
-// its visible children (the window clips its children).
-void fillBackground(HWND hwnd, const RECT& update, const QZColor& color) {
-    Screen& s = screen();
-    POINT o{0, 0};
-    ClientToScreen(hwnd, &o);
-    RECT r{update.left + o.x, update.top + o.y, update.right + o.x, update.bottom + o.y};
-    r.left = std::max<LONG>(r.left, 0);
-    r.top = std::max<LONG>(r.top, 0);
-    r.right = std::min<LONG>(r.right, s.width);
-    r.bottom = std::min<LONG>(r.bottom, s.height);
-    if (r.right <= r.left || r.bottom <= r.top)
-        return;
-    RECT kids[16];
-    int n = 0;
-    for (HWND c = GetWindow(hwnd, GW_CHILD); c && n < 16; c = GetWindow(c, GW_HWNDNEXT))
-        if (IsWindowVisible(c))
-            GetWindowRect(c, &kids[n++]);
-    BYTE index = nearestIndex(color);
-    for (LONG y = r.top; y < r.bottom; ++y) {
-        BYTE* row = s.row(static_cast<int>(y));
-        LONG x = r.left;
-        while (x < r.right) {
-            LONG skipTo = x;
-            for (int i = 0; i < n; ++i)
-                if (y >= kids[i].top && y < kids[i].bottom && x >= kids[i].left &&
-                    x < kids[i].right)
-                    skipTo = std::max(skipTo, kids[i].right);
-            if (skipTo > x) {
-                x = skipTo;
-                continue;
-            }
-            LONG end = r.right;
-            for (int i = 0; i < n; ++i)
-                if (y >= kids[i].top && y < kids[i].bottom && kids[i].left > x)
-                    end = std::min(end, kids[i].left);
-            std::memset(row + x, index, static_cast<std::size_t>(end - x));
-            x = end;
-        }
-    }
-    s.markDirty(r);
+// Fills the update area of the application window in its background colour, in the palette
+// of the current window's canvas (the window clips its children).
+void paintBackground(HDC dc, const RECT& update, const QZColor& color) {
+    QZWindow* cur = QZWindow::getCurrent();
+    QZWndCanvas* canvas = cur ? cur->getCanvas() : nullptr;
+    const QZWindowCanvasOps& ops = QZWindowGetCanvasOps();
+    HPALETTE palette = canvas && ops.gdiPalette ? ops.gdiPalette(canvas) : nullptr;
+    HPALETTE old = palette ? SelectPalette(dc, palette, FALSE) : nullptr;
+    COLORREF ref = 0;
+    if (canvas && ops.colorRef)
+        ref = ops.colorRef(canvas, color);
+    else if (color.isIndex())
+        ref = PALETTEINDEX(static_cast<WORD>(color.index & 0xFFFF));
+    else
+        ref = PALETTERGB(color.red8(), color.green8(), color.blue8());
+    HBRUSH brush = CreateSolidBrush(ref);
+    FillRect(dc, &update, brush);
+    if (old)
+        SelectPalette(dc, old, FALSE);
+    DeleteObject(brush);
 }
 
 void drawCaptionInactive(HWND hwnd) {
@@ -344,7 +302,7 @@ LRESULT QZAppWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         PAINTSTRUCT ps;
         BeginPaint(hwnd, &ps);
         if (!app->getBkgdColor().isNone())
-            fillBackground(hwnd, ps.rcPaint, app->getBkgdColor());
+            paintBackground(ps.hdc, ps.rcPaint, app->getBkgdColor());
         EndPaint(hwnd, &ps);
         return 0;
     }

@@ -47,13 +47,16 @@ win::HPALETTE paletteOf(QZWndCanvas* c) {
 QZColor backgroundOf(QZWndCanvas* c) {
     return c->getBkgdColor();
 }
+win::COLORREF colorRefOf(QZWndCanvas* c, const QZColor& color) {
+    return c->colorRef(color);
+}
 
 } // namespace
 
 const QZWindowCanvasOps& QZWndCanvasOps() {
-    static const QZWindowCanvasOps ops{makeCanvas,      destroyCanvas, realizeCanvas,
-                                       unrealizeCanvas, cursorOf,      storeCursor,
-                                       notLost,         paletteOf,     backgroundOf};
+    static const QZWindowCanvasOps ops{makeCanvas,   destroyCanvas, realizeCanvas, unrealizeCanvas,
+                                       cursorOf,     storeCursor,   notLost,       paletteOf,
+                                       backgroundOf, colorRefOf};
     return ops;
 }
 

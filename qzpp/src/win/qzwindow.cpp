@@ -9,6 +9,7 @@
 #include "qzdebug.h"
 #include "qzlink.h"
 #include "qzsys.h"
+#include "win/gdi.h"
 #include "win/menu.h"
 
 using namespace win;
@@ -49,6 +50,46 @@ HWND appWindow() {
 void realize(QZWndCanvas* c) {
     if (c && gCanvasOps.realizePalette)
         gCanvasOps.realizePalette(c);
+}
+
+void fillClient(HWND hwnd, HDC dc, COLORREF color) {
+    RECT r{0, 0, 0, 0};
+    GetClientRect(hwnd, &r);
+    HBRUSH brush = CreateSolidBrush(color);
+    FillRect(dc, &r, brush);
+    DeleteObject(brush);
+}
+
+COLORREF gdiColor(QZWndCanvas* c, const QZColor& color) {
+    if (c && gCanvasOps.colorRef)
+        return gCanvasOps.colorRef(c, color);
+    return color.isIndex() ? PALETTEINDEX(static_cast<WORD>(color.index & 0xFFFF))
+                           : PALETTERGB(color.red8(), color.green8(), color.blue8());
+}
+
+// The background under the paint handling: the canvas's colour in the palette on the
+// screen (that of the current window); a minimised window its icon's background.
+void eraseBackground(QZWindow* w, QZWindow* current, HWND hwnd, HDC dc) {
+    QZWndCanvas* own = w->getCanvas();
+    if (IsIconic(hwnd)) {
+        const QZWindowIcon* icon = w->getIcon();
+        if (!icon)
+            fillClient(hwnd, dc, RGB(255, 255, 255));
+        else if (!icon->background.isNone())
+            fillClient(hwnd, dc, gdiColor(own, icon->background));
+        return;
+    }
+    if (!own)
+        return;
+    QZWndCanvas* shown = current && current->getCanvas() ? current->getCanvas() : own;
+    HPALETTE palette = gCanvasOps.gdiPalette ? gCanvasOps.gdiPalette(shown) : nullptr;
+    HPALETTE old = palette ? SelectPalette(dc, palette, FALSE) : nullptr;
+    const QZColor color =
+        gCanvasOps.backgroundColor ? gCanvasOps.backgroundColor(own) : QZColor::none();
+    if (!color.isNone())
+        fillClient(hwnd, dc, gdiColor(own, color));
+    if (old)
+        SelectPalette(dc, old, FALSE);
 }
 
 } // namespace
@@ -615,7 +656,7 @@ LRESULT QZWindow::windowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPar
         if (!IsIconic(hwnd))
             w->paint();
         else
-            DrawIcon(ps.hdc, 0, 0, gQuestionIcon);
+            DrawIcon(ps.hdc, 0, 0, w->icon ? w->icon->icon : gQuestionIcon);
         EndPaint(hwnd, &ps);
         return 0;
     }
@@ -624,6 +665,7 @@ LRESULT QZWindow::windowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPar
             w->close();
         return 0;
     case WM_ERASEBKGND:
+        eraseBackground(w, current, hwnd, reinterpret_cast<HDC>(wParam));
         UpdateWindow(hwnd);
         return 1;
     case WM_SETCURSOR: {
@@ -655,7 +697,7 @@ LRESULT QZWindow::windowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPar
         return 0;
     }
     case WM_QUERYDRAGICON:
-        return reinterpret_cast<LRESULT>(gQuestionIcon);
+        return reinterpret_cast<LRESULT>(w->icon ? w->icon->icon : gQuestionIcon);
     case WM_WINDOWPOSCHANGING:
         if (sysCommand)
             if (auto* wp = reinterpret_cast<WINDOWPOS*>(lParam))
