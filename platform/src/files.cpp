@@ -226,6 +226,24 @@ int hostOpen(const char* name, int flags, int mode) {
     return ::open(host.c_str(), flags | O_CLOEXEC, mode);
 }
 
+// Repeats step(done, left), one read or write call, until count bytes have moved, retrying
+// interrupted calls. A read ends early at the end of the file; a write that moves nothing
+// fails. done holds the bytes moved; false on a failure, with errno set.
+template <class Step> bool moveAll(std::size_t count, bool writing, std::size_t& done, Step step) {
+    done = 0;
+    while (done < count) {
+        ssize_t n = step(done, count - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 || (n == 0 && writing))
+            return false;
+        if (n == 0)
+            break;
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
 } // namespace
 
 DWORD GetLastError() {
@@ -416,17 +434,11 @@ BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD count, DWORD* read, OVERLAPPED*)
         return FALSE;
     }
     std::size_t done = 0;
-    while (done < count) {
-        ssize_t n = ::read(f->fd, static_cast<char*>(buffer) + done, count - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            SetLastError(errnoToError(errno));
-            return FALSE;
-        }
-        if (n == 0)
-            break;
-        done += static_cast<std::size_t>(n);
+    if (!moveAll(count, false, done, [&](std::size_t at, std::size_t left) {
+            return ::read(f->fd, static_cast<char*>(buffer) + at, left);
+        })) {
+        SetLastError(errnoToError(errno));
+        return FALSE;
     }
     if (read)
         *read = static_cast<DWORD>(done);
@@ -442,15 +454,11 @@ BOOL WriteFile(HANDLE file, LPCVOID buffer, DWORD count, DWORD* written, OVERLAP
         return FALSE;
     }
     std::size_t done = 0;
-    while (done < count) {
-        ssize_t n = ::write(f->fd, static_cast<const char*>(buffer) + done, count - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            SetLastError(errnoToError(errno));
-            return FALSE;
-        }
-        done += static_cast<std::size_t>(n);
+    if (!moveAll(count, true, done, [&](std::size_t at, std::size_t left) {
+            return ::write(f->fd, static_cast<const char*>(buffer) + at, left);
+        })) {
+        SetLastError(errnoToError(errno));
+        return FALSE;
     }
     if (written)
         *written = static_cast<DWORD>(done);
@@ -640,17 +648,11 @@ int _open(const char* name, int flags, int mode) {
 
 int _read(int fd, void* buffer, unsigned count) {
     std::size_t done = 0;
-    while (done < count) {
-        ssize_t n = ::read(fd, static_cast<char*>(buffer) + done, count - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return done ? static_cast<int>(done) : -1;
-        if (n == 0)
-            break;
-        done += static_cast<std::size_t>(n);
-    }
-    return static_cast<int>(done);
+    bool ok = moveAll(count, false, done, [&](std::size_t at, std::size_t left) {
+        return ::read(fd, static_cast<char*>(buffer) + at, left);
+    });
+    // Bytes already read count even when a later call failed.
+    return ok || done ? static_cast<int>(done) : -1;
 }
 
 int _write(int fd, const void* buffer, unsigned count) {

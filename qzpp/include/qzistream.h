@@ -78,8 +78,24 @@ protected:
     // stream points into buffer.
     std::int32_t deliverChunk(const std::uint8_t* source);
     std::int32_t deliverWhole();
+    // Fill rules over a file whose source starts at base. The first fill makes the buffer and,
+    // for a whole stream, reads the whole source (what was read becomes the size) and lets go
+    // of the file; false when the file could not be opened (handle -1) or no buffer made, and
+    // the stream delivers nothing. Later, a chunked stream reads the next chunk into buffer (an
+    // error or a file cut short ends the stream).
+    bool startFileRead(int& handle, bool& ownsHandle, std::int32_t base);
+    std::int32_t readChunk(int handle, std::int32_t base);
+    // Makes the stream whole over count bytes it does not own (a cached file's memory), whatever
+    // was asked, and delivers them.
+    void readInPlace(std::uint8_t* bytes, std::int32_t count);
+    // Back at the start with nothing delivered; committed stays set for a stream that reads in
+    // place.
+    void rewind(bool stayCommitted);
     // Positions a fresh clone at the chunk the original holds.
     void copyChunkOf(const QZIStream& original);
+
+    // Closes handle when owned and forgets it.
+    static void dropHandle(int& handle, bool& owned);
 
     bool valid_ = true;          // false: arguments out of range, the stream stays empty
     bool ownsBuffer_ = false;    // buffer was allocated by the stream

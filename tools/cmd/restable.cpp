@@ -1,29 +1,18 @@
 // restable MANIFEST OUTPUT.cpp: turns the program's resource manifest into a C++ source
 // that registers the resources (format in tools/lib/restable.h).
 #include "restable.h"
+#include "manifest.h"
 
 #include <cstdio>
 #include <fstream>
-#include <sstream>
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: %s MANIFEST OUTPUT.cpp\n", argv[0]);
-        return 2;
-    }
-    std::ifstream in(argv[1], std::ios::binary);
-    if (!in) {
-        std::fprintf(stderr, "restable: cannot read %s\n", argv[1]);
-        return 1;
-    }
-    std::stringstream text;
-    text << in.rdbuf();
-    std::string manifest = argv[1];
-    std::size_t slash = manifest.find_last_of('/');
-    std::string base = slash == std::string::npos ? "." : manifest.substr(0, slash);
+    std::string text, base;
+    if (int status = fixtures::loadManifestArgs(argc, argv, "restable", "OUTPUT.cpp", text, base))
+        return status;
     std::vector<fixtures::ProgramResource> resources;
     std::string error;
-    if (!fixtures::parseResourceManifest(text.str(), base, resources, error)) {
+    if (!fixtures::parseResourceManifest(text, base, resources, error)) {
         std::fprintf(stderr, "restable: %s: %s\n", argv[1], error.c_str());
         return 1;
     }

@@ -1,9 +1,9 @@
 #include "restable.h"
+#include "manifest.h"
 
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <sstream>
 
 namespace fixtures {
@@ -37,15 +37,10 @@ std::string keyExpression(const std::string& key) {
 bool parseResourceManifest(const std::string& text, const std::string& baseDir,
                            std::vector<ProgramResource>& out, std::string& error) {
     out.clear();
-    std::istringstream lines(text);
+    ManifestLines lines(text);
+    auto bad = [&](const std::string& why) { return lines.fail(error, why); };
     std::string line;
-    int number = 0;
-    auto bad = [&](const std::string& why) {
-        error = "line " + std::to_string(number) + ": " + why;
-        return false;
-    };
-    while (std::getline(lines, line)) {
-        ++number;
+    while (lines.next(line)) {
         std::istringstream words(line);
         std::string type, name, kind;
         if (!(words >> type))
@@ -60,21 +55,11 @@ bool parseResourceManifest(const std::string& text, const std::string& baseDir,
             return bad("a number must be #1..#65535");
         ProgramResource res{type, name, {}};
         if (kind == "file") {
-            std::string path;
-            if (!(words >> path))
-                return bad("file needs a path");
-            if (path[0] != '/' && !baseDir.empty())
-                path = baseDir + "/" + path;
-            std::ifstream in(path, std::ios::binary);
-            if (!in)
-                return bad("cannot read " + path);
-            res.data.assign(std::istreambuf_iterator<char>(in), {});
+            std::string why;
+            if (!readManifestFile(words, baseDir, res.data, why))
+                return bad(why);
         } else if (kind == "text") {
-            std::string rest;
-            std::getline(words, rest);
-            if (!rest.empty() && rest[0] == ' ')
-                rest.erase(0, 1);
-            res.data.assign(rest.begin(), rest.end());
+            readManifestText(words, res.data);
         } else if (kind == "hex") {
             std::string h;
             while (words >> h) {

@@ -1,4 +1,5 @@
 #include "rsclib.h"
+#include "manifest.h"
 
 #include <cctype>
 #include <cstdlib>
@@ -226,15 +227,10 @@ bool parseNumber(const std::string& s, long& v) {
 bool parseRscManifest(const std::string& text, const std::string& baseDir, RscLibrary& out,
                       std::string& error) {
     out = RscLibrary{};
-    std::istringstream lines(text);
+    ManifestLines lines(text);
+    auto bad = [&](const std::string& why) { return lines.fail(error, why); };
     std::string line;
-    int number = 0;
-    auto bad = [&](const std::string& why) {
-        error = "line " + std::to_string(number) + ": " + why;
-        return false;
-    };
-    while (std::getline(lines, line)) {
-        ++number;
+    while (lines.next(line)) {
         if (std::size_t first = line.find_first_not_of(" \t");
             first != std::string::npos && line[first] == '#')
             continue;
@@ -283,21 +279,11 @@ bool parseRscManifest(const std::string& text, const std::string& baseDir, RscLi
                 res.name = key;
             }
             if (kind == "file") {
-                std::string path;
-                if (!(words >> path))
-                    return bad("file needs a path");
-                if (!path.empty() && path[0] != '/' && !baseDir.empty())
-                    path = baseDir + "/" + path;
-                std::ifstream in(path, std::ios::binary);
-                if (!in)
-                    return bad("cannot read " + path);
-                res.data.assign(std::istreambuf_iterator<char>(in), {});
+                std::string why;
+                if (!readManifestFile(words, baseDir, res.data, why))
+                    return bad(why);
             } else if (kind == "text") {
-                std::string rest;
-                std::getline(words, rest);
-                if (!rest.empty() && rest[0] == ' ')
-                    rest.erase(0, 1);
-                res.data.assign(rest.begin(), rest.end());
+                readManifestText(words, res.data);
             } else if (kind == "hex") {
                 std::string h;
                 while (words >> h) {

@@ -1,8 +1,10 @@
 #include "qzistream.h"
 
 #include "qzappguard.h"
+#include "win/files.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <new>
 
@@ -75,6 +77,72 @@ std::int32_t QZIStream::deliverWhole() {
     chunkOffset = position;
     position = size;
     return count;
+}
+
+namespace {
+
+// Reads count bytes from offset; answers the bytes read, or -1 on an error.
+std::int32_t readAt(int fd, long offset, std::uint8_t* into, std::int32_t count) {
+    if (win::_lseek(fd, offset, SEEK_SET) != offset)
+        return -1;
+    return win::_read(fd, into, static_cast<unsigned>(count));
+}
+
+} // namespace
+
+std::int32_t QZIStream::readChunk(int handle, std::int32_t base) {
+    committed = true;
+    if (position >= size || handle < 0)
+        return 0;
+    std::int32_t want = position + bufSize < size ? bufSize : size - position;
+    std::int32_t got = readAt(handle, static_cast<long>(base) + position, buffer, want);
+    if (got <= 0) {
+        position = size;
+        data = nullptr;
+        return 0;
+    }
+    data = buffer;
+    chunkOffset = position;
+    position += got;
+    return got;
+}
+
+bool QZIStream::startFileRead(int& handle, bool& ownsHandle, std::int32_t base) {
+    if (handle < 0 || !prepareBuffer()) {
+        committed = true;
+        position = size;
+        return false;
+    }
+    if (cached) {
+        std::int32_t got = size > 0 ? readAt(handle, base, buffer, size) : 0;
+        size = got > 0 ? got : 0;
+        dropHandle(handle, ownsHandle);
+    }
+    return true;
+}
+
+void QZIStream::readInPlace(std::uint8_t* bytes, std::int32_t count) {
+    cached = true;
+    userBuffer = false;
+    capacity_ = -1;
+    buffer = bytes;
+    size = count;
+    bufSize = count;
+    fill();
+}
+
+void QZIStream::rewind(bool stayCommitted) {
+    data = nullptr;
+    chunkOffset = 0;
+    position = 0;
+    committed = stayCommitted;
+}
+
+void QZIStream::dropHandle(int& handle, bool& owned) {
+    if (handle >= 0 && owned)
+        win::_close(handle);
+    handle = -1;
+    owned = false;
 }
 
 void QZIStream::copyChunkOf(const QZIStream& original) {
@@ -166,10 +234,7 @@ void QZIStreamMem::close() {
     if (cached && !userBuffer)
         buffer = nullptr;
     releaseBuffer();
-    data = nullptr;
-    chunkOffset = 0;
-    position = 0;
-    committed = false;
+    rewind(false);
 }
 
 QZIStream* QZIStreamMem::clone() {

@@ -2,7 +2,7 @@
 #include "qzcachef.h"
 #include "qzdll16.h"
 #include "qzistream.h"
-#include "qzpath.h"
+#include "qzreadutil.h"
 #include "qzres.h"
 #include "win/files.h"
 #include "win/resources.h"
@@ -17,15 +17,6 @@
 #include <vector>
 
 namespace {
-
-char* copyText(const char* s) {
-    if (!s)
-        return nullptr;
-    std::size_t n = std::strlen(s);
-    char* out = new char[n + 1];
-    std::memcpy(out, s, n + 1);
-    return out;
-}
 
 // What the reader parsed of one library, kept while the library's information is cached.
 struct InfoCacheEntry {
@@ -79,32 +70,11 @@ struct Current {
 Current gCur;
 bool gKeepCurrent = false;
 std::vector<std::int16_t> gIds;
-// A listing result: own copies of names and a null entry, freed at the next listing and at exit.
-struct NameList {
-    std::vector<char*> names;
-    ~NameList() {
-        for (char* n : names)
-            delete[] n;
-    }
-};
 NameList gTypeNamesHolder;
 std::vector<char*>& gTypeNames = gTypeNamesHolder.names;
 
 void freeTypeNames() {
-    for (char* n : gTypeNames)
-        delete[] n;
-    gTypeNames.clear();
-}
-
-int openLibraryFile(QZCachedFile* cachedFile, const char* name) {
-    if (cachedFile && cachedFile->destPath)
-        return win::_open(cachedFile->destPath, win::_O_RDONLY | win::_O_BINARY);
-    char* path = QZPathResolveFilename(name);
-    if (!path)
-        return -1;
-    int fd = win::_open(path, win::_O_RDONLY | win::_O_BINARY);
-    delete[] path;
-    return fd;
+    gTypeNamesHolder.clear();
 }
 
 // A cached file of that name, finished when nobody uses it yet; null when there is none
@@ -142,7 +112,7 @@ const QZDLL16Table* currentTable() {
         QZDLL16Table::parse(source, parsed);
     } else {
         if (gCur.handle < 0) {
-            gCur.handle = openLibraryFile(gCur.cachedFile, gCur.name.c_str());
+            gCur.handle = openSource(gCur.cachedFile, gCur.name.c_str());
             gCur.handleOfEntry = false;
             if (gCur.handle >= 0 && gCur.entry && gCur.entry->handle < 0) {
                 gCur.entry->handle = gCur.handle;
@@ -195,7 +165,7 @@ std::int32_t QZIStreamDLL16::openDLL(const char* libraryName) {
         gCur.handle = gCur.entry->handle;
         gCur.handleOfEntry = true;
     } else {
-        gCur.handle = openLibraryFile(cached, libraryName);
+        gCur.handle = openSource(cached, libraryName);
         if (gCur.handle >= 0 && gCur.entry) {
             gCur.entry->handle = gCur.handle;
             gCur.handleOfEntry = true;
@@ -374,24 +344,15 @@ QZIStreamDLL16::QZIStreamDLL16(std::int32_t id_, const char* type_, const char* 
     Info info = getInfo(id, type, libraryName);
     size = info.found ? info.size : 0;
     resOffset = info.offset;
-    cachedFile = QZCachedFile::find(libraryName);
-    if (cachedFile && !cachedFile->done)
-        cachedFile = nullptr;
-    if (!cachedFile)
-        return;
-    cachedFile->addStream();
-    if (cachedFile->isMemory()) {
+    cachedFile = attachCachedFile(libraryName);
+    if (cachedFile && cachedFile->isMemory()) {
         memCached = true;
-        cached = true;
-        userBuffer = false;
-        capacity_ = -1;
+        // A resource that does not lie inside the file delivers nothing.
         if (size > 0 && resOffset >= 0 && resOffset <= cachedFile->size &&
             size <= cachedFile->size - resOffset)
-            buffer = cachedFile->memory + resOffset;
+            readInPlace(cachedFile->memory + resOffset, size);
         else
-            size = 0;
-        bufSize = size;
-        fill();
+            readInPlace(nullptr, 0);
     }
 }
 
@@ -425,74 +386,36 @@ std::int32_t QZIStreamDLL16::fill() {
         }
         if (gCur.open && !gCur.image && gCur.handle >= 0 &&
             strcasecmp(gCur.name.c_str(), libraryName) == 0) {
+            // A chunked stream takes the handle over (the reader opens the file again when it
+            // needs it), a whole one borrows it.
             handle = gCur.handle;
-            if (!cached) {
-                // Taken over: the reader opens the file again when it needs it.
+            ownHandle_ = !cached;
+            if (ownHandle_) {
                 if (gCur.handleOfEntry && gCur.entry)
                     gCur.entry->handle = -1;
                 gCur.handle = -1;
                 gCur.handleOfEntry = false;
-                ownHandle_ = true;
-            } else {
-                ownHandle_ = false;
             }
         } else {
-            handle = openLibraryFile(cachedFile, libraryName);
+            handle = openSource(cachedFile, libraryName);
             ownHandle_ = true;
         }
-        if (handle < 0 || !prepareBuffer()) {
-            committed = true;
-            position = size;
+        // A whole stream reads at most the size found; what was read becomes the size.
+        if (!startFileRead(handle, ownHandle_, resOffset))
             return 0;
-        }
-        if (cached) {
-            // At most the size found; what was read becomes the size.
-            std::int32_t got = win::_lseek(handle, resOffset, SEEK_SET) == resOffset
-                                   ? win::_read(handle, buffer, static_cast<unsigned>(size))
-                                   : -1;
-            if (ownHandle_)
-                win::_close(handle);
-            handle = -1;
-            ownHandle_ = false;
-            size = got > 0 ? got : 0;
-        }
     }
-    if (cached)
-        return deliverWhole();
-    committed = true;
-    if (position >= size || handle < 0)
-        return 0;
-    std::int32_t want = position + bufSize < size ? bufSize : size - position;
-    long at = static_cast<long>(resOffset) + position;
-    std::int32_t got = win::_lseek(handle, at, SEEK_SET) == at
-                           ? win::_read(handle, buffer, static_cast<unsigned>(want))
-                           : -1;
-    if (got <= 0) {
-        position = size;
-        data = nullptr;
-        return 0;
-    }
-    data = buffer;
-    chunkOffset = position;
-    position += got;
-    return got;
+    return cached ? deliverWhole() : readChunk(handle, resOffset);
 }
 
 void QZIStreamDLL16::close() {
-    if (handle >= 0 && ownHandle_)
-        win::_close(handle);
-    handle = -1;
-    ownHandle_ = false;
+    dropHandle(handle, ownHandle_);
     if (memCached) {
         if (cachedFile && size > 0)
             buffer = cachedFile->memory + resOffset;
     } else {
         releaseBuffer();
     }
-    data = nullptr;
-    chunkOffset = 0;
-    position = 0;
-    committed = memCached;
+    rewind(memCached);
 }
 
 QZIStream* QZIStreamDLL16::clone() {

@@ -1,22 +1,14 @@
 #include "qzapp.h"
 #include "qzcachef.h"
 #include "qzistream.h"
-#include "qzpath.h"
+#include "qzreadutil.h"
 #include "win/files.h"
 
-#include <cstdio>
 #include <cstring>
 #include <string>
 #include <strings.h>
 
 namespace {
-
-char* copyText(const char* s) {
-    std::size_t n = std::strlen(s);
-    char* out = new char[n + 1];
-    std::memcpy(out, s, n + 1);
-    return out;
-}
 
 // The one-entry information cache.
 struct InfoCache {
@@ -38,24 +30,6 @@ struct InfoCache {
 };
 InfoCache gInfo;
 
-int openForReading(QZCachedFile* cachedFile, const char* name) {
-    if (cachedFile && cachedFile->destPath)
-        return win::_open(cachedFile->destPath, win::_O_RDONLY | win::_O_BINARY);
-    char* path = QZPathResolveFilename(name);
-    if (!path)
-        return -1;
-    int fd = win::_open(path, win::_O_RDONLY | win::_O_BINARY);
-    delete[] path;
-    return fd;
-}
-
-// Reads count bytes from offset; answers the bytes read, or -1 on an error.
-std::int32_t readAt(int fd, std::int32_t offset, std::uint8_t* into, std::int32_t count) {
-    if (win::_lseek(fd, offset, SEEK_SET) != offset)
-        return -1;
-    return win::_read(fd, into, static_cast<unsigned>(count));
-}
-
 } // namespace
 
 QZIStreamFile::QZIStreamFile(const char* name_, std::int32_t bufSize_, void* buffer_,
@@ -67,23 +41,10 @@ QZIStreamFile::QZIStreamFile(const char* name_, std::int32_t bufSize_, void* buf
         return;
     Info info = getInfo(name);
     size = info.found ? info.size : 0;
-    cachedFile = QZCachedFile::find(name);
-    if (cachedFile && !cachedFile->done)
-        cachedFile = nullptr;
-    if (!cachedFile)
-        return;
-    cachedFile->addStream();
-    if (cachedFile->isMemory()) {
-        // Read in place: whole, whatever was asked.
+    cachedFile = attachCachedFile(name);
+    if (cachedFile && cachedFile->isMemory()) {
         memCached = true;
-        bufSize = kQZIStreamCache;
-        cached = true;
-        userBuffer = false;
-        capacity_ = -1;
-        buffer = cachedFile->memory;
-        size = cachedFile->size;
-        bufSize = size;
-        fill();
+        readInPlace(cachedFile->memory, cachedFile->size);
     }
 }
 
@@ -111,64 +72,29 @@ std::int32_t QZIStreamFile::fill() {
     }
     if (!committed) {
         if (gInfo.has(name) && gInfo.handle >= 0) {
+            // A chunked stream takes the handle over, a whole one borrows it.
             handle = gInfo.handle;
-            if (!cached) {
-                gInfo.handle = -1; // taken over
-                ownHandle_ = true;
-            } else {
-                ownHandle_ = false;
-            }
+            ownHandle_ = !cached;
+            if (ownHandle_)
+                gInfo.handle = -1;
         } else {
-            handle = openForReading(cachedFile, name);
+            handle = openSource(cachedFile, name);
             ownHandle_ = true;
         }
-        if (handle < 0 || !prepareBuffer()) {
-            committed = true;
-            position = size;
+        // A whole stream reads at most the size found when the stream was made.
+        if (!startFileRead(handle, ownHandle_, 0))
             return 0;
-        }
-        if (cached) {
-            // The whole file, at most the size found when the stream was made.
-            std::int32_t got = size > 0 ? readAt(handle, 0, buffer, size) : 0;
-            size = got > 0 ? got : 0;
-            if (ownHandle_)
-                win::_close(handle);
-            handle = -1;
-            ownHandle_ = false;
-        }
     }
-    if (cached)
-        return deliverWhole();
-    committed = true;
-    if (position >= size || handle < 0)
-        return 0;
-    std::int32_t want = position + bufSize < size ? bufSize : size - position;
-    std::int32_t got = readAt(handle, position, buffer, want);
-    if (got <= 0) {
-        // An error or a file cut short ends the stream.
-        position = size;
-        data = nullptr;
-        return 0;
-    }
-    data = buffer;
-    chunkOffset = position;
-    position += got;
-    return got;
+    return cached ? deliverWhole() : readChunk(handle, 0);
 }
 
 void QZIStreamFile::close() {
-    if (handle >= 0 && ownHandle_)
-        win::_close(handle);
-    handle = -1;
-    ownHandle_ = false;
+    dropHandle(handle, ownHandle_);
     if (memCached)
         buffer = cachedFile ? cachedFile->memory : nullptr;
     else
         releaseBuffer();
-    data = nullptr;
-    chunkOffset = 0;
-    position = 0;
-    committed = memCached;
+    rewind(memCached);
 }
 
 QZIStream* QZIStreamFile::clone() {
@@ -201,7 +127,7 @@ QZIStreamFile::Info QZIStreamFile::getInfo(const char* fileName) {
         info.found = 1;
         info.size = cachedFile->size;
     } else {
-        int fd = openForReading(cachedFile && cachedFile->done ? cachedFile : nullptr, fileName);
+        int fd = openSource(cachedFile && cachedFile->done ? cachedFile : nullptr, fileName);
         if (fd >= 0) {
             long length = win::_filelength(fd);
             info.found = 1;

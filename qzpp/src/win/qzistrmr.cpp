@@ -1,21 +1,9 @@
 #include "qzistream.h"
+#include "qzreadutil.h"
 #include "qzres.h"
 #include "win/resources.h"
 
 #include <cstring>
-
-namespace {
-
-char* copyText(const char* s) {
-    if (!s)
-        return nullptr;
-    std::size_t n = std::strlen(s);
-    char* out = new char[n + 1];
-    std::memcpy(out, s, n + 1);
-    return out;
-}
-
-} // namespace
 
 QZIStreamRes::QZIStreamRes(std::int32_t id_, const char* type_, QZResFile* file_,
                            std::int32_t bufSize_, void* buffer_, std::int32_t capacity)
@@ -104,10 +92,7 @@ void QZIStreamRes::close() {
     }
     releaseBuffer();
     resData = nullptr;
-    data = nullptr;
-    chunkOffset = 0;
-    position = 0;
-    committed = false;
+    rewind(false);
 }
 
 QZIStream* QZIStreamRes::clone() {

@@ -3,6 +3,7 @@
 
 #include "qzappguard.h"
 #include "qzpath.h"
+#include "qzreadutil.h"
 #include "win/files.h"
 #include "win/kernel.h"
 #include "win/resources.h"
@@ -27,28 +28,11 @@ QZResFile* gDefault = nullptr;
 // Modules of deleted files, with the number of their resources that still exist.
 std::map<win::HMODULE, std::int32_t> gOrphans;
 std::vector<std::int16_t> gIds;
-// A listing result: own copies of names and a null entry, freed at the next listing and at exit.
-struct NameList {
-    std::vector<char*> names;
-    ~NameList() {
-        for (char* n : names)
-            delete[] n;
-    }
-};
 NameList gTypesHolder;
 std::vector<char*>& gTypes = gTypesHolder.names;
 
 void freeTypes() {
-    for (char* n : gTypes)
-        delete[] n;
-    gTypes.clear();
-}
-
-char* copyText(const char* s) {
-    std::size_t n = std::strlen(s);
-    char* out = new char[n + 1];
-    std::memcpy(out, s, n + 1);
-    return out;
+    gTypesHolder.clear();
 }
 
 win::BOOL collectId(win::HMODULE, const char*, char* name, win::LONG_PTR) {

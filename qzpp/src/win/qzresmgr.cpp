@@ -1,6 +1,7 @@
 #include "qzresmgr.h"
 
 #include "qzistream.h"
+#include "qzreadutil.h"
 #include "qzres.h"
 
 #include <algorithm>
@@ -12,13 +13,6 @@ namespace {
 
 std::vector<QZResMgrFile*> gFiles;    // in registration order
 std::vector<QZResMgrResType*> gTypes; // in creation order
-
-char* copyText(const char* s) {
-    std::size_t n = std::strlen(s);
-    char* out = new char[n + 1];
-    std::memcpy(out, s, n + 1);
-    return out;
-}
 
 QZResMgrFile* fileNamed(const char* name) {
     if (!name)

@@ -1,0 +1,56 @@
+#include "manifest.h"
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+namespace fixtures {
+
+bool readManifestFile(std::istream& words, const std::string& baseDir,
+                      std::vector<std::uint8_t>& out, std::string& error) {
+    std::string path;
+    if (!(words >> path)) {
+        error = "file needs a path";
+        return false;
+    }
+    if (!path.empty() && path[0] != '/' && !baseDir.empty())
+        path = baseDir + "/" + path;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        error = "cannot read " + path;
+        return false;
+    }
+    out.assign(std::istreambuf_iterator<char>(in), {});
+    return true;
+}
+
+void readManifestText(std::istream& words, std::vector<std::uint8_t>& out) {
+    std::string rest;
+    std::getline(words, rest);
+    if (!rest.empty() && rest[0] == ' ')
+        rest.erase(0, 1);
+    out.assign(rest.begin(), rest.end());
+}
+
+int loadManifestArgs(int argc, char** argv, const char* tool, const char* outputName,
+                     std::string& text, std::string& baseDir) {
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: %s MANIFEST %s\n", argv[0], outputName);
+        return 2;
+    }
+    std::ifstream in(argv[1], std::ios::binary);
+    if (!in) {
+        std::fprintf(stderr, "%s: cannot read %s\n", tool, argv[1]);
+        return 1;
+    }
+    std::stringstream read;
+    read << in.rdbuf();
+    text = read.str();
+    std::string manifest = argv[1];
+    std::size_t slash = manifest.find_last_of('/');
+    baseDir = slash == std::string::npos ? "." : manifest.substr(0, slash);
+    return 0;
+}
+
+} // namespace fixtures
