@@ -227,7 +227,9 @@ void keyEvent(const HostEvent& e) {
 
 void textEvent(const HostEvent& e) {
     QueueState& q = queue();
-    if (!q.foreground || isDown(q.asyncKeys[VK_MENU]) || isDown(q.asyncKeys[VK_CONTROL]))
+    // Alt or Ctrl with a key is not typing; both are AltGr, which types.
+    bool alt = isDown(q.asyncKeys[VK_MENU]), ctrl = isDown(q.asyncKeys[VK_CONTROL]);
+    if (!q.foreground || alt != ctrl)
         return;
     Window* target = windowOf(q.focus);
     if (!target)

@@ -1,6 +1,7 @@
 // The SDL2 display host.
 #include "win/sdl_host.h"
 #include "win/sdl_audio.h"
+#include "win/sdl_keys.h"
 
 #include <SDL.h>
 #include <png.h>
@@ -27,106 +28,6 @@
 namespace win::sdl {
 
 namespace {
-
-struct KeyMap {
-    SDL_Scancode sc;
-    UINT vk;
-    UINT scan; // 0: from the layer's table for vk
-};
-
-const KeyMap kKeys[] = {
-    {SDL_SCANCODE_RETURN, VK_RETURN, 0},
-    {SDL_SCANCODE_ESCAPE, VK_ESCAPE, 0},
-    {SDL_SCANCODE_BACKSPACE, VK_BACK, 0},
-    {SDL_SCANCODE_TAB, VK_TAB, 0},
-    {SDL_SCANCODE_SPACE, VK_SPACE, 0},
-    {SDL_SCANCODE_MINUS, VK_OEM_MINUS, 0},
-    {SDL_SCANCODE_EQUALS, VK_OEM_PLUS, 0},
-    {SDL_SCANCODE_LEFTBRACKET, VK_OEM_4, 0},
-    {SDL_SCANCODE_RIGHTBRACKET, VK_OEM_6, 0},
-    {SDL_SCANCODE_BACKSLASH, VK_OEM_5, 0},
-    {SDL_SCANCODE_NONUSHASH, VK_OEM_5, 0},
-    {SDL_SCANCODE_SEMICOLON, VK_OEM_1, 0},
-    {SDL_SCANCODE_APOSTROPHE, VK_OEM_7, 0},
-    {SDL_SCANCODE_GRAVE, VK_OEM_3, 0},
-    {SDL_SCANCODE_COMMA, VK_OEM_COMMA, 0},
-    {SDL_SCANCODE_PERIOD, VK_OEM_PERIOD, 0},
-    {SDL_SCANCODE_SLASH, VK_OEM_2, 0},
-    {SDL_SCANCODE_CAPSLOCK, VK_CAPITAL, 0},
-    {SDL_SCANCODE_PRINTSCREEN, VK_SNAPSHOT, 0},
-    {SDL_SCANCODE_SCROLLLOCK, VK_SCROLL, 0},
-    {SDL_SCANCODE_PAUSE, VK_PAUSE, 0},
-    {SDL_SCANCODE_INSERT, VK_INSERT, 0},
-    {SDL_SCANCODE_HOME, VK_HOME, 0},
-    {SDL_SCANCODE_PAGEUP, VK_PRIOR, 0},
-    {SDL_SCANCODE_DELETE, VK_DELETE, 0},
-    {SDL_SCANCODE_END, VK_END, 0},
-    {SDL_SCANCODE_PAGEDOWN, VK_NEXT, 0},
-    {SDL_SCANCODE_RIGHT, VK_RIGHT, 0},
-    {SDL_SCANCODE_LEFT, VK_LEFT, 0},
-    {SDL_SCANCODE_DOWN, VK_DOWN, 0},
-    {SDL_SCANCODE_UP, VK_UP, 0},
-    {SDL_SCANCODE_NUMLOCKCLEAR, VK_NUMLOCK, 0},
-    {SDL_SCANCODE_KP_DIVIDE, VK_DIVIDE, 0},
-    {SDL_SCANCODE_KP_MULTIPLY, VK_MULTIPLY, 0},
-    {SDL_SCANCODE_KP_MINUS, VK_SUBTRACT, 0},
-    {SDL_SCANCODE_KP_PLUS, VK_ADD, 0},
-    {SDL_SCANCODE_KP_ENTER, VK_RETURN, 0xE01C},
-    {SDL_SCANCODE_KP_PERIOD, VK_DECIMAL, 0},
-    {SDL_SCANCODE_KP_0, VK_NUMPAD0, 0},
-    {SDL_SCANCODE_NONUSBACKSLASH, VK_OEM_102, 0},
-    {SDL_SCANCODE_LCTRL, VK_CONTROL, 0x1D},
-    {SDL_SCANCODE_RCTRL, VK_CONTROL, 0xE01D},
-    {SDL_SCANCODE_LSHIFT, VK_SHIFT, 0x2A},
-    {SDL_SCANCODE_RSHIFT, VK_SHIFT, 0x36},
-    {SDL_SCANCODE_LALT, VK_MENU, 0x38},
-    {SDL_SCANCODE_RALT, VK_MENU, 0xE038},
-    {SDL_SCANCODE_LGUI, VK_LWIN, 0},
-    {SDL_SCANCODE_RGUI, VK_RWIN, 0},
-    {SDL_SCANCODE_APPLICATION, VK_APPS, 0},
-};
-
-bool mapKey(SDL_Scancode sc, UINT* vk, UINT* scan) {
-    UINT v = 0, s = 0;
-    if (sc >= SDL_SCANCODE_A && sc <= SDL_SCANCODE_Z) {
-        v = 'A' + (sc - SDL_SCANCODE_A);
-    } else if (sc >= SDL_SCANCODE_1 && sc <= SDL_SCANCODE_9) {
-        v = '1' + (sc - SDL_SCANCODE_1);
-    } else if (sc == SDL_SCANCODE_0) {
-        v = '0';
-    } else if (sc >= SDL_SCANCODE_F1 && sc <= SDL_SCANCODE_F12) {
-        v = VK_F1 + (sc - SDL_SCANCODE_F1);
-    } else if (sc >= SDL_SCANCODE_KP_1 && sc <= SDL_SCANCODE_KP_9) {
-        v = VK_NUMPAD0 + 1 + (sc - SDL_SCANCODE_KP_1);
-    } else {
-        for (const KeyMap& k : kKeys)
-            if (k.sc == sc) {
-                v = k.vk;
-                s = k.scan;
-                break;
-            }
-    }
-    if (!v)
-        return false;
-    *vk = v;
-    *scan = s ? s : detail::scanCodeForVk(v);
-    return true;
-}
-
-// Windows-1252 for the code points 0x80-0x9F it places elsewhere.
-const std::uint16_t k1252[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-                                 0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
-                                 0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-                                 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
-
-int toCp1252(std::uint32_t cp) {
-    if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF))
-        return static_cast<int>(cp);
-    for (int i = 0; i < 32; ++i)
-        if (k1252[i] && k1252[i] == cp)
-            return 0x80 + i;
-    return -1;
-}
 
 DWORD monotonicMs() {
     timespec ts;
@@ -295,6 +196,8 @@ public:
             while (pending_.empty() &&
                    SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0)
                 translate(e);
+            if (pending_.empty())
+                keys_.flush(pending_);
         }
         if (pending_.empty())
             return false;
@@ -454,7 +357,7 @@ private:
         std::string out;
         for (; s && *s; ++s) {
             auto c = static_cast<unsigned char>(*s);
-            std::uint32_t cp = c >= 0x80 && c < 0xA0 && k1252[c - 0x80] ? k1252[c - 0x80] : c;
+            std::uint32_t cp = fromCp1252(c);
             if (cp < 0x80) {
                 out.push_back(static_cast<char>(cp));
             } else if (cp < 0x800) {
@@ -521,39 +424,18 @@ private:
                 setFullscreen(!fullscreen_);
                 break;
             }
-            UINT vk, scan;
-            if (!mapKey(e.key.keysym.scancode, &vk, &scan))
-                break;
-            h.type = HostEvent::Key;
-            h.vk = vk;
-            h.scan = scan;
-            h.down = e.type == SDL_KEYDOWN;
-            h.repeat = e.key.repeat != 0;
-            push(h);
+            keys_.event(e, pending_);
             break;
         }
-        case SDL_TEXTINPUT: {
-            const auto* p = reinterpret_cast<const unsigned char*>(e.text.text);
-            while (*p) {
-                std::uint32_t cp = *p++;
-                int extra = cp >= 0xF0 ? 3 : cp >= 0xE0 ? 2 : cp >= 0xC0 ? 1 : 0;
-                if (extra)
-                    cp &= 0x3Fu >> extra;
-                for (; extra > 0 && (*p & 0xC0) == 0x80; --extra)
-                    cp = (cp << 6) | (*p++ & 0x3Fu);
-                int ch = toCp1252(cp);
-                if (ch <= 0)
-                    continue;
-                h.type = HostEvent::Text;
-                h.ch = static_cast<unsigned char>(ch);
-                push(h);
-            }
+        case SDL_TEXTINPUT:
+            keys_.event(e, pending_);
             break;
-        }
         case SDL_WINDOWEVENT:
             switch (e.window.event) {
             case SDL_WINDOWEVENT_FOCUS_GAINED:
             case SDL_WINDOWEVENT_FOCUS_LOST:
+                if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST)
+                    keys_.reset(pending_);
                 h.type = HostEvent::Activate;
                 h.down = e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED;
                 push(h);
@@ -586,6 +468,7 @@ private:
     SDL_Cursor* cursors_[4] = {};
     std::vector<std::uint32_t> pixels_;
     std::deque<HostEvent> pending_;
+    KeyTranslator keys_;
     std::string message_;
     std::string title_;
     int scale_ = 1;
