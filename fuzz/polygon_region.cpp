@@ -4,21 +4,21 @@
 // then two bytes per point; then groups of five bytes, each a combination mode and a rectangle.
 #include "win/region.h"
 
-#include <bitset>
+#include "pixelgrid.h"
+
 #include <cstddef>
 #include <cstdint>
-#include <utility>
 #include <vector>
 
 namespace {
 
-constexpr int kLo = -8;
-constexpr int kHi = 40;
-constexpr int kSide = kHi - kLo;
-using Pixels = std::bitset<kSide * kSide>;
+using Grid = fixtures::PixelGrid<-8, 40>;
+using Pixels = Grid::Pixels;
+constexpr int kLo = Grid::kLo;
+constexpr int kHi = Grid::kHi;
 
 std::size_t at(int x, int y) {
-    return static_cast<std::size_t>((y - kLo) * kSide + (x - kLo));
+    return Grid::at(x, y);
 }
 
 int coord(std::uint8_t b) {
@@ -29,37 +29,6 @@ void check(bool ok) {
     if (!ok) {
         __builtin_trap();
     }
-}
-
-Pixels polygonPixels(const std::vector<win::POINT>& pts, int mode) {
-    Pixels p;
-    std::vector<std::pair<double, int>> cross;
-    for (int y = kLo; y < kHi; ++y) {
-        const double cy = y + 0.5;
-        cross.clear();
-        for (std::size_t i = 0; i < pts.size(); ++i) {
-            const win::POINT& s = pts[i];
-            const win::POINT& e = pts[(i + 1) % pts.size()];
-            if ((s.y <= cy) != (e.y <= cy)) {
-                cross.emplace_back(s.x + (cy - s.y) * (e.x - s.x) / static_cast<double>(e.y - s.y),
-                                   e.y > s.y ? 1 : -1);
-            }
-        }
-        for (int x = kLo; x < kHi; ++x) {
-            int wind = 0;
-            int count = 0;
-            for (const auto& [xc, dir] : cross) {
-                if (xc <= x + 0.5) {
-                    ++count;
-                    wind += dir;
-                }
-            }
-            if (mode == win::ALTERNATE ? (count & 1) != 0 : wind != 0) {
-                p.set(at(x, y));
-            }
-        }
-    }
-    return p;
 }
 
 // The region's rectangles must be banded, lie on the grid, not overlap and cover exactly want;
@@ -123,7 +92,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     check(h != nullptr);
-    Pixels want = polygonPixels(pts, mode);
+    Pixels want = Grid::polygon(pts, mode);
     checkRegion(h, want);
     win::HRGN other = win::CreateRectRgn(0, 0, 0, 0);
     for (; pos + 4 < size; pos += 5) {
@@ -131,26 +100,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const win::RECT rc{coord(data[pos + 1]), coord(data[pos + 2]), coord(data[pos + 3]),
                            coord(data[pos + 4])};
         win::SetRectRgn(other, rc.left, rc.top, rc.right, rc.bottom);
-        Pixels rect;
-        for (int y = rc.top; y < rc.bottom; ++y) {
-            for (int x = rc.left; x < rc.right; ++x) {
-                rect.set(at(x, y));
-            }
-        }
-        switch (op) {
-        case win::RGN_AND:
-            want &= rect;
-            break;
-        case win::RGN_OR:
-            want |= rect;
-            break;
-        case win::RGN_XOR:
-            want ^= rect;
-            break;
-        default:
-            want &= ~rect;
-            break;
-        }
+        want = Grid::combine(want, Grid::rect(rc), op);
         check(win::CombineRgn(h, h, other, op) != win::ERROR);
         checkRegion(h, want);
     }

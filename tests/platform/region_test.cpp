@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "pixelgrid.h"
+
 // Counts heap allocations so that the tests can show where regions allocate nothing.
 namespace {
 std::atomic<long> gAllocations{0};
@@ -39,96 +41,17 @@ using win::RECT;
 using win::Region;
 
 // The pixels of a test grid covering every shape the generators make.
-constexpr int kLo = -6;
-constexpr int kHi = 34;
-constexpr int kSide = kHi - kLo;
-using Pixels = std::bitset<kSide * kSide>;
-
+using Grid = fixtures::PixelGrid<-6, 34>;
+using Pixels = Grid::Pixels;
+constexpr int kLo = Grid::kLo;
+constexpr int kHi = Grid::kHi;
 std::size_t at(int x, int y) {
-    return static_cast<std::size_t>((y - kLo) * kSide + (x - kLo));
+    return Grid::at(x, y);
 }
 
 std::string str(const RECT& r) {
     return "(" + std::to_string(r.left) + "," + std::to_string(r.top) + "," +
            std::to_string(r.right) + "," + std::to_string(r.bottom) + ")";
-}
-
-Pixels rectPixels(const RECT& r) {
-    Pixels p;
-    for (int y = r.top; y < r.bottom; ++y) {
-        for (int x = r.left; x < r.right; ++x) {
-            p.set(at(x, y));
-        }
-    }
-    return p;
-}
-
-// Pixel centres inside the inscribed ellipse, in exact integer arithmetic.
-Pixels ellipsePixels(const RECT& r) {
-    Pixels p;
-    const long long a = r.right - r.left;
-    const long long b = r.bottom - r.top;
-    if (a <= 0 || b <= 0) {
-        return p;
-    }
-    for (int y = r.top; y < r.bottom; ++y) {
-        for (int x = r.left; x < r.right; ++x) {
-            const long long dx = 2LL * x + 1 - r.left - r.right;
-            const long long dy = 2LL * y + 1 - r.top - r.bottom;
-            if (dx * dx * b * b + dy * dy * a * a <= a * a * b * b) {
-                p.set(at(x, y));
-            }
-        }
-    }
-    return p;
-}
-
-// Pixel centres inside the polygon: the crossings of the row through the centres that lie at or
-// left of a centre decide.
-Pixels polygonPixels(const std::vector<POINT>& pts, int mode) {
-    Pixels p;
-    std::vector<std::pair<double, int>> cross;
-    for (int y = kLo; y < kHi; ++y) {
-        const double cy = y + 0.5;
-        cross.clear();
-        for (std::size_t i = 0; i < pts.size(); ++i) {
-            const POINT& s = pts[i];
-            const POINT& e = pts[(i + 1) % pts.size()];
-            if ((s.y <= cy) != (e.y <= cy)) {
-                cross.emplace_back(s.x + (cy - s.y) * (e.x - s.x) / static_cast<double>(e.y - s.y),
-                                   e.y > s.y ? 1 : -1);
-            }
-        }
-        for (int x = kLo; x < kHi; ++x) {
-            int wind = 0;
-            int count = 0;
-            for (const auto& [xc, dir] : cross) {
-                if (xc <= x + 0.5) {
-                    ++count;
-                    wind += dir;
-                }
-            }
-            if (mode == win::ALTERNATE ? (count & 1) != 0 : wind != 0) {
-                p.set(at(x, y));
-            }
-        }
-    }
-    return p;
-}
-
-Pixels apply(const Pixels& a, const Pixels& b, int mode) {
-    switch (mode) {
-    case win::RGN_AND:
-        return a & b;
-    case win::RGN_OR:
-        return a | b;
-    case win::RGN_XOR:
-        return a ^ b;
-    case win::RGN_DIFF:
-        return a & ~b;
-    default:
-        return a;
-    }
 }
 
 RECT boxOf(const Pixels& p) {
@@ -180,7 +103,7 @@ void expectRegion(const Region& r, const Pixels& want, const std::string& what) 
         ASSERT_TRUE(rc.left >= kLo && rc.right <= kHi && rc.top >= kLo && rc.bottom <= kHi)
             << str(rc);
         area += static_cast<std::size_t>(rc.right - rc.left) * (rc.bottom - rc.top);
-        covered |= rectPixels(rc);
+        covered |= Grid::rect(rc);
     }
     EXPECT_EQ(area, covered.count()) << "rectangles overlap";
     EXPECT_TRUE(covered == want) << "rectangles: " << firstDifference(covered, want);
@@ -215,14 +138,14 @@ Built make(Shape s, std::mt19937& rng) {
     case Shape::Rect: {
         const RECT r{coord(rng), coord(rng), coord(rng), coord(rng)};
         b.region.setRect(r.left, r.top, r.right, r.bottom);
-        b.pixels = rectPixels(r);
+        b.pixels = Grid::rect(r);
         b.handle = win::CreateRectRgnIndirect(&r);
         break;
     }
     case Shape::Ellipse: {
         const RECT r{coord(rng), coord(rng), coord(rng), coord(rng)};
         EXPECT_TRUE(b.region.setEllipse(r.left, r.top, r.right, r.bottom));
-        b.pixels = ellipsePixels(r);
+        b.pixels = Grid::ellipse(r);
         b.handle = win::CreateEllipticRgnIndirect(&r);
         break;
     }
@@ -233,7 +156,7 @@ Built make(Shape s, std::mt19937& rng) {
         }
         const int mode = (rng() & 1) != 0 ? win::ALTERNATE : win::WINDING;
         EXPECT_TRUE(b.region.setPolygon(pts.data(), pts.size(), mode));
-        b.pixels = polygonPixels(pts, mode);
+        b.pixels = Grid::polygon(pts, mode);
         b.handle = win::CreatePolygonRgn(pts.data(), static_cast<int>(pts.size()), mode);
         break;
     }
@@ -242,7 +165,7 @@ Built make(Shape s, std::mt19937& rng) {
         Built y = make(static_cast<Shape>(rng() % 3), rng);
         const int mode = static_cast<int>(rng() % 4) + 1;
         b.region.combine(x.region, y.region, mode);
-        b.pixels = apply(x.pixels, y.pixels, mode);
+        b.pixels = Grid::combine(x.pixels, y.pixels, mode);
         b.handle = x.handle;
         win::CombineRgn(b.handle, x.handle, y.handle, mode);
         win::DeleteObject(y.handle);
@@ -278,7 +201,7 @@ TEST_P(RegionProperty, CombinationsMatchPixelSets) {
         win::HRGN out = win::CreateRectRgn(0, 0, 0, 0);
         for (int mode : {win::RGN_AND, win::RGN_OR, win::RGN_XOR, win::RGN_DIFF, win::RGN_COPY}) {
             const std::string what = where + " mode " + std::to_string(mode);
-            const Pixels want = apply(a.pixels, b.pixels, mode);
+            const Pixels want = Grid::combine(a.pixels, b.pixels, mode);
             Region r;
             ASSERT_TRUE(r.combine(a.region, b.region, mode));
             expectRegion(r, want, what);
@@ -306,7 +229,7 @@ TEST_P(RegionProperty, CombinationsMatchPixelSets) {
         EXPECT_EQ(a.region.isSubsetOf(b.region), (a.pixels & ~b.pixels).none()) << where;
         for (int i = 0; i < 8; ++i) {
             const RECT q{coord(rng), coord(rng), coord(rng), coord(rng)};
-            EXPECT_EQ(win::RectInRegion(a.handle, &q) != 0, (rectPixels(q) & a.pixels).any())
+            EXPECT_EQ(win::RectInRegion(a.handle, &q) != 0, (Grid::rect(q) & a.pixels).any())
                 << where << " " << str(q) << " in " << str(a.region.bounds()) << " n "
                 << a.region.rectCount();
         }
