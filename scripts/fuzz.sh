@@ -1,10 +1,7 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets with clang and runs each for a few seconds
 # (FUZZ_SECONDS, default 5) from its seed corpus under fuzz/corpus/<name>.
-set -euo pipefail
-cd "$(dirname "$0")/.."
-
-bash scripts/deps.sh
+source "$(dirname "$0")/common.sh"
 seconds=${FUZZ_SECONDS:-5}
 cmake --preset fuzz
 cmake --build --preset fuzz

@@ -1,12 +1,7 @@
 #!/usr/bin/env bash
 # Builds with AddressSanitizer and UndefinedBehaviorSanitizer and runs the tests.
-set -euo pipefail
-cd "$(dirname "$0")/.."
-
-bash scripts/deps.sh
-werror=OFF
-[ "${CI:-}" = "true" ] && werror=ON
-cmake --preset debug -DBRIVAL_WERROR=$werror
+source "$(dirname "$0")/common.sh"
+cmake --preset debug -DBRIVAL_WERROR=$WERROR
 cmake --build --preset debug
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1

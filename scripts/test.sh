@@ -1,12 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs every test.
-set -euo pipefail
-cd "$(dirname "$0")/.."
-
-bash scripts/deps.sh
-werror=OFF
-[ "${CI:-}" = "true" ] && werror=ON
-cmake --preset default -DBRIVAL_WERROR=$werror
+source "$(dirname "$0")/common.sh"
+cmake --preset default -DBRIVAL_WERROR=$WERROR
 cmake --build --preset default
 # Display tests need an X server: use Xvfb when none is there.
 if [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null; then
