@@ -16,13 +16,9 @@ namespace {
 
 class SoftSurface;
 
-class SoftPalette final : public IDirectDrawPalette {
+// The reference count and the answer to QueryInterface shared by palettes and clippers.
+template <class Derived, class Interface> class SoftObject : public Interface {
 public:
-    explicit SoftPalette(const PALETTEENTRY* e) {
-        if (e != nullptr) {
-            std::memcpy(entries, e, sizeof entries);
-        }
-    }
     HRESULT QueryInterface(REFIID, void** out) override {
         if (out != nullptr) {
             *out = nullptr;
@@ -33,9 +29,25 @@ public:
     ULONG Release() override {
         const ULONG n = --refs;
         if (n == 0) {
-            delete this;
+            delete static_cast<Derived*>(this);
         }
         return n;
+    }
+
+protected:
+    SoftObject() = default;
+    ~SoftObject() = default;
+
+private:
+    ULONG refs = 1;
+};
+
+class SoftPalette final : public SoftObject<SoftPalette, IDirectDrawPalette> {
+public:
+    explicit SoftPalette(const PALETTEENTRY* e) {
+        if (e != nullptr) {
+            std::memcpy(entries, e, sizeof entries);
+        }
     }
     HRESULT GetEntries(DWORD, DWORD base, DWORD count, PALETTEENTRY* out) override {
         if (out == nullptr || base > 256 || count > 256 - base) {
@@ -50,26 +62,12 @@ public:
     std::vector<SoftSurface*> users; // surfaces it is attached to
 
 private:
+    friend class SoftObject<SoftPalette, IDirectDrawPalette>;
     ~SoftPalette() = default;
-    ULONG refs = 1;
 };
 
-class SoftClipper final : public IDirectDrawClipper {
+class SoftClipper final : public SoftObject<SoftClipper, IDirectDrawClipper> {
 public:
-    HRESULT QueryInterface(REFIID, void** out) override {
-        if (out != nullptr) {
-            *out = nullptr;
-        }
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return ++refs; }
-    ULONG Release() override {
-        const ULONG n = --refs;
-        if (n == 0) {
-            delete this;
-        }
-        return n;
-    }
     HRESULT SetHWnd(DWORD, HWND h) override {
         hwnd = h;
         return DD_OK;
@@ -96,8 +94,8 @@ public:
     HWND hwnd = nullptr;
 
 private:
+    friend class SoftObject<SoftClipper, IDirectDrawClipper>;
     ~SoftClipper() = default;
-    ULONG refs = 1;
 };
 
 class SoftSurface final : public DirectDrawSurfaceBase {
@@ -121,22 +119,15 @@ public:
 
     // The pixels as a drawing-layer surface.
     Surface view() {
-        Surface s;
         if (primary) {
-            Screen& sc = screen();
-            s.bits = sc.pixels.data();
-            s.width = sc.width;
-            s.height = sc.height;
-            s.pitch = sc.pitch;
-            s.entries = sc.palette;
-            s.screen = &sc;
-        } else {
-            s.bits = pixels.data();
-            s.width = static_cast<int>(desc_.dwWidth);
-            s.height = static_cast<int>(desc_.dwHeight);
-            s.pitch = pitch;
-            s.entries = colors;
+            return screenSurface();
         }
+        Surface s;
+        s.bits = pixels.data();
+        s.width = static_cast<int>(desc_.dwWidth);
+        s.height = static_cast<int>(desc_.dwHeight);
+        s.pitch = pitch;
+        s.entries = colors;
         s.bpp = 8;
         s.topDown = true;
         s.numColors = 256;

@@ -9,20 +9,6 @@
 namespace win {
 namespace {
 
-constexpr RECT kEmpty{0, 0, 0, 0};
-
-RECT intersect(const RECT& a, const RECT& b) {
-    RECT r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
-           std::min(a.bottom, b.bottom)};
-    if (r.left >= r.right || r.top >= r.bottom) {
-        return kEmpty;
-    }
-    return r;
-}
-bool isEmpty(const RECT& r) {
-    return r.left >= r.right || r.top >= r.bottom;
-}
-
 DWORD bppMask(int bpp) {
     return bpp >= 32 ? 0xFFFFFFFFu : ((1u << bpp) - 1u);
 }
@@ -493,8 +479,9 @@ void fillPixels(Surface& s, const RECT& r, DWORD pixel, DWORD rop) {
 
 BOOL BitBlt(HDC dst, int x, int y, int w, int h, HDC src, int sx, int sy, DWORD rop) {
     Target dt;
-    if (!dcTarget(dst, dt) || w <= 0 || h <= 0) {
-        return dt.ok && (w <= 0 || h <= 0) ? TRUE : FALSE;
+    const bool drawable = dcTarget(dst, dt);
+    if (!drawable || w <= 0 || h <= 0) {
+        return drawable ? TRUE : FALSE;
     }
     const BYTE op = static_cast<BYTE>(rop >> 16);
     if (!ropUsesSource(op)) {

@@ -318,8 +318,22 @@ bool isLiveDC(HDC dc) {
     return dc != nullptr && liveDCs().count(dc) != 0;
 }
 
+Surface screenSurface() {
+    Screen& sc = screen();
+    Surface s;
+    s.bits = sc.pixels.data();
+    s.width = sc.width;
+    s.height = sc.height;
+    s.bpp = 8;
+    s.pitch = sc.pitch;
+    s.topDown = true;
+    s.entries = sc.palette;
+    s.numColors = 256;
+    s.screen = &sc;
+    return s;
+}
+
 bool dcTarget(HDC dc, Target& t, bool withClip) {
-    t.ok = false;
     if (!isLiveDC(dc)) {
         return false;
     }
@@ -331,24 +345,14 @@ bool dcTarget(HDC dc, Target& t, bool withClip) {
         t.origin = POINT{0, 0};
         t.area.setRect(0, 0, t.surface.width, t.surface.height);
     } else {
-        Screen& sc = screen();
-        if (sc.pixels.empty()) {
+        if (screen().pixels.empty()) {
             return false;
         }
-        t.surface = Surface{};
-        t.surface.bits = sc.pixels.data();
-        t.surface.width = sc.width;
-        t.surface.height = sc.height;
-        t.surface.bpp = 8;
-        t.surface.pitch = sc.pitch;
-        t.surface.topDown = true;
-        t.surface.entries = sc.palette;
-        t.surface.numColors = 256;
-        t.surface.screen = &sc;
+        t.surface = screenSurface();
         if (!windowDrawArea(dc->hwnd, t.origin, t.area)) {
             return false;
         }
-        t.area.intersect(Region(0, 0, sc.width, sc.height));
+        t.area.intersect(Region(0, 0, t.surface.width, t.surface.height));
     }
     if (!t.surface.valid()) {
         return false;
@@ -358,7 +362,6 @@ bool dcTarget(HDC dc, Target& t, bool withClip) {
         c.offset(t.origin.x, t.origin.y);
         t.area.intersect(c);
     }
-    t.ok = true;
     return true;
 }
 

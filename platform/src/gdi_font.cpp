@@ -264,17 +264,14 @@ void drawGlyphs(HDC dc, Target& t, FontFace& f, int x, int y, const char* text, 
             const RECT box{penX + g.left, baseline - g.top, penX + g.left + g.width,
                            baseline - g.top + g.rows};
             for (const RECT& a : area.rects()) {
-                const LONG l = std::max(a.left, box.left);
-                const LONG r = std::min(a.right, box.right);
-                const LONG tp = std::max(a.top, box.top);
-                const LONG b = std::min(a.bottom, box.bottom);
-                if (l >= r || tp >= b) {
+                const RECT p = intersect(a, box);
+                if (isEmpty(p)) {
                     continue;
                 }
-                for (LONG py = tp; py < b; ++py) {
+                for (LONG py = p.top; py < p.bottom; ++py) {
                     const BYTE* row =
                         g.bits.data() + static_cast<std::size_t>(py - box.top) * g.pitch;
-                    for (LONG px = l; px < r; ++px) {
+                    for (LONG px = p.left; px < p.right; ++px) {
                         const int col = static_cast<int>(px - box.left);
                         if ((row[col >> 3] >> (7 - (col & 7))) & 1) {
                             writePixel(t.surface, static_cast<int>(px), static_cast<int>(py),
@@ -282,7 +279,7 @@ void drawGlyphs(HDC dc, Target& t, FontFace& f, int x, int y, const char* text, 
                         }
                     }
                 }
-                touch(t.surface, RECT{l, tp, r, b});
+                touch(t.surface, p);
             }
         }
         penX += dx != nullptr ? dx[i] : g.advance;
@@ -291,9 +288,8 @@ void drawGlyphs(HDC dc, Target& t, FontFace& f, int x, int y, const char* text, 
         const RECT line{startX, baseline + f.underlinePos, penX,
                         baseline + f.underlinePos + f.underlineThickness};
         for (const RECT& a : area.rects()) {
-            RECT p{std::max(a.left, line.left), std::max(a.top, line.top),
-                   std::min(a.right, line.right), std::min(a.bottom, line.bottom)};
-            if (p.left < p.right && p.top < p.bottom) {
+            const RECT p = intersect(a, line);
+            if (!isEmpty(p)) {
                 fillPixels(t.surface, p, pixel, PATCOPY);
                 touch(t.surface, p);
             }

@@ -1,6 +1,7 @@
 // Inside the drawing layer: surfaces, the objects behind the handles and the device context.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <memory>
 #include <vector>
@@ -37,11 +38,23 @@ struct Surface {
     bool valid() const { return bits != nullptr && width > 0 && height > 0; }
 };
 
+inline bool isEmpty(const RECT& r) {
+    return r.left >= r.right || r.top >= r.bottom;
+}
+// The common part of two rectangles; all zeros when they do not meet.
+inline RECT intersect(const RECT& a, const RECT& b) {
+    const RECT r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
+                 std::min(a.bottom, b.bottom)};
+    return isEmpty(r) ? RECT{0, 0, 0, 0} : r;
+}
+
 // Row size of a DIB: bits rounded up to whole 32-bit words; 0 when it would overflow.
 std::size_t dibPitch(long long width, int bpp);
 
 // The surface of a bitmap's pixels.
 Surface bitmapSurface(BitmapObject& b);
+// The surface of the screen's pixels (8 bits through the screen's palette).
+Surface screenSurface();
 
 } // namespace win
 
@@ -78,7 +91,6 @@ struct Target {
     Surface surface;
     POINT origin{0, 0};
     Region area;
-    bool ok = false;
 };
 
 // Fills t for dc; false when the DC draws nothing (no bitmap, no window). The DC's clip region

@@ -10,12 +10,6 @@
 
 namespace win {
 
-namespace detail {
-bool pumpOneHostEvent();
-void applySyncState(const MSG& m);
-void checkEndSession();
-} // namespace detail
-
 using namespace detail;
 
 namespace {

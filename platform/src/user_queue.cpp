@@ -29,13 +29,6 @@ void presentIfDue(bool) {
     host().present(screen());
 }
 
-// Converts one host event into messages; answers false when the host had none.
-bool pumpOneHostEvent();
-// Applies the key and button change of an input message to the state GetKeyState reports.
-void applySyncState(const MSG& m);
-// Posts WM_ENDSESSION when the system asked the program to end.
-void checkEndSession();
-
 } // namespace detail
 
 using namespace detail;

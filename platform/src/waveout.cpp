@@ -14,6 +14,12 @@ void setFlags(WAVEHDR& h, DWORD v) {
     std::atomic_ref<DWORD>(h.dwFlags).store(v, std::memory_order_release);
 }
 
+// Hands a played or flushed buffer back to the program.
+void retire(WAVEHDR& h) {
+    h.lpNext = nullptr;
+    setFlags(h, (waveHeaderFlags(h) & ~WHDR_INQUEUE) | WHDR_DONE);
+}
+
 // One open output device: the queue of written buffers, played from the front.
 class WaveDevice final : public AudioSource {
 public:
@@ -39,8 +45,7 @@ public:
                 if (!first)
                     last = nullptr;
                 offset = 0;
-                h->lpNext = nullptr;
-                setFlags(*h, (waveHeaderFlags(*h) & ~WHDR_INQUEUE) | WHDR_DONE);
+                retire(*h);
             }
         }
         if (done < n)
@@ -57,8 +62,7 @@ public:
     void flush() {
         for (WAVEHDR* h = first; h;) {
             WAVEHDR* next = h->lpNext;
-            h->lpNext = nullptr;
-            setFlags(*h, (waveHeaderFlags(*h) & ~WHDR_INQUEUE) | WHDR_DONE);
+            retire(*h);
             h = next;
         }
         first = last = nullptr;
@@ -169,24 +173,24 @@ MMRESULT waveOutWrite(HWAVEOUT h, LPWAVEHDR hdr, UINT size) {
     return MMSYSERR_NOERROR;
 }
 
-MMRESULT waveOutPause(HWAVEOUT h) {
+namespace {
+MMRESULT setPaused(HWAVEOUT h, bool paused) {
     WaveDevice* d = deviceOf(h);
     if (!d)
         return MMSYSERR_INVALHANDLE;
     audioHost().pump();
     std::lock_guard g(d->lock);
-    d->paused = true;
+    d->paused = paused;
     return MMSYSERR_NOERROR;
+}
+} // namespace
+
+MMRESULT waveOutPause(HWAVEOUT h) {
+    return setPaused(h, true);
 }
 
 MMRESULT waveOutRestart(HWAVEOUT h) {
-    WaveDevice* d = deviceOf(h);
-    if (!d)
-        return MMSYSERR_INVALHANDLE;
-    audioHost().pump();
-    std::lock_guard g(d->lock);
-    d->paused = false;
-    return MMSYSERR_NOERROR;
+    return setPaused(h, false);
 }
 
 MMRESULT waveOutReset(HWAVEOUT h) {

@@ -64,7 +64,6 @@ public:
 
 private:
     void remake();
-    char* fotPath = nullptr; // never set: font files are loaded for this process only
 };
 
 // The system's stock font.

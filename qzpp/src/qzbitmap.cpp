@@ -149,7 +149,7 @@ void QZBitmap::makeMask() {
     }
     const std::uint64_t rows =
         static_cast<std::uint64_t>(height < 0 ? -std::int64_t(height) : height);
-    const std::size_t maskRow = ((static_cast<std::size_t>(width) + 7) / 8 + 3) / 4 * 4;
+    const auto maskRow = static_cast<std::size_t>(rowBytes(std::uint64_t(width), 1));
     mask.assign(48 + maskRow * rows, 0);
     win::BITMAPINFOHEADER mh{
         40, width, height, 1, 1, win::BI_RGB, static_cast<win::DWORD>(maskRow * rows), 0, 0, 2, 0};

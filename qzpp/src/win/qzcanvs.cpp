@@ -395,17 +395,11 @@ void QZCanvas::blt(QZCanvas* src, std::int32_t sx, std::int32_t sy, std::int32_t
                                    static_cast<std::size_t>(srect.top) * spitch + srect.left * bpp;
                 auto* to = static_cast<std::uint8_t*>(dp) +
                            static_cast<std::size_t>(drect.top) * dpitch + drect.left * bpp;
-                if (s == d && drect.top > srect.top) {
-                    // Rows of one canvas moving down are copied from the bottom up.
-                    for (std::int32_t y = ch - 1; y >= 0; --y) {
-                        std::memmove(to + static_cast<std::ptrdiff_t>(y) * dpitch,
-                                     from + static_cast<std::ptrdiff_t>(y) * spitch, bytes);
-                    }
-                } else {
-                    for (std::int32_t y = 0; y < ch; ++y) {
-                        std::memmove(to + static_cast<std::ptrdiff_t>(y) * dpitch,
-                                     from + static_cast<std::ptrdiff_t>(y) * spitch, bytes);
-                    }
+                // Rows of one canvas moving down are copied from the bottom up.
+                const bool bottomUp = s == d && drect.top > srect.top;
+                for (std::int32_t i = 0; i < ch; ++i) {
+                    const std::ptrdiff_t y = bottomUp ? ch - 1 - i : i;
+                    std::memmove(to + y * dpitch, from + y * spitch, bytes);
                 }
             }
             d->unlock();

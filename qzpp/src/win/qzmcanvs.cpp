@@ -29,8 +29,6 @@ QZMemCanvas::QZMemCanvas(std::int32_t w, std::int32_t h, std::int32_t d, std::ui
         QZ_WARN_IF(true, "QZMemCanvas::QZMemCanvas - height and width must be greater than 0!");
         width = height = 1;
     }
-    win::PALETTEENTRY entries[256]{};
-    win::GetPaletteEntries(palette, 0, 256, entries);
     topDown = true;
 
     if (usingDirectDraw()) {
@@ -56,6 +54,8 @@ QZMemCanvas::QZMemCanvas(std::int32_t w, std::int32_t h, std::int32_t d, std::ui
                                         0,
                                         depth == 8 ? 256u : 0u,
                                         0};
+    win::PALETTEENTRY entries[256]{};
+    win::GetPaletteEntries(palette, 0, 256, entries);
     for (int i = 0; i < 256; ++i) {
         info.colors[i] = win::RGBQUAD{entries[i].peBlue, entries[i].peGreen, entries[i].peRed, 0};
     }

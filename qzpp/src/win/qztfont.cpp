@@ -20,6 +20,12 @@ template <class F> void withFont(win::HFONT font, F&& f) {
     win::ReleaseDC(nullptr, dc);
 }
 
+win::TEXTMETRICA metrics(win::HFONT font) {
+    win::TEXTMETRICA tm{};
+    withFont(font, [&](win::HDC dc) { win::GetTextMetricsA(dc, &tm); });
+    return tm;
+}
+
 int matchFamily(const win::LOGFONTA* lf, const win::TEXTMETRICA*, win::DWORD type,
                 win::LPARAM data) {
     auto* wanted = reinterpret_cast<std::pair<const char*, bool>*>(data);
@@ -63,15 +69,15 @@ QZTTFont::QZTTFont(const char* faceName, const char* fileBase, const char* ttfDi
     } else {
         QZ_WARN_IF(true, "QZTTFont::QZTTFont - missing TrueType Font!");
     }
-    setSize(16);
-    setStyle(0);
+    size = 16;
+    style = 0;
+    remake();
 }
 
 QZTTFont::~QZTTFont() {
     if (handle != nullptr) {
         win::DeleteObject(handle);
     }
-    delete[] fotPath;
 }
 
 bool QZTTFont::isInstalled(const char* faceName) {
@@ -106,21 +112,15 @@ void QZTTFont::remake() {
 }
 
 std::int32_t QZTTFont::getAscent() {
-    win::TEXTMETRICA tm{};
-    withFont(handle, [&](win::HDC dc) { win::GetTextMetricsA(dc, &tm); });
-    return tm.tmAscent;
+    return metrics(handle).tmAscent;
 }
 
 std::int32_t QZTTFont::getDescent() {
-    win::TEXTMETRICA tm{};
-    withFont(handle, [&](win::HDC dc) { win::GetTextMetricsA(dc, &tm); });
-    return tm.tmDescent;
+    return metrics(handle).tmDescent;
 }
 
 std::int32_t QZTTFont::getLeading() {
-    win::TEXTMETRICA tm{};
-    withFont(handle, [&](win::HDC dc) { win::GetTextMetricsA(dc, &tm); });
-    return tm.tmExternalLeading;
+    return metrics(handle).tmExternalLeading;
 }
 
 std::int32_t QZTTFont::getWidth(const char* text) {
