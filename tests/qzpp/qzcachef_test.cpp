@@ -1,4 +1,5 @@
 // Cached files: foreground and background copies to memory and to disk, driven by hand.
+// ctest-label: threads
 #include "drawingapp.h"
 #include "qzcachef.h"
 #include "qzistream.h"
