@@ -1,3 +1,4 @@
+// Lists: insertion, removal, apply and find, and the locator.
 #include "qzlist.h"
 
 #include "win/msgbox.h"
