@@ -181,8 +181,8 @@ TEST_F(Heap, ReleaseTrinketEmptiesEveryHolder) {
         if (c.alive)
             delete object;
     }
-    EXPECT_EQ(heap.releaseTrinket(new TestObject, false), 0) << "no holder";
-    TestObject::alive = 0;
+    TestObject unheld;
+    EXPECT_EQ(heap.releaseTrinket(&unheld, true), 0) << "no holder";
 }
 
 TEST_F(Heap, ObjectsDeletedElsewhereLeaveNoVariableHoldingThem) {

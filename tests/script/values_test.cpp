@@ -230,6 +230,8 @@ TEST_F(Values, Expressions) {
         {"10-4-3", "3"},
         {"2*3-4*5", "-14"},
         {"-a", "-5"},
+        {"-", "-"}, // only a dropped operator: the word itself
+        {"!", "!"},
         {"'abc'<'abd'", "1"},
         {"'10'<'9'", "0"},
         {"'b'>'a'", "1"},
