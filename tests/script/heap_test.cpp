@@ -198,6 +198,17 @@ TEST_F(Heap, ObjectsDeletedElsewhereLeaveNoVariableHoldingThem) {
     EXPECT_EQ(heap.valueOf("owner"), nullptr);
 }
 
+TEST_F(Heap, AHeapKeptAsideForgetsDyingObjectsToo) {
+    YHeap aside;
+    aside.setUp();
+    auto* object = new TestObject;
+    YVariable& v = *aside.at(aside.findOrAdd("kept"));
+    v.setTrinket(object);
+    delete object;
+    EXPECT_EQ(v.getTrinket(), nullptr);
+    EXPECT_TRUE(v.isEmpty());
+}
+
 TEST_F(Heap, DropTrinkets) {
     TestObject* kept = owned("a");
     owned("b");

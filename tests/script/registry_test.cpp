@@ -1,6 +1,7 @@
 // The class registry: look-up, creation, creation handlers, argument splitting, and
 // component libraries from the program's own component folder.
 #include "qzscrptb.h"
+#include "qzsobexc.h"
 #include "testobject.h"
 #include "win/msgbox.h"
 
@@ -226,6 +227,22 @@ TEST_F(Registry, CreateFromStringSplitsAtBlanks) {
     EXPECT_EQ(args(), (std::vector<std::string>{std::string(300, 'x'), "y"}));
     EXPECT_EQ(QZScriptableObject::createFromString("TestClass", nullptr), nullptr);
     EXPECT_EQ(QZScriptableObject::createFromString(nullptr, "a"), nullptr);
+}
+
+TEST_F(Registry, DestroyedRecordsLeaveTheSharedStateUsable) {
+    QZSobExceptionPostMessage("kept", nullptr);
+    {
+        QZSR passing("PassingClass", makeTestObject);
+        ASSERT_TRUE(QZSR::find("PassingClass"));
+        QZScriptableObject::clearArgs();
+        QZScriptableObject::pushArg("still");
+    }
+    EXPECT_EQ(QZSR::lastFound, nullptr);
+    EXPECT_FALSE(QZSR::find("PassingClass"));
+    QZScriptableObject::rewindArgs();
+    EXPECT_STREQ(QZScriptableObject::nextArg(), "still");
+    ASSERT_NE(gQZSobException, nullptr);
+    EXPECT_STREQ(gQZSobException->getText(), "kept");
 }
 
 } // namespace
