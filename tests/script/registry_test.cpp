@@ -119,6 +119,13 @@ TEST_F(Registry, ComponentLibrariesLoadOnDemand) {
     QZSR::unloadComponents("TestComponent");
     EXPECT_EQ(QZSR::lookUp("TestComponent"), nullptr) << "unloading removes its record";
     EXPECT_FALSE(loaded("TestComponent"));
+    // The file name is matched without regard to case.
+    object = QZScriptableObject::create("testcomponent", QZScriptableObject::argsEnd);
+    ASSERT_NE(object, nullptr);
+    EXPECT_STREQ(object->getClassName(), "TestComponent");
+    delete object;
+    QZSR::unloadComponents(nullptr);
+    EXPECT_FALSE(loaded("TestComponent"));
 }
 
 TEST_F(Registry, ALibraryThatRegistersNothingIsReportedAndUnloaded) {
