@@ -236,4 +236,37 @@ TEST_F(Scheduler, HandlerRecordsFollowDuplicatesAndLeaveWithTheirObjects) {
     delete lent;
 }
 
+TEST_F(Scheduler, AnAbandonedHandlerLeavesTheMainLoopItsOwnRecord) {
+    thread("m=Mock m\nset m mouseDown first\nset m hit second\nfor i 1 3\n[\n say i\n pause 1\n]\n"
+           "procedure first\n[\n for j 7 9\n [\n  Fire 'm' hit\n ]\n]\n"
+           "procedure second\n[\n say 'second'\n]\n");
+    passes(8);
+    object("m")->fireEvent("mouseDown");
+    passes(400);
+    EXPECT_EQ(debugLines(), (Lines{"1", "second", "2", "3"}));
+    EXPECT_EQ(alerts(), Lines{"Nested interrupt on m's event"});
+}
+
+TEST_F(Scheduler, TooManyLoopRecordsStopTheThread) {
+    thread("yield off\nprocedure p\n[\n for i 1 2\n [\n  call p\n ]\n]\ncall p\nsay never\n");
+    passes(3);
+    EXPECT_FALSE(said("never"));
+    EXPECT_EQ(alerts(), Lines{"Counted loops nested too deeply (main.mps)"});
+}
+
+TEST_F(Scheduler, ClassHandlersRunForDuplicatesWithTheDuplicateAsReceiver) {
+    thread(
+        "set Mock hit made\na=Mock a\nb=Mock b\nb=a\nwait\nprocedure made\n[\n play RECEIVER\n]\n");
+    passes(8);
+    EXPECT_EQ(debugLines(), Lines{"a' default"});
+}
+
+TEST_F(Scheduler, NoHandlerRunsWhileTheHeapIsCleared) {
+    writeFile("next.mps", "say next\n");
+    thread("m=Mock m\nset m finished h\nplay m fireOnDelete\ncall next.mps\n"
+           "procedure h\n[\n say 'late'\n]\n");
+    passes(8);
+    EXPECT_EQ(debugLines(), Lines{"next"});
+}
+
 } // namespace
