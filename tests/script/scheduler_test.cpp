@@ -269,4 +269,17 @@ TEST_F(Scheduler, NoHandlerRunsWhileTheHeapIsCleared) {
     EXPECT_EQ(debugLines(), Lines{"next"});
 }
 
+TEST_F(Scheduler, APauseInAHandlerEndsItsRunAndKeepsTheMainFlowsDeadline) {
+    thread("m=Mock m\nset m mouseDown h\npause 2\nsay main\nprocedure h\n[\n pause 1\n say "
+           "'handler'\n]\n");
+    passes(3);
+    std::uint32_t start = host->now;
+    object("m")->fireEvent("mouseDown"); // returns at the handler's pause
+    EXPECT_FALSE(said("handler"));
+    while (!said("main") && host->now - start < 5000)
+        pass(10);
+    EXPECT_EQ(debugLines(), (Lines{"handler", "main"}));
+    EXPECT_NEAR(static_cast<double>(host->now - start), 1800.0, 40.0);
+}
+
 } // namespace

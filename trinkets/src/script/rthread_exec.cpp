@@ -122,8 +122,10 @@ void YThread::enterInterrupt(std::int32_t handler) {
     savedWaiting = waiting;
     savedLoopLevel = loopLevel;
     savedCallPending = callPending;
+    savedPauseDeadline = pauseDeadline;
     callPending = false;
     waiting = 0;
+    pauseDeadline = 0;
     pc = handler;
 }
 
@@ -134,6 +136,7 @@ void YThread::leaveInterrupt() {
     waiting = savedWaiting;
     loopLevel = savedLoopLevel;
     callPending = savedCallPending;
+    pauseDeadline = savedPauseDeadline;
     inInterrupt = 0;
 }
 

@@ -146,7 +146,7 @@ void YThread::resetFields() {
     savedCondition = 1;
     savedLoopLevel = -1;
     callPending = savedCallPending = false;
-    pauseDeadline = 0;
+    pauseDeadline = savedPauseDeadline = 0;
     interruptDepth = 0;
     completionGuard.reset();
     completionObject = nullptr;
