@@ -282,4 +282,10 @@ TEST_F(Scheduler, APauseInAHandlerEndsItsRunAndKeepsTheMainFlowsDeadline) {
     EXPECT_NEAR(static_cast<double>(host->now - start), 1800.0, 40.0);
 }
 
+TEST_F(Scheduler, TheMainLoopRunsScriptsUntilQuit) {
+    thread("say a\nsay b\nquit\nsay never\n");
+    QZApp::getApp()->run();
+    EXPECT_EQ(debugLines(), (Lines{"a", "b"}));
+}
+
 } // namespace
