@@ -184,4 +184,16 @@ TEST_F(Executor, DebugWithoutAnOperandSwitchesTheTraceOn) {
     EXPECT_EQ(t->tracing, 1);
 }
 
+TEST_F(Executor, TheTraceOfAHandlerEndsWithReturnFromInterrupt) {
+    std::remove("debug.txt");
+    threads.clear();
+    thread("debug f\nm=Mock m\nset m mouseDown h\nwait\nprocedure h\n[\n debug on\n]\n");
+    passes(6);
+    QZScriptableObject* m = YHeap::instance().valueOf("m");
+    ASSERT_NE(m, nullptr);
+    m->fireEvent("mouseDown");
+    EXPECT_EQ(debugLines(), (Lines{"debug", "on", "", "main.mps", "", "[interrupt]",
+                                   "return from interrupt", "at pc = 6", "", "[interrupt]"}));
+}
+
 } // namespace

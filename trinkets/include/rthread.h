@@ -270,7 +270,7 @@ private:
     // instruction helpers
     void execCall(std::int32_t list, std::string& details);
     void execProcedureHeader(std::int32_t list, std::string& details);
-    void execReturn(std::string& details);
+    bool execReturn(std::string& details);
     void execFor(std::int32_t list, std::string& details);
     void execLoopIteration(std::int32_t list, std::string& details);
     bool execJump(std::int32_t target, std::string& details);

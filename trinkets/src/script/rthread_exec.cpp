@@ -282,7 +282,7 @@ void YThread::execute(const YInstruction& in) {
         execSay(list, d);
         break;
     case kOpReturn:
-        execReturn(d);
+        traced = execReturn(d);
         break;
     case kOpAssign:
         execAssign(list, d);
@@ -414,7 +414,8 @@ void YThread::execCall(std::int32_t list, std::string& d) {
         callPending = true;
         if (inInterrupt)
             ++interruptDepth;
-        d = fmt("procedure %s=%d", yheap::name(last).c_str(), target);
+        if (tracing)
+            d = fmt("procedure %s=%d", yheap::name(last).c_str(), target);
         return;
     }
     if (!text.empty() && text[0] == '+') {
@@ -461,24 +462,25 @@ void YThread::execProcedureHeader(std::int32_t list, std::string& d) {
     }
 }
 
-void YThread::execReturn(std::string& d) {
-    d = fmt("at pc = %d", pc - 1);
+bool YThread::execReturn(std::string& d) {
+    if (tracing)
+        d = fmt("at pc = %d", pc - 1);
     if (!inInterrupt || interruptDepth > 0) {
         if (sp <= (inInterrupt ? savedSp : 0)) {
             halt("return without a procedure call");
-            return;
+            return false;
         }
         pc = pop();
         if (inInterrupt)
             --interruptDepth;
-        return;
+        return true;
     }
-    leaveInterrupt();
     if (tracing)
         trace(kOpReturnFromInterrupt, d);
-    d.clear();
+    leaveInterrupt();
     if (yModule().synchronousEvents)
         status = 777;
+    return false;
 }
 
 void YThread::execFor(std::int32_t list, std::string& d) {
