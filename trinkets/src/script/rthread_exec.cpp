@@ -201,7 +201,7 @@ void YThread::step(eventRecord* record) {
             if (!r && !record->receiver)
                 r = yobj::currentObject();
             if (r)
-                yheap::setTrinket(1, r, true);
+                yheap::setTrinket(1, r);
         }
         interruptDepth = 0;
         if (inInterrupt) {
@@ -634,7 +634,7 @@ void YThread::execAssign(std::int32_t list, std::string& d) {
             if (!alive)
                 return;
             if (made)
-                yheap::setTrinket(target, made, false);
+                yheap::setTrinket(target, made);
             else
                 yheap::setInt(target, 0);
         } else {
