@@ -6,8 +6,10 @@
 namespace yheap {
 
 namespace {
+// The one heap, looked up once.
+YHeap* const gHeap = &YHeap::instance();
 YHeap& heap() {
-    return YHeap::instance();
+    return *gHeap;
 }
 } // namespace
 
