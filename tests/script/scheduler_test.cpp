@@ -288,4 +288,18 @@ TEST_F(Scheduler, TheMainLoopRunsScriptsUntilQuit) {
     EXPECT_EQ(debugLines(), (Lines{"a", "b"}));
 }
 
+TEST_F(Scheduler, AReceiverNamedByABorrowerIsReported) {
+    thread("a=Mock a\nb=&a\nset b mouseDown h\nset a hit h\nwait\n"
+           "procedure h\n[\n get RECEIVER name n\n say n\n]\n");
+    passes(8);
+    object("a")->fireEvent("mouseDown");
+    EXPECT_EQ(alerts(), (Lines{"RECEIVER event name b\ndoes not match\ntrinket real name a",
+                               "Found eventRec holding the same trinket under the name a",
+                               "Property name not found"}));
+    YThread::setResult("text");
+    EXPECT_EQ(var("RESULT"), "text");
+    YThread::setResultDouble(2.5);
+    EXPECT_EQ(var("RESULT"), "2.5");
+}
+
 } // namespace
