@@ -302,4 +302,16 @@ TEST_F(Scheduler, AReceiverNamedByABorrowerIsReported) {
     EXPECT_EQ(var("RESULT"), "2.5");
 }
 
+TEST_F(Scheduler, AYieldInAHandlerEndsItsRunAndLeavesTheMainFlowsMode) {
+    YThread* t = thread("yield off\nm=Mock m\nset m mouseDown h\nwait\n"
+                        "procedure h\n[\n say 'h1'\n yield on\n say 'h2'\n]\n");
+    passes(2);
+    object("m")->fireEvent("mouseDown");
+    EXPECT_EQ(debugLines(), Lines{"h1"});
+    EXPECT_EQ(t->yieldMode, 1);
+    pass();
+    EXPECT_EQ(debugLines(), (Lines{"h1", "h2"}));
+    EXPECT_TRUE(t->waiting); // back in the main flow's wait
+}
+
 } // namespace
