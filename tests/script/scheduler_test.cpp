@@ -314,4 +314,37 @@ TEST_F(Scheduler, AYieldInAHandlerEndsItsRunAndLeavesTheMainFlowsMode) {
     EXPECT_TRUE(t->waiting); // back in the main flow's wait
 }
 
+TEST_F(Scheduler, AHandlerMayDropItsOwnObjectAndSwitchScripts) {
+    writeFile("next.mps", "say next\n");
+    YThread* t =
+        thread("m=Mock m\nset m mouseDown h\nwait\n"
+               "procedure h\n[\n drop m\n say 'dropped'\n call next.mps\n say 'never'\n]\n");
+    passes(4);
+    object("m")->fireEvent("mouseDown");
+    EXPECT_EQ(scripttools::liveMocks(), 0);
+    passes(4);
+    EXPECT_EQ(debugLines(), (Lines{"dropped", "next"}));
+    EXPECT_EQ(t->scriptName, "next.mps");
+}
+
+TEST_F(Scheduler, TheThreadsLinksAreCalled) {
+    static std::vector<std::string> calls;
+    calls.clear();
+    auto note = [](const char* what) {
+        return new QZLinkToFct([](void* w) { calls.push_back(static_cast<const char*>(w)); },
+                               const_cast<char*>(what));
+    };
+    writeFile("main.mps", "yield off\nwait\n");
+    threads.push_back(std::make_unique<YThread>("main.mps", nullptr));
+    YThread* t = threads.back().get();
+    t->startedLink = note("started");
+    t->yieldedLink = note("yielded");
+    t->blockedLink = note("blocked");
+    t->unloadedLink = note("unloaded");
+    t->start();
+    passes(3); // the wait reports once, however often the thread stops there
+    t->unload();
+    EXPECT_EQ(calls, (std::vector<std::string>{"started", "yielded", "blocked", "unloaded"}));
+}
+
 } // namespace
