@@ -872,8 +872,17 @@ void YThread::execSet(std::int32_t list, std::string& d) {
         }
         return;
     }
-    d = fmt("%s: property \"%s\" <- %s=[%s]", objectName.c_str(), n.c_str(),
-            yheap::name(valueVar).c_str(), value.c_str());
+    if (!tracing)
+        return;
+    std::int32_t written = o[o.n - 1];
+    if (yheap::kind(written) == 1)
+        d = fmt("%s: property \"%s\" <- [%s]", objectName.c_str(), n.c_str(), value.c_str());
+    else if (written != valueVar)
+        d = fmt("%s: property \"%s\" <- %s(%s)=[%s]", objectName.c_str(), n.c_str(),
+                yheap::name(written).c_str(), yheap::name(valueVar).c_str(), value.c_str());
+    else
+        d = fmt("%s: property \"%s\" <- %s=[%s]", objectName.c_str(), n.c_str(),
+                yheap::name(valueVar).c_str(), value.c_str());
 }
 
 void YThread::execGet(std::int32_t list, std::string& d) {
