@@ -14,6 +14,7 @@ std::vector<QZTrinket*> order(const QZTrinketWindow& w) {
 }
 
 bool dirtyAt(QZTrinketWindow& w, int x, int y) {
+    w.mergeDirty();
     return w.dirtyRegion[0].getHandle() && win::PtInRegion(w.dirtyRegion[0].getHandle(), x, y);
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "qzguard.h"
 #include "qzlist.h"
@@ -260,6 +261,13 @@ public:
     // Unites the region into the dirty region (both buffers when flipping) and sets dirty.
     void addDirtyRegion(const QZRegion& region);
     void addDirtyRect(const QZRect& r);
+    // Rectangles join the dirty and flush regions in batches; these bring the regions up to
+    // date. Whoever reads dirtyRegion or flushRegion directly merges first.
+    void mergeDirty();
+    void mergeFlush();
+    // The flush region of the current buffer together with the rectangles still to join it.
+    bool flushMeets(const QZRect& r) const;
+    void addFlushRect(const QZRect& r);
 
     QZTrinket* getTarget() const { return target; }
     void setTarget(QZTrinket* t) { target = t; }
@@ -299,6 +307,11 @@ public:
     std::int32_t hoverPending = 0;
     // A working region of the redraw, kept so that it needs no new handle.
     QZRegion scratch;
+    // Rectangles waiting to join the dirty and the flush region of the current buffer.
+    std::vector<QZRect> pendingDirty;
+    std::vector<QZRect> pendingFlush;
+    // Regions kept for merging rectangles in pairs.
+    std::vector<QZRegion> mergePool;
 
     static inline QZTrinketWindow* firstWindow = nullptr;
     static inline QZTrinket* focusTrinket = nullptr;
@@ -319,6 +332,9 @@ private:
     // Outlines a region on the window canvas in the colour and waits the delay when asked.
     void outline(const QZRegion& region, const QZColor& colour, bool wait);
     void delay();
+    // Unites the rectangles into the region, pairwise (n log n rather than n squared), and
+    // empties the list.
+    void uniteRects(QZRegion& into, std::vector<QZRect>& rects);
 
     friend class QZTrinket;
 };

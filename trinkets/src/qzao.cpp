@@ -8,6 +8,7 @@
 #include "qzcanvas.h"
 #include "qzcursor.h"
 #include "qzlink.h"
+#include "qztregion.h"
 
 namespace {
 
@@ -20,9 +21,8 @@ void callIfSet(QZLink* link) {
         link->call();
 }
 
-bool regionEmpty(const QZRegion& r) {
-    return r.getHandle() == nullptr || !r.boundingRect().hasArea();
-}
+using qzt::emptyRegion;
+using qzt::regionEmpty;
 
 // Keeps one axis of a drag inside [lo, hi): pos is the trinket's edge, size its extent.
 void constrainAxis(std::int32_t pos, std::int32_t size, std::int32_t lo, std::int32_t hi,
@@ -426,10 +426,12 @@ void QZTrinket::redraw() {
     bool unitesBounds = true;
     switch (updateState[b]) {
     case 0:
-        if (!bounds.intersectsRegion(f))
+        if (!w->flushMeets(bounds))
             return;
         [[fallthrough]];
     case 1:
+        if (redrawMode != kQZRedrawWhole)
+            w->mergeFlush();
         if (redrawMode == kQZRedrawWhole || bounds.isInsideRegion(f)) {
             setRedrawAll();
         } else {
@@ -461,10 +463,8 @@ void QZTrinket::redraw() {
         unitesBounds = false;
         break;
     }
-    if (unitesBounds) {
-        w->scratch.setRect(bounds);
-        f.unite(w->scratch);
-    }
+    if (unitesBounds)
+        w->addFlushRect(bounds);
     if (w->debugDelay) {
         const QZColor green(0, static_cast<std::uint16_t>(0xFFFF >> b), 0);
         if (clipped) {
@@ -480,6 +480,6 @@ void QZTrinket::redraw() {
     draw();
     if (clipped && back)
         back->setClipRegion(nullptr);
-    u.clear();
+    emptyRegion(u);
     updateState[b] = 0;
 }
