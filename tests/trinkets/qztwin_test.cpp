@@ -178,6 +178,20 @@ TEST_F(TrinketRedraw, HiddenScreenBackgroundSwitchAndRefresh) {
     EXPECT_EQ(back(w, 205, 105), 40); // a hidden background draws nothing
 }
 
+TEST_F(TrinketRedraw, TheRedrawDebugDelayOutlinesAndEndsOnAStandingClock) {
+    Window w;
+    Box a(&w, QZRect(10, 10, 30, 30), 40);
+    settle(w);
+    w.debugDelay = 2;
+    fillScreen(kSentinel);
+    a.setX(50);
+    w.update();
+    // The outlines lie inside the flushed area, which the copy then covers.
+    EXPECT_EQ(changedFrom(w, kSentinel), 800);
+    EXPECT_EQ(at(w, 50, 10), 40);
+    w.debugDelay = 0;
+}
+
 TEST_F(TrinketRedraw, FrameRateTitleEverySecond) {
     Window w;
     Box a(&w, QZRect(0, 0, 10, 10), 40);

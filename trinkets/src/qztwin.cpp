@@ -13,6 +13,7 @@
 #include "qzsys.h"
 #include "qztask.h"
 #include "qztregion.h"
+#include "win/kernel.h"
 
 namespace {
 
@@ -365,9 +366,14 @@ void QZTrinketWindow::setPalette(const QZColor* colors, std::int32_t blank) {
 // ---- redraw debugging
 
 void QZTrinketWindow::delay() {
+    if (debugDelay <= 0)
+        return;
+    // Waits the ticks, a millisecond at a time; a clock that stands still (a test's virtual
+    // one) ends the wait after as many sleeps as the ticks would take.
     const std::uint32_t start = QZSysTicks();
-    while (QZSysTicks() - start < static_cast<std::uint32_t>(debugDelay)) {
-    }
+    const std::uint32_t wanted = static_cast<std::uint32_t>(debugDelay);
+    for (std::uint32_t slept = 0; QZSysTicks() - start < wanted && slept <= wanted * 17; ++slept)
+        win::Sleep(1);
 }
 
 void QZTrinketWindow::outline(const QZRegion& region, const QZColor& colour, bool wait) {
