@@ -1,6 +1,6 @@
 // Trinkets: layer order, attributes, invalidation, the corral with its overshoot memory and
 // snapping to the grid.
-#include "trinketfix.h"
+#include "trinkets/support/trinketfix.h"
 
 using namespace trinkettest;
 

@@ -3,7 +3,7 @@
 #include "qzcursor.h"
 #include "qzsound.h"
 #include "qzsys.h"
-#include "trinketfix.h"
+#include "trinkets/support/trinketfix.h"
 
 using namespace trinkettest;
 
