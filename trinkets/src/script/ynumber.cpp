@@ -110,7 +110,8 @@ std::int32_t toInt(std::string_view text) {
 void appendInt(std::string& out, std::int64_t value) {
     char buffer[24];
     const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    out.append(buffer, result.ptr);
+    if (result.ec == std::errc())
+        out.append(buffer, result.ptr);
 }
 
 void appendDouble(std::string& out, double value) {
@@ -118,7 +119,8 @@ void appendDouble(std::string& out, double value) {
     char buffer[40];
     const auto result =
         std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 15);
-    out.append(buffer, result.ptr);
+    if (result.ec == std::errc())
+        out.append(buffer, result.ptr);
 }
 
 std::string formatInt(std::int64_t value) {
