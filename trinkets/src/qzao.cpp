@@ -221,7 +221,7 @@ void QZTrinket::setUpdateState(std::int32_t state) {
 // ---- cursors
 
 void QZTrinket::setCanvasCursor(QZCursor* cursor) {
-    if (!window || !window->managesCursors)
+    if (!window || !window->managesCursors || window->destroying)
         return;
     if (QZWndCanvas* c = window->getCanvas())
         c->setCursor(cursor);
