@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "qzcolor.h"
+#include "qzguard.h"
 #include "qzlist.h"
 #include "qzrect.h"
 #include "win/user.h"
@@ -26,7 +27,7 @@ struct QZFrameMetrics {
     std::int32_t caption;
 };
 
-class QZWindow {
+class QZWindow : public QZGuarded {
 public:
     QZWindow(const QZRect& rect, std::int32_t kind, bool clientRect);
     QZWindow(const QZWindow&) = delete;

@@ -1,6 +1,7 @@
 // The sdl backend under a real X display (Xvfb in CI): the window's size, a
 // synthetic click arriving at game coordinates, typed keys, and a screenshot;
 // the same scenario with the same expectations on the headless backend.
+// ctest-label: display SdlDisplay.WindowSizeClickAndScreenshot
 #include <gtest/gtest.h>
 
 #include <chrono>

@@ -1,3 +1,4 @@
+// ctest-label: threads
 #include "win/files.h"
 #include "win/threads.h"
 

@@ -1,3 +1,4 @@
+// ctest-label: threads
 #include "win/waveout.h"
 
 #include <gtest/gtest.h>

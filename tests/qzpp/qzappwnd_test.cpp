@@ -298,3 +298,37 @@ TEST_F(WndProcTest, DisplayChangeMovesTheWindowInModeTwo) {
     EXPECT_EQ(r.bottom, 768);
     EXPECT_EQ(app->getRect().width(), 1024);
 }
+
+// A window deleted by its own activate or deactivate link, reached by activating it, by
+// activating another window or by hiding it: nothing of it is touched afterwards (the
+// sanitizer build reports any touch) and a live window, or none, is current.
+TEST_F(WndProcTest, AWindowDeletedByItsOwnActivationLinkIsNotTouchedAfterwards) {
+    enum class Via { ActivateIt, ActivateAnother, HideIt };
+    struct Case {
+        const char* what;
+        void (QZWindow::*setLink)(const QZLink*);
+        Via via;
+    } cases[] = {
+        {"activate link, activating it", &QZWindow::setEventLink, Via::ActivateIt},
+        {"deactivate link, activating another", &QZWindow::setEventLink3, Via::ActivateAnother},
+        {"deactivate link, hiding it", &QZWindow::setEventLink3, Via::HideIt},
+    };
+    for (const Case& c : cases) {
+        window->activateWindow();
+        auto* doomed = new QZWindow(QZRect(0, 0, 20, 20), 0, true);
+        const HWND handle = doomed->getWindowRef();
+        QZLinkToFct kill([](void* w) { delete static_cast<QZWindow*>(w); }, doomed);
+        if (c.via != Via::ActivateIt)
+            doomed->activateWindow();
+        (doomed->*c.setLink)(&kill);
+        if (c.via == Via::ActivateIt)
+            doomed->activateWindow();
+        else if (c.via == Via::ActivateAnother)
+            window->activateWindow();
+        else
+            doomed->hide();
+        EXPECT_EQ(QZWindow::fromHandle(handle), nullptr) << c.what;
+        ASSERT_NE(QZWindow::getCurrent(), nullptr) << c.what;
+        EXPECT_EQ(QZWindow::getCurrent(), window.get()) << c.what;
+    }
+}

@@ -3,6 +3,7 @@
 #include "qzwindow.h"
 
 #include <cstring>
+#include <optional>
 
 #include "qzapp.h"
 #include "qzcanvas.h"
@@ -322,7 +323,10 @@ void QZWindow::gainActivation() {
     if (!active && IsWindowVisible(windowRef)) {
         if (!iconRestore && !iconMaximize) {
             QZCursor::current()->activate();
+            QZGuard guard(*this);
             activate();
+            if (!guard)
+                return; // its activate link deleted it
         }
         active = true;
     }
@@ -334,8 +338,11 @@ void QZWindow::loseActivation() {
         canvas->unrealizePalette();
     if (active) {
         if (!iconRestore && !iconMaximize) {
+            QZGuard guard(*this);
             deactivate();
             QZCursor::current()->deactivate();
+            if (!guard)
+                return; // its deactivate link deleted it
         }
         active = false;
     }
@@ -346,8 +353,12 @@ void QZWindow::activateWindow() {
     hidden = false;
     if (modal)
         return;
-    if (current && current != this)
+    if (current && current != this) {
+        QZGuard guard(*this);
         current->loseActivation();
+        if (!guard)
+            return; // the other window's deactivate link deleted this one
+    }
     current = this;
     if (IsIconic(windowRef))
         if (HWND t = iconTitleWindow())
@@ -404,7 +415,17 @@ void QZWindow::hide() {
         if (next)
             break;
     }
-    loseActivation();
+    {
+        QZGuard guard(*this);
+        std::optional<QZGuard> nextAlive;
+        if (next)
+            nextAlive.emplace(*next);
+        loseActivation();
+        if (next && !*nextAlive)
+            next = nullptr; // the deactivate link deleted it
+        if (!guard)
+            return; // deleted by its deactivate link, which made the next window current
+    }
     if (modal == this) {
         DefWindowProcA(appWindow(), WM_NCACTIVATE, TRUE, 0);
         modal = nullptr;
