@@ -210,7 +210,7 @@ struct QZTInputRecord {
     std::int32_t y = 0;
 };
 
-class QZTrinketWindow : public QZWindow, public QZGuarded {
+class QZTrinketWindow : public QZWindow {
 public:
     // The window owns the background (may be null). Page flipping is asked for with flip.
     QZTrinketWindow(const QZRect& rect, QZTBackground* background, std::int32_t kind,
