@@ -131,10 +131,15 @@ public:
     // 0, 1 or 2: the layers 32765, 32766, 32767.
     void setTopLayer(std::int32_t layer);
     QZTrinketWindow* getWindow() const { return window; }
+    QZRegion& getUpdateRegion(int buffer);
 
     std::int32_t redrawMode;
     std::int32_t updateState[2] = {0, 0};
+    // The changed part per buffer. While updateWhole[b] is set it stands for the rectangle
+    // updateWholeRect[b] without having been made: read it through getUpdateRegion.
     QZRegion updateRegion[2];
+    std::int32_t updateWhole[2] = {0, 0};
+    QZRect updateWholeRect[2];
     QZTrinketWindow* window; // borrowed
     std::int32_t captureState = kQZTrinketFree;
     std::uint32_t flags = 0;
