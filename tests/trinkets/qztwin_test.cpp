@@ -81,6 +81,29 @@ TEST_F(TrinketRedraw, OnlyTheDirtyAreaReachesTheScreenInEachMode) {
     }
 }
 
+TEST_F(TrinketRedraw, APartlyChangedTrinketRedrawsOnlyItsChangedRegion) {
+    Window w;
+    Box a(&w, QZRect(100, 100, 200, 200), 40, kQZRedrawRegion);
+    settle(w);
+    fillScreen(kSentinel);
+    QZRegion part(QZRect(110, 110, 120, 130));
+    part.unite(QZRegion(QZRect(150, 150, 160, 160)));
+    const int draws = a.draws;
+    a.invalidateRegion(part);
+    w.update();
+    EXPECT_EQ(a.draws, draws + 1);
+    EXPECT_EQ(changedFrom(w, kSentinel), 300);
+    EXPECT_EQ(at(w, 115, 115), 40);
+    EXPECT_EQ(at(w, 130, 130), kSentinel);
+
+    // Marked whole, then partly: the update region holds both.
+    a.setRedrawAll();
+    QZRegion corner(QZRect(0, 0, 10, 10));
+    a.addRedrawRegion(corner);
+    EXPECT_EQ(a.updateState[0], 1);
+    EXPECT_TRUE(a.getUpdateRegion(0).boundingRect().equals(QZRect(0, 0, 200, 200)));
+}
+
 TEST_F(TrinketRedraw, AMovedTrinketRedrawsOldAndNewPlaceAndTheIdleUpdateDoesNothing) {
     Window w;
     Box a(&w, QZRect(10, 10, 30, 30), 40);
