@@ -66,7 +66,7 @@ Outcome runScenario(const std::function<void(int)>& inject, const std::function<
     QZApp::useGDI();
     auto app = std::make_unique<QZApp>(2, QZRect(0, 0, 640, 480), QZColor::fromRGB8(0, 0, 0), 8, 0);
     int gx = (win::screen().width - 640) / 2, gy = (win::screen().height - 480) / 2;
-    auto* w = new ClickWindow(QZRect(gx, gy, gx + 640, gy + 480), 0, true);
+    auto* w = new ClickWindow(QZRect(gx, gy, gx + 640, gy + 480), kQZWindowPlain, true);
     w->select();
     w->activateWindow();
     if (before)

@@ -1,3 +1,4 @@
+// Threads, events, critical sections and page memory.
 // ctest-label: threads
 #include "win/files.h"
 #include "win/threads.h"

@@ -1,3 +1,4 @@
+// Cached files: the caches, their queue and background task, and their completion.
 #include "qzcachef.h"
 
 #include "qzapp.h"
