@@ -78,8 +78,9 @@ FileState readWholeFile(const std::string& windowsPath, std::string& bytes) {
     return state;
 }
 
-// Lines as the data file holds them: at most 1023 characters, one line feed (and one
-// carriage return before it) removed.
+// Lines as the data file holds them: one line feed (and one carriage return before it)
+// removed; a line longer than 1023 characters keeps its first 1023 and drops the rest, so
+// the name and value pairs after it stay in step.
 class DataReader {
 public:
     explicit DataReader(const std::string& bytes) : bytes(bytes) {}
@@ -88,15 +89,12 @@ public:
 
     std::string readLine() {
         std::size_t start = pos;
-        while (pos < bytes.size() && pos - start < kLineSize - 1) {
-            if (bytes[pos++] == '\n')
-                break;
-        }
+        std::size_t feed = bytes.find('\n', pos);
+        std::size_t stop = feed == std::string::npos ? bytes.size() : feed;
+        pos = feed == std::string::npos ? bytes.size() : feed + 1;
         if (pos >= bytes.size())
             end = true;
-        std::string line = bytes.substr(start, pos - start);
-        if (!line.empty() && line.back() == '\n')
-            line.pop_back();
+        std::string line = bytes.substr(start, std::min(stop - start, kLineSize - 1));
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
         return line;
