@@ -321,7 +321,7 @@ bool replaceFile(const std::string& windowsTarget, const std::string& bytes) {
     std::string folder = host.substr(0, host.find_last_of('/') + 1);
     int dir = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir >= 0) {
-        ::fsync(dir);
+        sSync(dir);
         ::close(dir);
     }
     return true;

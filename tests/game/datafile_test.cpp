@@ -1,5 +1,7 @@
 #include "worldmem.h"
 
+#include "datafix.h"
+
 #include "gamelog.h"
 #include "gamerand.h"
 #include "gametree.h"
@@ -171,6 +173,43 @@ TEST_F(DataFileTest, ReadingBackGivesTheSamePlayers) {
     EXPECT_EQ(file(), first);
     stopWorldMemory();
     EXPECT_EQ(file(), first);
+}
+
+// A file laid out by the independent builder reads with its values and is written back
+// byte for byte.
+TEST_F(DataFileTest, BuiltFileReadsAndWritesBackUnchanged) {
+    std::vector<fixtures::DataFilePlayer> players;
+    for (int i = 0; i < 3; ++i) {
+        fixtures::DataFilePlayer p = fixtures::freshDataPlayer("P" + std::to_string(i));
+        p.put(fixtures::kDataBackpack + 4 * 11, 13 + i);
+        p.put(fixtures::kDataWorkStations + 232 * 9 + fixtures::kDataStationLevel, 4 - i);
+        p.put(fixtures::kDataWorkStations + fixtures::kDataStationHistoryCount, i);
+        p.lines[2].second = std::to_string(-100 * i);
+        players.push_back(p);
+    }
+    const std::string built = fixtures::dataFileBytes(fixtures::freshDataGlobals(), players);
+    tree.write("BRIVAL.DAT", built);
+    start();
+    activateDataFile();
+    ASSERT_EQ(playerNames(), (std::vector<std::string>{"P0", "P1", "P2"}));
+    std::int32_t i = 0;
+    for (QZListLocator<Player> at(worldPlayers()); Player* p = at.current(); at.next(), ++i) {
+        EXPECT_EQ(p->backpack[11], 13 + i);
+        EXPECT_EQ(p->workStation(10)->currentLevel, 4 - i);
+        EXPECT_EQ(p->workStation(1)->historyCount, i);
+        EXPECT_EQ(p->currentLocation, kLocationCBA1);
+        EXPECT_EQ(value(*p, "playerScore"), std::to_string(-100 * i));
+    }
+    stopWorldMemory();
+    EXPECT_EQ(file(), built);
+    // Lines ended by CR LF read the same.
+    tree.write("BRIVAL.DAT",
+               fixtures::dataFileBytes(fixtures::freshDataGlobals(), players, "\r\n"));
+    start();
+    activateDataFile();
+    EXPECT_EQ(playerNames(), (std::vector<std::string>{"P0", "P1", "P2"}));
+    stopWorldMemory();
+    EXPECT_EQ(file(), built);
 }
 
 TEST_F(DataFileTest, GlobalSwitchesAreReadAtStart) {
