@@ -95,11 +95,9 @@ void RWorldPort::unbind() {
 
 void RWorldPort::releaseWorld() {
     unbind();
-    if (!showsGlobals)
-        return;
-    for (QZListLocator<Property> at(worldGlobalProperties()); Property* p = at.current(); at.next())
+    for (Property* p : shownGlobals)
         removeProperty(p->getName());
-    showsGlobals = false;
+    shownGlobals.clear();
 }
 
 void RWorldPort::registerInterface() {
@@ -123,9 +121,11 @@ void RWorldPort::registerInterface() {
         Link set(this, t.set);
         addDataProperty(t.name, &set, &get);
     }
-    for (QZListLocator<Property> at(worldGlobalProperties()); Property* p = at.current(); at.next())
+    for (QZListLocator<Property> at(worldGlobalProperties()); Property* p = at.current();
+         at.next()) {
         p->addTo(*this);
-    showsGlobals = true;
+        shownGlobals.push_back(p);
+    }
     struct Method {
         const char* name;
         void (RWorldPort::*method)();

@@ -294,6 +294,10 @@ bool replaceFile(const std::string& windowsTarget, const std::string& bytes) {
     int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0)
         return false;
+    // The new file keeps the old one's permissions.
+    struct stat old;
+    if (::stat(host.c_str(), &old) == 0 && S_ISREG(old.st_mode))
+        ::fchmod(fd, old.st_mode & 07777);
     errno = 0;
     bool ok = true;
     std::size_t done = 0;

@@ -185,6 +185,8 @@ TEST_F(WorldPortTest, PortsFollowAndLetGoOfPlayers) {
 TEST_F(WorldPortTest, StopLeavesPortsWithoutWorld) {
     auto port = makePort();
     call(*port, "activatePlayer", {"Ana"});
+    // A global added later, named like the port's own property, is not the port's to drop.
+    call(*port, "addGlobalIntProperty", {"playersCount"});
     stopWorldMemory();
     EXPECT_EQ(port->findProperty("playerName"), nullptr);
     EXPECT_EQ(port->findProperty("informColorsWarning"), nullptr);
