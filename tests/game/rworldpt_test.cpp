@@ -182,6 +182,45 @@ TEST_F(WorldPortTest, PortsFollowAndLetGoOfPlayers) {
     EXPECT_EQ(get(*b, "playersCount"), "0");
 }
 
+// Two runs of the game as its main function drives World Memory: the path, the start, a
+// switch cleared by a start-up warning, the scripts' players, a transition's write, the stop.
+TEST_F(WorldPortTest, TwoRunsKeepThePlayers) {
+    setGlobalString("informResolutionWarning", "0");
+    {
+        auto port = makePort();
+        call(*port, "addIntProperty", {"stars"});
+        call(*port, "activateDataFile");
+        call(*port, "activatePlayer", {"Ana"});
+        set(*port, "currentLevel", "3", {"OWS2"});
+        set(*port, "CMASolved", "1");
+        set(*port, "stars", "4");
+        call(*port, "activatePlayer", {"Bia"});
+        set(*port, "seenOasisMap", "1");
+        ASSERT_TRUE(writeDataFile());    // StartTransition
+        set(*port, "playerScore", "70"); // after the last transition
+    }
+    stopWorldMemory();
+
+    setDataFilePath(tree.win("BRIVAL.DAT").c_str());
+    startWorldMemory();
+    char buffer[kPropertyValueSize];
+    getGlobalString("informResolutionWarning", buffer);
+    EXPECT_STREQ(buffer, "0");
+    auto port = makePort();
+    call(*port, "addIntProperty", {"stars"});
+    EXPECT_EQ(get(*port, "playersCount"), "0");
+    call(*port, "activateDataFile");
+    EXPECT_EQ(get(*port, "playersCount"), "2");
+    call(*port, "activatePlayer", {"Ana"});
+    EXPECT_EQ(get(*port, "currentLevel", {"OWS2"}), "3");
+    EXPECT_EQ(get(*port, "CMASolved"), "1");
+    EXPECT_EQ(get(*port, "stars"), "4");
+    call(*port, "activatePlayer", {"Bia"});
+    EXPECT_EQ(get(*port, "seenOasisMap"), "1");
+    EXPECT_EQ(get(*port, "playerScore"), "70");
+    EXPECT_EQ(get(*port, "playersCount"), "2");
+}
+
 TEST_F(WorldPortTest, StopLeavesPortsWithoutWorld) {
     auto port = makePort();
     call(*port, "activatePlayer", {"Ana"});
