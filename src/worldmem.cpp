@@ -218,21 +218,15 @@ void readPlayer(Player& player, DataReader& in) {
     unsigned char block[kPlayerBlockSize];
     in.readBlock(block);
     readPlayerBlock(player, block);
-    std::string name = in.readLine();
-    for (;;) {
-        if (in.ended() && name.empty())
-            break;
-        if (name == kPlayerEnd)
-            break;
-        if (in.ended())
-            break;
+    // Name and value lines up to PLAYER_END; a name on the file's last line has no value.
+    for (std::string name = in.readLine(); name != kPlayerEnd && !in.ended();
+         name = in.readLine()) {
         std::string value = in.readLine();
         bool known = findProperty(player.storedProperties(), name.c_str()) ||
                      findProperty(player.computedProperties(), name.c_str());
         player.setProperty(name.c_str(), value.c_str());
         if (!known)
             player.keptPairs.emplace_back(name, value);
-        name = in.readLine();
     }
 }
 
