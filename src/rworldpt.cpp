@@ -15,12 +15,6 @@ QZLink* sDeleteHook = nullptr;
 // Every port alive, so that none keeps a player or a property that World Memory frees.
 std::vector<RWorldPort*> sPorts;
 
-QZScriptableObject* makeWorldPort() {
-    return new RWorldPort;
-}
-
-QZSR sWorldPortClass("RWorldPort", makeWorldPort);
-
 // The thresholds of the work station named by the next argument, or null.
 AutoLevelThresholds* thresholdsArg() {
     std::int32_t id = locationNameToId(QZScriptableObject::nextArg());
@@ -48,6 +42,10 @@ template <class P> void appendProperty(QZList<Property>& table) {
 }
 
 } // namespace
+
+QZScriptableObject* makeWorldPort() {
+    return new RWorldPort;
+}
 
 RWorldPort::RWorldPort() {
     if (sPorts.empty())

@@ -57,3 +57,6 @@ private:
     // The global properties shown since the interface was registered.
     std::vector<Property*> shownGlobals;
 };
+
+// The factory of the script class "RWorldPort" (no creation arguments).
+QZScriptableObject* makeWorldPort();

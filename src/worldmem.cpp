@@ -1,6 +1,7 @@
 #include "worldmem.h"
 
 #include "gamelog.h"
+#include "rworldpt.h"
 #include "win/files.h"
 
 #include <cerrno>
@@ -12,6 +13,9 @@
 #include <unistd.h>
 
 namespace {
+
+// The script class is registered here: a program that starts World Memory links its ports.
+const QZSR sWorldPortClass("RWorldPort", makeWorldPort);
 
 QZList<Property> sGlobalProperties;
 QZList<Property> sPlayerTemplates;
