@@ -238,8 +238,15 @@ void readPlayer(Player& player, DataReader& in) {
 FileState readDataBytes(std::string& bytes) {
     FileState state = readWholeFile(sDataFilePath, bytes);
     sDataFileUnreadable = state == FileState::Unreadable;
-    if (!sDataFileUnreadable)
+    if (!sDataFileUnreadable) {
+        std::string host;
+        if (win::toHostPath(dataFileSidePath().c_str(), host) && ::access(host.c_str(), F_OK) == 0)
+            logFormat(kLogWarning,
+                      "World Memory - %s holds the saves of a run that could not read %s; it "
+                      "is kept",
+                      dataFileSidePath().c_str(), sDataFilePath.c_str());
         return state;
+    }
     logFormat(kLogError, "World Memory - data file %s cannot be read; it is left as it is",
               sDataFilePath.c_str());
     std::string side = dataFileSidePath();

@@ -472,6 +472,19 @@ TEST_F(DataFileTest, AnUnreadableFileIsNeverReplaced) {
     EXPECT_EQ(playerNames(), (std::vector<std::string>{"Bia"}));
     stopWorldMemory();
     EXPECT_EQ(tree.read("BRIVAL.DAT.saved"), side);
+
+    // Once the data file reads again, the side file is kept and named in the log.
+    tree.remove("BRIVAL.DAT");
+    tree.write("BRIVAL.DAT", saved);
+    clearLog();
+    start();
+    activateDataFile();
+    EXPECT_EQ(playerNames(), (std::vector<std::string>{"Ana"}));
+    stopWorldMemory();
+    EXPECT_EQ(tree.read("BRIVAL.DAT.saved"), side);
+    EXPECT_EQ(logCount("Warning: World Memory - " + tree.win("BRIVAL.DAT.saved") +
+                       " holds the saves of a run that could not read"),
+              2); // at the start and at the activation
 }
 
 TEST_F(DataFileTest, PlayerLookUp) {
