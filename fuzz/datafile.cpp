@@ -1,5 +1,6 @@
 // The players' data file over arbitrary bytes: read at start and on activation, then written.
-// The written file must read back with the players that the damaged one gave.
+// The written file must read back with the players that the damaged one gave, and writing
+// it again must give the same bytes.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -16,6 +17,17 @@ namespace {
 
 std::string gFolder;
 std::string gWindowsPath;
+
+std::string readBack(const std::string& path) {
+    std::string bytes;
+    if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
+        char chunk[65536];
+        for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, f)) > 0;)
+            bytes.append(chunk, n);
+        std::fclose(f);
+    }
+    return bytes;
+}
 
 std::vector<std::string> names() {
     std::vector<std::string> out;
@@ -64,10 +76,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!writeDataFile())
         std::abort();
     stopWorldMemory();
+    const std::string written = readBack(path);
 
     run();
     std::vector<std::string> after = names();
     stopWorldMemory();
+    if (readBack(path) != written)
+        std::abort();
     if (::fchdir(home) != 0)
         std::abort();
     ::close(home);
