@@ -1,5 +1,6 @@
 // Cursors: system cursors, the current cursor, hiding and the display counter.
 #include "apptest.h"
+#include "qzcanvas.h"
 #include "qzcursor.h"
 #include "qzdebug.h"
 
@@ -18,7 +19,7 @@ protected:
     void SetUp() override {
         host = &freshHost();
         app = makeApp();
-        window = std::make_unique<QZWindow>(QZRect(0, 0, 640, 480), 0, true);
+        window = std::make_unique<QZWindow>(QZRect(0, 0, 640, 480), kQZWindowPlain, true);
         window->select();
         window->activateWindow();
         ASSERT_NE(window->getCanvas(), nullptr) << "the window canvas module is linked";
@@ -73,9 +74,9 @@ TEST_F(CursorTest, DestroyingTheShownCursorLeavesTheCanvasWithNone) {
     {
         QZCursor wait(kQZCursorWait, nullptr);
         show(&wait);
-        ASSERT_EQ(QZWindowGetCanvasOps().getCursor(window->getCanvas()), &wait);
+        ASSERT_EQ(window->getCanvas()->getCursor(), &wait);
     }
-    EXPECT_EQ(QZWindowGetCanvasOps().getCursor(window->getCanvas()), nullptr);
+    EXPECT_EQ(window->getCanvas()->getCursor(), nullptr);
     EXPECT_EQ(QZCursor::getCurrent(), nullptr);
     EXPECT_EQ(QZCursor::current(), &defaultSysCursor);
 }
@@ -112,7 +113,7 @@ TEST_F(CursorTest, DeactivationShowsAHiddenCursorReactivationHidesItAgain) {
 }
 
 TEST_F(CursorTest, InstallingOverAnotherWindowsCanvasChangesNothing) {
-    QZWindow other(QZRect(0, 0, 10, 10), 0, true);
+    QZWindow other(QZRect(0, 0, 10, 10), kQZWindowPlain, true);
     other.select(); // shown, not current
     ASSERT_EQ(QZWindow::getCurrent(), window.get());
     SetCursor(LoadCursorA(nullptr, IDC_ARROW));

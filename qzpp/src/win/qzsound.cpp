@@ -1,47 +1,26 @@
+// The abstract sound and its notices, and the wave sound: settings, loading and playing.
 #include "qzsound.h"
 
 #include <algorithm>
 #include <cstring>
 
+#include "qzapp.h"
 #include "qzappguard.h"
 #include "qzistream.h"
 #include "qzsndhdr.h"
+#include "qzsndutil.h"
 #include "qzsobexc.h"
-#include "win/host_audio.h"
+#include "win/kernel.h"
 #include "win/mmsystem.h"
 
-#if __has_include("qztask.h") && __has_include("qzapp.h")
-#include "qzapp.h"
-#include "qztask.h"
-#define QZ_SOUND_HAS_TASKS 1
-#endif
-
 using namespace win;
+using namespace qzsound;
 
 namespace {
 
-std::uint32_t nowMs() {
-    return timeGetTime();
-}
-
-std::uint8_t clampSample(int v) {
-    return static_cast<std::uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v));
-}
-
-void buildVolumeTable(std::uint8_t* t, std::int32_t volume) {
-    for (int i = 0; i < 256; ++i)
-        t[i] = static_cast<std::uint8_t>(128 + (i - 128) * volume / 100);
-}
-
-[[maybe_unused]] void serviceThunk(void*) {
-    QZWaveSound::serviceQueue();
-}
-
-#ifdef QZ_SOUND_HAS_TASKS
 // The closing function: the device is closed after the game's main function.
 QZAppInitTerm gInitTerm{nullptr, &QZWaveSound::closeModule, 1};
 const bool gRegistered = (QZAppAddInitTerm(&gInitTerm), true);
-#endif
 
 } // namespace
 
@@ -49,7 +28,6 @@ const bool gRegistered = (QZAppAddInitTerm(&gInitTerm), true);
 // QZSound
 
 QZList<QZLink> QZSound::pauseListeners;
-QZList<QZSound> QZSound::notifying;
 bool QZSound::devicePaused = false;
 std::uint32_t QZSound::devicePausedAt = 0;
 
@@ -59,8 +37,6 @@ QZSound::QZSound() {
 }
 
 QZSound::~QZSound() {
-    while (notifying.contains(this))
-        notifying.remove(this);
     delete startedLink;
     delete finishedLink;
     delete pausedLink;
@@ -96,12 +72,9 @@ void QZSound::setPlayCount(std::int32_t count) {
 }
 
 bool QZSound::notifyFinished() {
-    notifying.add(this);
+    QZGuard guard(*this);
     finished();
-    if (!notifying.contains(this))
-        return false; // deleted by its own notice
-    notifying.remove(this);
-    return true;
+    return guard.alive(); // false: deleted by its own notice
 }
 
 void QZSound::notifyPauseListeners(std::int32_t ms) {
@@ -142,7 +115,6 @@ void QZSound::stopAllSounds() {
 }
 
 void QZSound::clearClassLists() {
-    notifying.flush(false);
     pauseListeners.flush(false);
     devicePaused = false;
 }
@@ -213,145 +185,6 @@ void QZWaveSound::setLatencyDelta(std::int32_t n) {
 void QZWaveSound::setMinNumBuffersInQueue(std::int32_t n) {
     if (n >= 2 && n <= numBuffers)
         minNumBuffersInQueue = n;
-}
-
-void QZWaveSound::setUpMixer() {
-    head = tail = -1;
-    stallHold = 0;
-    readAheadCursor = nullptr;
-#ifdef QZ_SOUND_HAS_TASKS
-    QZLinkToFct link(serviceThunk, nullptr);
-    refillTask = new QZTask(0, &link);
-    QZApp* app = QZApp::getApp();
-    if (app) {
-        app->removeTask(refillTask);
-        app->addTask(refillTask);
-    }
-#endif
-    const std::size_t bytes = static_cast<std::size_t>(numBuffers) * bufferSize;
-    outputBuffers = new std::uint8_t[bytes];
-    std::memset(outputBuffers, 128, bytes);
-    mixBuffer = new std::int16_t[static_cast<std::size_t>(bufferSize)];
-    silence = new std::uint8_t[static_cast<std::size_t>(bufferSize)];
-    std::memset(silence, 128, static_cast<std::size_t>(bufferSize));
-    queueInfo = new QZWaveSoundQueueInfo[static_cast<std::size_t>(numBuffers)];
-}
-
-void QZWaveSound::takeDownMixer() {
-    if (device)
-        resetQueue();
-#ifdef QZ_SOUND_HAS_TASKS
-    delete refillTask; // leaves the task list
-#endif
-    refillTask = nullptr;
-    delete[] queueInfo;
-    delete[] outputBuffers;
-    delete[] mixBuffer;
-    delete[] silence;
-    queueInfo = nullptr;
-    outputBuffers = nullptr;
-    mixBuffer = nullptr;
-    silence = nullptr;
-    head = tail = -1;
-    queueReset = true;
-}
-
-// ---------------------------------------------------------------------------
-// The device
-
-bool QZWaveSound::bufferDone(std::int32_t b) {
-    return (waveHeaderFlags(queueInfo[b].header) & WHDR_DONE) != 0;
-}
-
-void QZWaveSound::unprepareAll() {
-    if (!queueInfo)
-        return;
-    for (std::int32_t i = 0; i < numBuffers; ++i) {
-        WAVEHDR& h = queueInfo[i].header;
-        if (device && (waveHeaderFlags(h) & WHDR_PREPARED))
-            waveOutUnprepareHeader(device, &h, sizeof(WAVEHDR));
-    }
-}
-
-bool QZWaveSound::openDevice(std::int32_t r) {
-    if (device && deviceRate == r)
-        return true;
-    deviceRate = r;
-    if (device) {
-        waveOutReset(device);
-        unprepareAll();
-        waveOutClose(device);
-        device = nullptr;
-    }
-    WAVEFORMATEX f{};
-    f.wFormatTag = WAVE_FORMAT_PCM;
-    f.nChannels = 1;
-    f.nSamplesPerSec = static_cast<DWORD>(r);
-    f.nAvgBytesPerSec = static_cast<DWORD>(r);
-    f.nBlockAlign = 1;
-    f.wBitsPerSample = 8;
-    f.cbSize = 0;
-    HWAVEOUT h = nullptr;
-    if (r <= 0 || waveOutOpen(&h, WAVE_MAPPER, &f, 0, 0, CALLBACK_NULL) != MMSYSERR_NOERROR)
-        return false;
-    device = h;
-    if (QZSound::isDevicePaused())
-        waveOutPause(device);
-    return true;
-}
-
-void QZWaveSound::closeDevice() {
-    if (!device)
-        return;
-    waveOutReset(device);
-    unprepareAll();
-    if (queueInfo) {
-        for (std::int32_t i = 0; i < numBuffers; ++i)
-            queueInfo[i].header.dwFlags = 0;
-        head = tail = -1;
-        queueReset = true;
-    }
-    waveOutClose(device);
-    device = nullptr;
-}
-
-bool QZWaveSound::probeDevice(std::int32_t keepOpen) {
-    keepDeviceOpen = keepOpen != 0;
-    if (device)
-        return true;
-    bool ok = openDevice(11025);
-    closeDevice();
-    if (ok) {
-        ok = openDevice(22050);
-        if (!keepOpen)
-            closeDevice();
-    }
-    return ok;
-}
-
-void QZWaveSound::pauseDeviceOutput() {
-    if (device)
-        waveOutPause(device);
-}
-
-void QZWaveSound::restartDeviceOutput() {
-    if (device)
-        waveOutRestart(device);
-}
-
-void QZWaveSound::resetQueue() {
-    if (device)
-        waveOutReset(device);
-    unprepareAll();
-    if (queueInfo)
-        for (std::int32_t i = 0; i < numBuffers; ++i) {
-            queueInfo[i].header.dwFlags = 0;
-            queueInfo[i].starting.flush(false);
-            queueInfo[i].ending.flush(false);
-            queueInfo[i].resuming.flush(false);
-        }
-    queueReset = true;
-    head = tail = -1;
 }
 
 // ---------------------------------------------------------------------------
@@ -485,346 +318,6 @@ void QZWaveSound::setPlayPosition(std::int32_t start, std::int32_t length) {
         load();
 }
 
-// ---------------------------------------------------------------------------
-// Chunks of a sound
-
-std::int32_t QZWaveSound::newRecord() {
-    if (recordCount == 0) {
-        firstRecord = lastRecord = 0;
-        recordCount = 1;
-    } else {
-        lastRecord = (lastRecord + 1) % numBuffers;
-        if (recordCount == numBuffers)
-            firstRecord = (firstRecord + 1) % numBuffers; // cannot happen: one per buffer
-        else
-            ++recordCount;
-    }
-    return lastRecord;
-}
-
-void QZWaveSound::dropRecord(QZWaveSound* s) {
-    if (s->recordCount <= 1) {
-        s->firstRecord = s->lastRecord = -1;
-        s->recordCount = 0;
-    } else {
-        s->firstRecord = (s->firstRecord + 1) % numBuffers;
-        --s->recordCount;
-    }
-}
-
-void QZWaveSound::readRingChunk() {
-    std::uint8_t* slot = ring + static_cast<std::size_t>(ringWrite) * bufferSize;
-    stream->setDstBuffer(bufferSize, slot, bufferSize);
-    const std::int32_t n = std::max(0, stream->fill());
-    if (n < bufferSize)
-        std::memset(slot + n, 128, static_cast<std::size_t>(bufferSize - n));
-    ringWrite = (ringWrite + 1) % ringSize;
-    bytesLoaded += n;
-    ++ringAvailable;
-}
-
-const std::uint8_t* QZWaveSound::nextChunk() {
-    if (!stream)
-        return silence;
-    if (chunked()) {
-        if (preloadIndex < numBuffers)
-            return preloaded + static_cast<std::size_t>(preloadIndex++) * bufferSize;
-        if (ringAvailable == 0)
-            readRingChunk();
-        const std::uint8_t* p = ring + static_cast<std::size_t>(ringRead) * bufferSize;
-        ringRead = (ringRead + 1) % ringSize;
-        --ringAvailable;
-        return p;
-    }
-    stream->seek(dataOffset + startPosition + ringRead * bufferSize);
-    ++ringRead;
-    return stream->fill() > 0 && stream->getData() ? stream->getData() : silence;
-}
-
-void QZWaveSound::restartRound() {
-    if (stream)
-        stream->seek(dataOffset + startPosition + numBuffers * bufferSize);
-    bytesLoaded = std::min(numBuffers * bufferSize, endPosition - startPosition + 1);
-    // The ring is emptied but its slots keep their order, so that chunks still
-    // referenced by unheard buffers are overwritten last.
-    if (chunked())
-        ringRead = ringWrite;
-    else
-        ringRead = 0;
-    ringAvailable = 0;
-    preloadIndex = 0;
-    position = startPosition;
-}
-
-void QZWaveSound::mixChunk(std::int32_t b, Mix mode, std::int32_t* countOut) {
-    Record& r = records[newRecord()];
-    r.buffer = b;
-    r.playedSamples = playedSamples;
-    r.position = position;
-    r.roundsPlayed = roundsPlayed;
-    r.preloadIndex = preloadIndex;
-    r.ringRead = ringRead;
-    const std::int32_t count = std::min(bufferSize, endPosition - position + 1);
-    r.count = count;
-    if (position == startPosition)
-        queueInfo[b].starting.add(this);
-    position += count;
-    const std::uint8_t* src = nextChunk();
-    r.source = src;
-
-    std::uint8_t* out = outputBuffers + static_cast<std::size_t>(b) * bufferSize;
-    const std::uint8_t* vt = volumeTable;
-    switch (mode) {
-    case Mix::Copy:
-        if (volume == 100)
-            std::memcpy(out, src, static_cast<std::size_t>(count));
-        else
-            for (std::int32_t i = 0; i < count; ++i)
-                out[i] = vt[src[i]];
-        break;
-    case Mix::Sum:
-        if (volume == 100)
-            for (std::int32_t i = 0; i < count; ++i)
-                mixBuffer[i] = static_cast<std::int16_t>(mixBuffer[i] + src[i] - 128);
-        else if (volume != 0)
-            for (std::int32_t i = 0; i < count; ++i)
-                mixBuffer[i] = static_cast<std::int16_t>(mixBuffer[i] + vt[src[i]] - 128);
-        break;
-    case Mix::Add:
-        if (volume == 100)
-            for (std::int32_t i = 0; i < count; ++i)
-                out[i] = clampSample(out[i] + src[i] - 128);
-        else if (volume != 0)
-            for (std::int32_t i = 0; i < count; ++i)
-                out[i] = clampSample(out[i] + vt[src[i]] - 128);
-        break;
-    }
-    if (countOut)
-        *countOut = count;
-
-    if (position > endPosition) {
-        queueInfo[b].ending.add(this);
-        ++roundsPlayed;
-        if (playCount == kQZSoundPlayForever || roundsPlayed < playCount) {
-            restartRound();
-        } else {
-            playing.remove(this);
-            finishing.add(this);
-        }
-    }
-}
-
-// ---------------------------------------------------------------------------
-// The queue
-
-void QZWaveSound::mixNextBuffer() {
-    if (!outputBuffers || playing.isEmpty())
-        return;
-    const std::int32_t previous = tail;
-    // Never into a buffer the device still holds.
-    if (tail != -1 &&
-        (waveHeaderFlags(queueInfo[(tail + 1) % numBuffers].header) & WHDR_INQUEUE) != 0)
-        return;
-    if (tail == -1) {
-        tail = 0;
-        stallHold = 0;
-    } else {
-        tail = (tail + 1) % numBuffers;
-    }
-    const std::int32_t b = tail;
-    std::uint8_t* out = outputBuffers + static_cast<std::size_t>(b) * bufferSize;
-    std::int32_t written = 0;
-    if (playing.getCount() == 1) {
-        playing.getHead()->data->mixChunk(b, Mix::Copy, &written);
-    } else {
-        std::fill(mixBuffer, mixBuffer + bufferSize, static_cast<std::int16_t>(0));
-        for (const QZListElement<QZWaveSound>* e = playing.getHead(); e;) {
-            const QZListElement<QZWaveSound>* next = e->next; // e may leave the list
-            std::int32_t n = 0;
-            e->data->mixChunk(b, Mix::Sum, &n);
-            written = std::max(written, n);
-            e = next;
-        }
-        for (std::int32_t i = 0; i < written; ++i)
-            out[i] = clampSample(mixBuffer[i] + 128);
-    }
-    if (written <= 0)
-        return;
-
-    // The stall check: the buffer before this one has already played out.
-    const std::uint32_t now = nowMs();
-    if (stallHold == 0 && previous != -1 && (bufferDone(previous) || head == b)) {
-        stallHold = minNumBuffersInQueue - 1;
-        const std::int64_t ms =
-            static_cast<std::int64_t>(now - lastWriteTime) -
-            static_cast<std::int64_t>(bufferSize) * 1000 / std::max<std::int32_t>(deviceRate, 1);
-        // Told once the mixing is over, where listeners may do anything.
-        stallPending = static_cast<std::int32_t>(std::clamp<std::int64_t>(ms, 0, 0x7FFFFFFF));
-    } else if (stallHold > 0) {
-        --stallHold;
-    }
-    lastWriteTime = now;
-    if (written < bufferSize)
-        std::memset(out + written, 128, static_cast<std::size_t>(bufferSize - written));
-    WAVEHDR& h = queueInfo[b].header;
-    h.lpData = reinterpret_cast<LPSTR>(out);
-    h.dwBufferLength = static_cast<DWORD>(bufferSize);
-    h.dwBytesRecorded = 0;
-    h.dwUser = static_cast<DWORD_PTR>(b);
-    h.dwFlags = 0;
-    h.dwLoops = 0;
-    h.lpNext = nullptr;
-    if (!device || waveOutPrepareHeader(device, &h, sizeof(WAVEHDR)) != MMSYSERR_NOERROR ||
-        waveOutWrite(device, &h, sizeof(WAVEHDR)) != MMSYSERR_NOERROR) {
-        // Without a device the buffer counts as played at once.
-        if (device)
-            waveOutUnprepareHeader(device, &h, sizeof(WAVEHDR));
-        h.dwFlags = WHDR_DONE;
-    }
-}
-
-void QZWaveSound::reclaim(std::int32_t h) {
-    queueReset = false;
-    QZWaveSoundQueueInfo* q = &queueInfo[h];
-    while (!q->starting.isEmpty()) {
-        QZWaveSound* s = q->starting.getHead()->data;
-        q->starting.remove(s);
-        s->isStarted = true;
-        s->started();
-        if (queueReset)
-            return;
-        q = &queueInfo[h];
-    }
-    while (!q->resuming.isEmpty()) {
-        QZWaveSound* s = q->resuming.getHead()->data;
-        q->resuming.remove(s);
-        s->resumed();
-        if (queueReset)
-            return;
-        q = &queueInfo[h];
-    }
-    if (!bufferDone(h))
-        return;
-    head = (head + 1) % numBuffers;
-    if (device)
-        waveOutUnprepareHeader(device, &q->header, sizeof(WAVEHDR));
-    q->header.dwFlags = 0;
-    for (const QZListElement<QZWaveSound>* e = playing.getHead(); e; e = e->next) {
-        QZWaveSound* s = e->data;
-        if (s->latency > 0) {
-            --s->latency;
-        } else {
-            dropRecord(s);
-            s->playedSamples =
-                std::min(s->playedSamples + bufferSize, s->endPosition - s->startPosition + 1);
-        }
-    }
-    for (const QZListElement<QZWaveSound>* e = finishing.getHead(); e; e = e->next) {
-        QZWaveSound* s = e->data;
-        if (s->latency > 0) {
-            --s->latency;
-        } else if (s->recordCount > 1) {
-            dropRecord(s);
-            s->playedSamples =
-                std::min(s->playedSamples + bufferSize, s->endPosition - s->startPosition + 1);
-        }
-    }
-    while (!q->ending.isEmpty()) {
-        QZWaveSound* s = q->ending.getHead()->data;
-        q->ending.remove(s);
-        s->finishSound();
-        if (queueReset)
-            return;
-        q = &queueInfo[h];
-    }
-}
-
-void QZWaveSound::serviceQueue() {
-    if (!outputBuffers)
-        return;
-    // A device without a thread of its own plays up to now.
-    audioHost().pump();
-    while (head != -1) {
-        const std::int32_t h = head;
-        const std::int32_t t = tail;
-        reclaim(h);
-        if (!outputBuffers)
-            return;
-        if (h == t || head == h || head == -1)
-            break;
-    }
-    bool mixed = false;
-    for (std::int32_t n = 0; n < numBuffers && !playing.isEmpty(); ++n) {
-        if (head == -1) {
-            head = 0;
-            mixNextBuffer();
-        } else {
-            const std::int32_t next = (tail + 1) % numBuffers;
-            if (waveHeaderFlags(queueInfo[next].header) != 0)
-                break;
-            mixNextBuffer();
-        }
-        if (!outputBuffers)
-            return;
-        mixed = true;
-        if (head == -1 || tail == -1)
-            break;
-        std::int32_t pending = 0;
-        for (std::int32_t i = head;; i = (i + 1) % numBuffers) {
-            if (!bufferDone(i))
-                ++pending;
-            if (i == tail)
-                break;
-        }
-        if (pending >= minNumBuffersInQueue)
-            break;
-    }
-    if (!mixed && !playing.isEmpty())
-        readAhead();
-    tellStall();
-}
-
-void QZWaveSound::readAhead() {
-    // Start after the sound served last, go round once.
-    const QZListElement<QZWaveSound>* start = playing.getHead();
-    for (const QZListElement<QZWaveSound>* e = playing.getHead(); e; e = e->next)
-        if (e->data == readAheadCursor) {
-            start = e->next ? e->next : playing.getHead();
-            break;
-        }
-    auto needs = [](const QZWaveSound* s, bool empty) {
-        if (!s->chunked() || !s->ring || s->preloaded == nullptr)
-            return false;
-        if (s->bytesLoaded >= s->endPosition - s->startPosition + 1)
-            return false;
-        return empty ? s->ringAvailable == 0 : s->ringAvailable < numBuffers;
-    };
-    for (bool empty : {true, false}) {
-        const QZListElement<QZWaveSound>* e = start;
-        for (std::int32_t n = 0; n < playing.getCount(); ++n) {
-            if (needs(e->data, empty)) {
-                e->data->readRingChunk();
-                readAheadCursor = e->data;
-                return;
-            }
-            e = e->next ? e->next : playing.getHead();
-        }
-    }
-}
-
-void QZWaveSound::leaveBufferLists(QZWaveSound* s) {
-    if (!queueInfo)
-        return;
-    for (std::int32_t i = 0; i < numBuffers; ++i) {
-        while (queueInfo[i].starting.remove(s)) {
-        }
-        while (queueInfo[i].ending.remove(s)) {
-        }
-        while (queueInfo[i].resuming.remove(s)) {
-        }
-    }
-}
-
 void QZWaveSound::freePlayState() {
     delete[] volumeTable;
     delete[] ring;
@@ -832,22 +325,6 @@ void QZWaveSound::freePlayState() {
     volumeTable = nullptr;
     ring = nullptr;
     records = nullptr;
-    firstRecord = lastRecord = -1;
-    recordCount = 0;
-}
-
-void QZWaveSound::takeOutContribution() {
-    if (records && outputBuffers)
-        for (std::int32_t k = 0, i = firstRecord; k < recordCount; ++k, i = (i + 1) % numBuffers) {
-            const Record& r = records[i];
-            if (bufferDone(r.buffer) || !r.source)
-                continue;
-            std::uint8_t* out = outputBuffers + static_cast<std::size_t>(r.buffer) * bufferSize;
-            for (std::int32_t j = 0; j < r.count; ++j) {
-                const int c = (volumeTable ? volumeTable[r.source[j]] : r.source[j]) - 128;
-                out[j] = clampSample(out[j] - c);
-            }
-        }
     firstRecord = lastRecord = -1;
     recordCount = 0;
 }
@@ -1081,7 +558,7 @@ void QZWaveSound::waitForCompletion() {
     while ((playing.contains(self) || finishing.contains(self)) && device &&
            !QZSound::isDevicePaused() && static_cast<std::int64_t>(nowMs() - start) <= bound) {
         serviceQueue();
-        audioHost().wait(1);
+        Sleep(1);
     }
 }
 

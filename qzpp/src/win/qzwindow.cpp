@@ -3,8 +3,10 @@
 #include "qzwindow.h"
 
 #include <cstring>
+#include <optional>
 
 #include "qzapp.h"
+#include "qzcanvas.h"
 #include "qzcursor.h"
 #include "qzdebug.h"
 #include "qzlink.h"
@@ -25,7 +27,6 @@ bool gQZWindowCreated = false;
 
 namespace {
 
-QZWindowCanvasOps gCanvasOps = QZWndCanvasOps();
 HICON gQuestionIcon = nullptr;
 HCURSOR gArrow = nullptr;
 
@@ -48,8 +49,11 @@ HWND appWindow() {
 }
 
 void realize(QZWndCanvas* c) {
-    if (c && gCanvasOps.realizePalette)
-        gCanvasOps.realizePalette(c);
+    if (!c)
+        return;
+    PALETTEENTRY e[256];
+    GetPaletteEntries(c->getPaletteHandle(), 0, 256, e);
+    c->realizePalette(e);
 }
 
 void fillClient(HWND hwnd, HDC dc, COLORREF color) {
@@ -61,8 +65,8 @@ void fillClient(HWND hwnd, HDC dc, COLORREF color) {
 }
 
 COLORREF gdiColor(QZWndCanvas* c, const QZColor& color) {
-    if (c && gCanvasOps.colorRef)
-        return gCanvasOps.colorRef(c, color);
+    if (c)
+        return c->colorRef(color);
     return color.isIndex() ? PALETTEINDEX(static_cast<WORD>(color.index & 0xFFFF))
                            : PALETTERGB(color.red8(), color.green8(), color.blue8());
 }
@@ -82,10 +86,9 @@ void eraseBackground(QZWindow* w, QZWindow* current, HWND hwnd, HDC dc) {
     if (!own)
         return;
     QZWndCanvas* shown = current && current->getCanvas() ? current->getCanvas() : own;
-    HPALETTE palette = gCanvasOps.gdiPalette ? gCanvasOps.gdiPalette(shown) : nullptr;
+    HPALETTE palette = shown->getPaletteHandle();
     HPALETTE old = palette ? SelectPalette(dc, palette, FALSE) : nullptr;
-    const QZColor color =
-        gCanvasOps.backgroundColor ? gCanvasOps.backgroundColor(own) : QZColor::none();
+    const QZColor color = own->getBkgdColor();
     if (!color.isNone())
         fillClient(hwnd, dc, gdiColor(own, color));
     if (old)
@@ -93,13 +96,6 @@ void eraseBackground(QZWindow* w, QZWindow* current, HWND hwnd, HDC dc) {
 }
 
 } // namespace
-
-void QZWindowSetCanvasOps(const QZWindowCanvasOps& ops) {
-    gCanvasOps = ops;
-}
-const QZWindowCanvasOps& QZWindowGetCanvasOps() {
-    return gCanvasOps;
-}
 
 QZList<QZWindow>& QZWindow::frontList() {
     return gLists.front;
@@ -134,7 +130,7 @@ QZWindow::QZWindow(const QZRect& rect, std::int32_t k, bool clientRect) {
         RegisterClassA(&wc);
     }
     QZApp* app = QZApp::getApp();
-    kind = QZApp::usingDirectDraw() ? 0 : k;
+    kind = QZApp::usingDirectDraw() ? kQZWindowPlain : k;
     QZRect r = rect;
     bool client = clientRect;
     if (QZApp::usingDirectDraw()) {
@@ -143,13 +139,13 @@ QZWindow::QZWindow(const QZRect& rect, std::int32_t k, bool clientRect) {
     }
     DWORD style = WS_CHILD | WS_CLIPSIBLINGS;
     switch (kind) {
-    case 1:
+    case kQZWindowBorder:
         style |= WS_BORDER;
         break;
-    case 2:
+    case kQZWindowCaption:
         style |= WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
         break;
-    case 3:
+    case kQZWindowSizeable:
         style |= WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX;
         break;
     default:
@@ -164,7 +160,7 @@ QZWindow::QZWindow(const QZRect& rect, std::int32_t k, bool clientRect) {
     // Long 0 holds the window (pointer-sized here), long 4 the signature.
     SetWindowLongPtrA(windowRef, 0, reinterpret_cast<LONG_PTR>(this));
     SetWindowLongA(windowRef, 4, static_cast<LONG>(kSignature));
-    if (kind == 2 || kind == 3) {
+    if (kind == kQZWindowCaption || kind == kQZWindowSizeable) {
         GetSystemMenu(windowRef, TRUE);
         HMENU m = GetSystemMenu(windowRef, FALSE);
         for (int n = GetMenuItemCount(m); n > 0; --n)
@@ -175,10 +171,10 @@ QZWindow::QZWindow(const QZRect& rect, std::int32_t k, bool clientRect) {
             bool grayed;
         };
         const Item items[] = {{SC_RESTORE, "&Restore", true},
-                              {SC_MOVE, "&Move", kind == 2},
-                              {SC_SIZE, "&Size", kind == 2},
+                              {SC_MOVE, "&Move", kind == kQZWindowCaption},
+                              {SC_SIZE, "&Size", kind == kQZWindowCaption},
                               {SC_MINIMIZE, "Mi&nimize", false},
-                              {SC_MAXIMIZE, "Ma&ximize", kind == 2},
+                              {SC_MAXIMIZE, "Ma&ximize", kind == kQZWindowCaption},
                               {0, nullptr, false},
                               {SC_CLOSE, "&Close           Ctrl-F4", false}};
         UINT pos = 0;
@@ -191,8 +187,7 @@ QZWindow::QZWindow(const QZRect& rect, std::int32_t k, bool clientRect) {
             ++pos;
         }
     }
-    if (gCanvasOps.make)
-        canvas = gCanvasOps.make(this);
+    canvas = new QZWndCanvas(this);
     gLists.back.addFromHead(this);
 }
 
@@ -204,8 +199,7 @@ QZWindow::~QZWindow() {
             DefWindowProcA(appWindow(), WM_NCACTIVATE, TRUE, 0);
             modal = nullptr;
         }
-        if (canvas && gCanvasOps.destroy)
-            gCanvasOps.destroy(canvas);
+        delete canvas;
         canvas = nullptr;
         SetWindowLongA(windowRef, 4, 0);
         DestroyWindow(windowRef);
@@ -236,8 +230,7 @@ QZWindow::~QZWindow() {
             modal = nullptr;
         if (current == this)
             current = nullptr;
-        if (canvas && gCanvasOps.destroy)
-            gCanvasOps.destroy(canvas);
+        delete canvas;
         canvas = nullptr;
         // The handle may name a newer window by now: only this window's own is destroyed.
         if (fromHandle(windowRef) == this) {
@@ -267,49 +260,49 @@ void QZWindow::callLink(int slot) {
 }
 
 void QZWindow::activate() {
-    callLink(0);
+    callLink(kQZLinkActivate);
 }
 void QZWindow::close() {
-    callLink(1);
+    callLink(kQZLinkClose);
 }
 void QZWindow::deactivate() {
-    callLink(2);
+    callLink(kQZLinkDeactivate);
 }
 void QZWindow::paint() {
-    callLink(3);
+    callLink(kQZLinkPaint);
 }
 void QZWindow::keyDown() {
-    callLink(4);
+    callLink(kQZLinkKeyDown);
 }
 void QZWindow::keyUp() {
-    callLink(5);
+    callLink(kQZLinkKeyUp);
 }
 void QZWindow::maximize() {
-    callLink(6);
+    callLink(kQZLinkMaximize);
 }
 void QZWindow::minimize() {
-    callLink(7);
+    callLink(kQZLinkMinimize);
 }
 void QZWindow::doubleClick() {
-    callLink(8);
+    callLink(kQZLinkDoubleClick);
 }
 void QZWindow::mouseDown() {
-    callLink(9);
+    callLink(kQZLinkMouseDown);
 }
 void QZWindow::mouseMove() {
-    callLink(10);
+    callLink(kQZLinkMouseMove);
 }
 void QZWindow::mouseUp() {
-    callLink(11);
+    callLink(kQZLinkMouseUp);
 }
 void QZWindow::move() {
-    callLink(12);
+    callLink(kQZLinkMove);
 }
 void QZWindow::restore() {
-    callLink(13);
+    callLink(kQZLinkRestore);
 }
 void QZWindow::size() {
-    callLink(14);
+    callLink(kQZLinkSize);
 }
 void QZWindow::update() {}
 
@@ -330,7 +323,10 @@ void QZWindow::gainActivation() {
     if (!active && IsWindowVisible(windowRef)) {
         if (!iconRestore && !iconMaximize) {
             QZCursor::current()->activate();
+            QZGuard guard(*this);
             activate();
+            if (!guard)
+                return; // its activate link deleted it
         }
         active = true;
     }
@@ -338,12 +334,15 @@ void QZWindow::gainActivation() {
 }
 
 void QZWindow::loseActivation() {
-    if (canvas && gCanvasOps.unrealizePalette)
-        gCanvasOps.unrealizePalette(canvas);
+    if (canvas)
+        canvas->unrealizePalette();
     if (active) {
         if (!iconRestore && !iconMaximize) {
+            QZGuard guard(*this);
             deactivate();
             QZCursor::current()->deactivate();
+            if (!guard)
+                return; // its deactivate link deleted it
         }
         active = false;
     }
@@ -354,8 +353,12 @@ void QZWindow::activateWindow() {
     hidden = false;
     if (modal)
         return;
-    if (current && current != this)
+    if (current && current != this) {
+        QZGuard guard(*this);
         current->loseActivation();
+        if (!guard)
+            return; // the other window's deactivate link deleted this one
+    }
     current = this;
     if (IsIconic(windowRef))
         if (HWND t = iconTitleWindow())
@@ -412,7 +415,17 @@ void QZWindow::hide() {
         if (next)
             break;
     }
-    loseActivation();
+    {
+        QZGuard guard(*this);
+        std::optional<QZGuard> nextAlive;
+        if (next)
+            nextAlive.emplace(*next);
+        loseActivation();
+        if (next && !*nextAlive)
+            next = nullptr; // the deactivate link deleted it
+        if (!guard)
+            return; // deleted by its deactivate link, which made the next window current
+    }
     if (modal == this) {
         DefWindowProcA(appWindow(), WM_NCACTIVATE, TRUE, 0);
         modal = nullptr;
@@ -507,12 +520,12 @@ void QZWindow::setTitle(const char* text) {
 
 QZFrameMetrics QZWindow::frameMetrics() const {
     switch (kind) {
-    case 1:
+    case kQZWindowBorder:
         return {GetSystemMetrics(SM_CXBORDER), GetSystemMetrics(SM_CYBORDER), 0};
-    case 2:
+    case kQZWindowCaption:
         return {GetSystemMetrics(SM_CXBORDER) + 2, GetSystemMetrics(SM_CYBORDER) + 2,
                 GetSystemMetrics(SM_CYCAPTION)};
-    case 3:
+    case kQZWindowSizeable:
         return {GetSystemMetrics(SM_CXFRAME), GetSystemMetrics(SM_CYFRAME),
                 GetSystemMetrics(SM_CYCAPTION)};
     default:
@@ -536,12 +549,10 @@ QZWindow* QZWindow::topWindow() {
 }
 
 void QZWindow::releaseCanvases(QZCursor* cursor) {
-    if (!gCanvasOps.getCursor || !gCanvasOps.setCursor)
-        return;
     for (QZList<QZWindow>* l : {&gLists.front, &gLists.back})
         for (const QZListElement<QZWindow>* e = l->getHead(); e; e = e->next)
-            if (e->data->canvas && gCanvasOps.getCursor(e->data->canvas) == cursor)
-                gCanvasOps.setCursor(e->data->canvas, nullptr);
+            if (e->data->canvas && e->data->canvas->getCursor() == cursor)
+                e->data->canvas->storeCursor(nullptr);
 }
 
 void QZWindow::setCapture(QZWindow* window) {
@@ -647,10 +658,7 @@ LRESULT QZWindow::windowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPar
         BeginPaint(hwnd, &ps);
         if (QZApp::usingDirectDraw()) {
             EndPaint(hwnd, &ps);
-            bool lost = w->canvas && gCanvasOps.surfaceLostAndUnrestorable &&
-                        gCanvasOps.surfaceLostAndUnrestorable(w->canvas);
-            if (!lost)
-                w->paint();
+            w->paint();
             return 0;
         }
         if (!IsIconic(hwnd))
@@ -661,7 +669,7 @@ LRESULT QZWindow::windowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPar
         return 0;
     }
     case WM_CLOSE:
-        if (w->kind == 2 || w->kind == 3)
+        if (w->kind == kQZWindowCaption || w->kind == kQZWindowSizeable)
             w->close();
         return 0;
     case WM_ERASEBKGND:
@@ -673,9 +681,7 @@ LRESULT QZWindow::windowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPar
             return DefWindowProcA(hwnd, message, wParam, lParam);
         if (!gArrow)
             gArrow = LoadCursorA(nullptr, IDC_ARROW);
-        QZCursor* c = current && current->canvas && gCanvasOps.getCursor
-                          ? gCanvasOps.getCursor(current->canvas)
-                          : nullptr;
+        QZCursor* c = current && current->canvas ? current->canvas->getCursor() : nullptr;
         SetCursor(c ? c->getHandle() : gArrow);
         return TRUE;
     }
@@ -747,7 +753,8 @@ LRESULT QZWindow::windowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPar
             w->restore();
         }
         LRESULT r = 0;
-        if (!(cmd == SC_KEYMENU && LOWORD(static_cast<DWORD_PTR>(lParam)) == '-' && w->kind < 2) &&
+        if (!(cmd == SC_KEYMENU && LOWORD(static_cast<DWORD_PTR>(lParam)) == '-' &&
+              w->kind < kQZWindowCaption) &&
             QZWindow::fromHandle(hwnd))
             r = DefWindowProcA(hwnd, message, wParam, lParam);
         if (cmd == SC_MINIMIZE && QZWindow::fromHandle(hwnd)) {
