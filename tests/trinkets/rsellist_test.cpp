@@ -259,6 +259,12 @@ TEST_F(SelList, NewEntriesEditsAndDeletions) {
          "A,B,C,D,E", "", 1},
         {"added entries sort by bytes", "", 3, "add:b|add:a|add:B|add:c", "", 0, 0, 0, "B,a,b,c",
          "", 1},
+        {"added before the entry being typed", "Bob", 3, "+x|add:Al|+y", "00", 2, 2, 0, "Al,Bob,Xy",
+         "Xy", 1},
+        {"added before the entry being edited", "Bob", 3, "+c|new|add:Al|+d", "00", 3, 2, 0,
+         "Al,Bob,Cd", "Cd", 1},
+        {"added after the entry being typed", "Bob", 3, "+c|add:Dan|+d", "00", 2, 1, 0,
+         "Bob,Cd,Dan", "Cd", 1},
         {"added entries are cut", "", 3, "add:abcdefghijklmnopqrstuvwxyz", "", 0, 0, 0,
          "abcdefghijklmnop", "", 1},
     };

@@ -265,6 +265,9 @@ void RSelList::addListEntry(const char* text) {
     while (i < count && std::strcmp(entries[i], cut) < 0)
         ++i;
     insertEntry(i, cut);
+    // The entry being typed or edited keeps its highlight, so typing goes on writing it.
+    if ((state == kTypingNew || state == kEditing) && i <= highlighted)
+        ++highlighted;
     if (state == kBrowsing)
         entryValid = 1;
     if (count <= visibleLines || inView(i))
