@@ -1,3 +1,4 @@
+// The animation player: stepping, sounds, editing, drawing, stamps and the image helpers.
 #include "qzanim.h"
 
 #include <algorithm>

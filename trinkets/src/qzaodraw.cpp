@@ -1,3 +1,4 @@
+// Frame decoding, the hit test, colour rewriting, palette records and deep pixel formats.
 #include "qzaodraw.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Cursor trinkets and the animated cursor.
 #include "qztcrsr.h"
 
 #include <cstdlib>
