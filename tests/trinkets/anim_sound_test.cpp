@@ -163,4 +163,26 @@ TEST_F(AnimSound, CopiesShareTheRecordsAndOutliveThePlayer) {
     EXPECT_EQ(b->getShared()->sounds.getCount(), 0) << "the last user frees its records";
 }
 
+TEST_F(AnimSound, AStopWhoseSoundNoticeDeletesTheAnimation) {
+    QZAnimation* a = new QZAnimation(
+        streamOf(animation({F(0), C(kAseqSound, 5), F(1), F(2), C(kAseqEnd)})), 0, 0, window.get());
+    a->waitForSoundStart = 0;
+    int done = 0;
+    trinkettest::FnLink d{[&] {
+        ++done;
+        delete a;
+    }};
+    QZLinkToFct dl = d.link();
+    a->soundsDoneLink = dl.clone();
+    stepNow(*a);
+    run(100);
+    stepNow(*a);
+    run(20);
+    ASSERT_EQ(a->getSoundsPlaying(), 1);
+    a->stop(); // the stopped sound's notice deletes the animation
+    EXPECT_EQ(done, 1);
+    for (int i = 0; i < 20; ++i)
+        run(10);
+}
+
 } // namespace

@@ -406,11 +406,17 @@ void QZAnimation::unpause() {
 }
 
 void QZAnimation::stopSounds() {
-    for (const auto* e = shared->sounds.getHead(); e; e = e->next) {
+    // A stopped sound's finished notice may end this animation: nothing is touched then.
+    const std::shared_ptr<AOShared> keep = shared;
+    QZGuard g(*this);
+    for (const auto* e = keep->sounds.getHead(); e;) {
         AOSoundRecord* r = e->data;
+        e = e->next;
         if (r->sound) {
             r->sound->setStartedLink(nullptr);
             r->sound->stop();
+            if (!g)
+                return;
         }
     }
 }
@@ -420,10 +426,7 @@ void QZAnimation::stop() {
         state = kQZAnimWaiting;
     pausePending = 0;
     awaitingStart = false;
-    QZGuard g(*this);
-    stopSounds(); // a finished notice may end this animation
-    if (!g)
-        return;
+    stopSounds();
 }
 
 void QZAnimation::pause() {
