@@ -119,7 +119,7 @@ TEST_F(AnimPlayer, EndStopsHidesAndRewinds) {
     EXPECT_EQ(run(*a, 1000, 100, 3), (std::vector<int>{0, 1, 1}));
     EXPECT_EQ(a->getState(), kQZAnimStopped);
     EXPECT_FALSE(a->isVisible());
-    EXPECT_EQ(a->getPosition(), 0);
+    EXPECT_EQ(a->getEntryIndex(), 0);
     EXPECT_EQ(pauses, 0);
     a->play();
     EXPECT_EQ(run(*a, 2000, 100, 1), (std::vector<int>{0}));
@@ -248,7 +248,7 @@ TEST_F(AnimPlayer, CopiesShareBytesAndCopyEditedSequences) {
     auto b = std::unique_ptr<QZAnimation>(static_cast<QZAnimation*>(a->duplicate()));
     EXPECT_EQ(b->getShared(), a->getShared());
     EXPECT_EQ(s->shareCount, 1);
-    EXPECT_EQ(b->getPosition(), a->getPosition());
+    EXPECT_EQ(b->getEntryIndex(), a->getEntryIndex());
     EXPECT_EQ(shownFrame(*b), 2) << "the copy shows the entry at the position";
     // Editing the copy leaves the original's sequence alone.
     b->insertEntryValues(3, 0, 0, 0, 0);
