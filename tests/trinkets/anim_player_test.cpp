@@ -240,6 +240,36 @@ TEST_F(AnimPlayer, BadResourcesMakeAnimationsWithoutFrames) {
     }
 }
 
+TEST_F(AnimPlayer, ChunkedStreamsAreGathered) {
+    static const Bytes bytes = buildAseq(animation({F(0), F(1), F(2), C(kAseqEnd)}, 3));
+    auto* s = new QZIStreamMem(bytes.data(), std::int32_t(bytes.size()), 16);
+    QZAnimation a(s, 0, 0, window.get());
+    EXPECT_TRUE(a.hasFrames());
+    EXPECT_EQ(a.frameCount(), 3);
+}
+
+TEST_F(AnimPlayer, ScriptMethodsAndSwitches) {
+    auto a = make(animation({F(0), F(1), C(kAseqPause), F(2), C(kAseqEnd)}));
+    a->registerInterface();
+    EXPECT_EQ(a->findProperty("dblClick"), nullptr);
+    EXPECT_NE(a->findProperty("paused"), nullptr);
+    EXPECT_NE(a->findProperty("special"), nullptr);
+    a->stop();
+    ASSERT_TRUE(a->invokeMethod("default", QZScriptableObject::argsEnd));
+    EXPECT_EQ(a->getState(), kQZAnimPlaying);
+    ASSERT_TRUE(a->invokeMethod("forever", QZScriptableObject::argsEnd));
+    EXPECT_EQ(a->loopCount, -1);
+    ASSERT_TRUE(a->setProperty("drawDirection", "5"));
+    EXPECT_STREQ(a->getProperty("drawDirection"), "5");
+    EXPECT_STREQ(a->getProperty("soundOn"), "1");
+    ASSERT_TRUE(a->setProperty("soundOn", "0"));
+    EXPECT_EQ(a->soundOn, 0);
+    ASSERT_TRUE(a->invokeMethod("stamp", QZScriptableObject::argsEnd));
+    EXPECT_TRUE(a->isStamped());
+    ASSERT_TRUE(a->invokeMethod("unstamp", QZScriptableObject::argsEnd));
+    EXPECT_FALSE(a->isStamped());
+}
+
 TEST_F(AnimPlayer, CopiesShareBytesAndCopyEditedSequences) {
     QZIStream* s = streamOf(animation({F(0), F(1), F(2), C(kAseqLoop), C(kAseqEnd)}));
     auto a = std::make_unique<QZAnimation>(s, 0, 0, window.get());

@@ -80,8 +80,16 @@ QZAnimation::QZAnimation(QZIStream* stream, std::int32_t x, std::int32_t y, QZTr
     if (stream) {
         stream->shareCount = 0;
         stream->seek(0);
-        const std::int32_t n = stream->fill();
-        shared->bytes = AOResourceBytes::make(stream->getData(), n);
+        std::int32_t n = stream->fill();
+        if (stream->isCached() || n <= 0) {
+            shared->bytes = AOResourceBytes::make(stream->getData(), n);
+        } else {
+            // A chunked stream: the resource is gathered first.
+            std::vector<std::uint8_t> all(stream->getData(), stream->getData() + n);
+            while ((n = stream->fill()) > 0)
+                all.insert(all.end(), stream->getData(), stream->getData() + n);
+            shared->bytes = AOResourceBytes::make(all.data(), static_cast<std::int32_t>(all.size()));
+        }
     } else {
         shared->bytes = AOResourceBytes::make(nullptr, 0);
     }
