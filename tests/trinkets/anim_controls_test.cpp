@@ -294,6 +294,17 @@ TEST_F(Cursors, InstalledItTakesTheMouseMovesAndGivesThemBack) {
     EXPECT_EQ(window->cursorMoveLink, nullptr);
 }
 
+TEST_F(Cursors, AWindowThatGoesFirstTakesThePictureAlong) {
+    auto c = make();
+    window->getCanvas()->setCursor(c.get());
+    window.reset(); // deletes the picture with the window's trinkets
+    EXPECT_EQ(c->getAnimation(), nullptr);
+    EXPECT_EQ(QZCursor::current(), &defaultSysCursor);
+    c->moveTo(QZPoint(5, 5), 1);
+    c->setHotSpot(QZPoint(1, 1));
+    c.reset();
+}
+
 TEST_F(Cursors, LoadedFromTheCursorLibrary) {
     const std::filesystem::path saved = std::filesystem::current_path();
     char dir[] = "/tmp/animcursorXXXXXX";

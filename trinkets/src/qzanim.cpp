@@ -88,7 +88,8 @@ QZAnimation::QZAnimation(QZIStream* stream, std::int32_t x, std::int32_t y, QZTr
             std::vector<std::uint8_t> all(stream->getData(), stream->getData() + n);
             while ((n = stream->fill()) > 0)
                 all.insert(all.end(), stream->getData(), stream->getData() + n);
-            shared->bytes = AOResourceBytes::make(all.data(), static_cast<std::int32_t>(all.size()));
+            shared->bytes =
+                AOResourceBytes::make(all.data(), static_cast<std::int32_t>(all.size()));
         }
     } else {
         shared->bytes = AOResourceBytes::make(nullptr, 0);

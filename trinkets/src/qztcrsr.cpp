@@ -15,6 +15,19 @@ QZPoint mouseInClient(QZTrinketWindow* w) {
     return w ? w->screenToClient(QZSysGetMouse()) : QZPoint();
 }
 
+// The picture of an animated cursor: a trinket of the window, which may delete it first.
+class CursorPicture : public QZAnimation {
+public:
+    CursorPicture(QZIStream* stream, std::int32_t x, std::int32_t y, QZTrinketWindow* w,
+                  QZAnimCursor* cursor)
+        : QZAnimation(stream, x, y, w), owner(cursor) {}
+    ~CursorPicture() override {
+        if (owner)
+            owner->pictureGone();
+    }
+    QZAnimCursor* owner;
+};
+
 } // namespace
 
 QZTCursor::QZTCursor(QZTrinketWindow* w) : QZTrinket(w, kQZRedrawRegion), QZCursor() {
@@ -124,8 +137,16 @@ QZAnimCursor::QZAnimCursor(QZIStream* stream, QZTrinketWindow* w) : QZTCursor(w)
 
 QZAnimCursor::~QZAnimCursor() {
     leaveCurrent(); // while the animation still exists
-    delete animation;
+    if (animation) {
+        static_cast<CursorPicture*>(animation)->owner = nullptr;
+        delete animation;
+        animation = nullptr;
+    }
+}
+
+void QZAnimCursor::pictureGone() {
     animation = nullptr;
+    window = nullptr;
 }
 
 void QZAnimCursor::attachAnimation(QZIStream* stream) {
@@ -134,9 +155,12 @@ void QZAnimCursor::attachAnimation(QZIStream* stream) {
     const QZPoint mouse = QZSysGetMouse();
     const std::int32_t saved = QZTrinket::defaultVisible;
     QZTrinket::defaultVisible = 0;
-    QZAnimation* a = new QZAnimation(stream, mouse.x, mouse.y, window);
+    QZAnimation* a = new CursorPicture(stream, mouse.x, mouse.y, window, this);
     QZTrinket::defaultVisible = saved;
-    delete animation;
+    if (animation) {
+        static_cast<CursorPicture*>(animation)->owner = nullptr;
+        delete animation;
+    }
     animation = a;
     a->setTouchy(0);
     a->setMovable(0);
