@@ -209,6 +209,41 @@ TEST_F(AnimPlayer, HandlersThatDeleteTheAnimationEndTheStep) {
     }
 }
 
+TEST_F(AnimPlayer, AHoverHandlerThatDeletesTheAnimationWhenItMovesUnderThePointer) {
+    window->activateWindow();
+    host->activate(true);
+    win::POINT o{0, 0};
+    win::ClientToScreen(window->getWindowRef(), &o);
+    host->onBlock = [] {};
+    // The move reaches the program through the main loop.
+    int turn = 0;
+    trinkettest::FnLink pump{[&] {
+        if (turn == 0)
+            host->mouseMove(o.x + 202, o.y + 51);
+        if (++turn == 4)
+            app->quit();
+    }};
+    QZLinkToFct pl = pump.link();
+    QZTask task(&pl, 0);
+    app->addTask(&task);
+    app->run();
+    app->removeTask(&task);
+    QZAnimation* a = new QZAnimation(streamOf(animation({F(0), F(1, 100, 0), F(2), C(kAseqEnd)})),
+                                     100, 50, window.get());
+    int flyOns = 0;
+    trinkettest::FnLink f{[&] {
+        ++flyOns;
+        delete a;
+    }};
+    QZLinkToFct fl = f.link();
+    a->flyOnLink = fl.clone();
+    const int before = QZAnimation::allAnimations().getCount();
+    stepAt(*window, *a, 1000);
+    stepAt(*window, *a, 1100); // frame 1 lands under the pointer
+    EXPECT_EQ(flyOns, 1);
+    EXPECT_EQ(QZAnimation::allAnimations().getCount(), before - 1);
+}
+
 TEST_F(AnimPlayer, BadResourcesMakeAnimationsWithoutFrames) {
     AseqLayout lay;
     Bytes good = buildAseq(animation({F(0), F(1), C(kAseqEnd)}), &lay);
