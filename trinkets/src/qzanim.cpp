@@ -200,7 +200,14 @@ QZAnimation::QZAnimation(const QZAnimation& o)
 }
 
 QZAnimation::~QZAnimation() {
-    unstamp();
+    // The stamp is taken back; the picture does not show again (no hover on a dying object).
+    if (isStamped()) {
+        if (QZTBackground* bg = window ? window->getBackground() : nullptr)
+            bg->popStamp();
+        stamped = 0;
+        if (window)
+            window->addDirtyRect(bounds);
+    }
     animations.remove(this);
     freeAllSounds();
     // Sounds that still call this animation are unhooked: they may outlive it in the copies.
