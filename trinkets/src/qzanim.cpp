@@ -497,6 +497,13 @@ void QZAnimation::step() {
     if (!window || !entries)
         return;
     const std::int32_t now = window->getClock();
+    if (pausePending && soundsPlaying <= 0 && state == kQZAnimWaiting) {
+        // The sounds ended without their notice reaching this animation.
+        QZGuard g(*this);
+        paused();
+        if (!g)
+            return;
+    }
     if (state == kQZAnimWaiting && awaitingStart && now - soundLatency >= soundStartTimeout) {
         // The sound never started (no device, or output held): go on without it.
         awaitingStart = false;
@@ -723,6 +730,14 @@ QZSound* QZAnimation::getSound(std::int16_t id) {
 }
 
 void QZAnimation::hookSound(AOSoundRecord* r, bool awaitStart) {
+    if (r->hookedBy && r->hookedBy != this && r->startCounted) {
+        // A copy takes over a sound that another still hears: for that one it is over (a
+        // pause it holds back for it is reported at its next step).
+        if (r->hookedBy->soundsPlaying > 0)
+            --r->hookedBy->soundsPlaying;
+        if (r->playing > 0)
+            --r->playing;
+    }
     r->hookedBy = this;
     r->startCounted = false;
     const AnimLink started(
