@@ -619,3 +619,20 @@ TEST_F(SelListScreen, ALineBelowTheEntriesHitsNothing) {
     click(kX + 50, kY + 34);
     EXPECT_EQ(list->highlighted, 1);
 }
+
+TEST_F(SelListScreen, DrawingStaysInsideTheBounds) {
+    // Three lines do not fit in 20 pixels, and a long entry runs past the right edge.
+    make(kX, kY, 60, 20);
+    set("listBackgroundColor", std::to_string(kBg));
+    set("highlightedBackgroundColor", std::to_string(kBand));
+    set("normalTextColor", std::to_string(kNormal));
+    fill("Abcdefghijklmnop,Bob,Carl");
+    run("ldown|ldown"); // the band on the third line, below the bounds
+    settle();
+    const std::uint8_t outside = at(*window, kX + 30, kY + 40);
+    for (const QZRect& r :
+         {QZRect(kX, kY + 20, kX + 60, kY + 40), QZRect(kX + 60, kY, kX + 120, kY + 20)})
+        for (int c : coloursIn(r))
+            EXPECT_EQ(c, outside) << r.left << "," << r.top;
+    EXPECT_TRUE(coloursIn(QZRect(kX + 10, kY, kX + 60, kY + 20)).count(kNormal));
+}

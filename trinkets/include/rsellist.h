@@ -10,6 +10,7 @@
 
 class QZFont;
 class QZIStream;
+class QZMemCanvas;
 
 class RSelList : public QZTrinket {
 public:
@@ -96,6 +97,9 @@ public:
 
 private:
     std::int32_t count = 0;
+    // Kept so that a redraw needs no new region handles.
+    QZRegion drawClip;
+    QZRegion outerClip;
     char entries[kMaxEntries][kEntryLength + 1] = {};
 
     bool inView(std::int32_t i) const;
@@ -109,6 +113,7 @@ private:
     bool otherEquals(const char* text) const;
     void storeAtHighlight();
     void replaceFont(QZFont* f);
+    void drawLines(QZMemCanvas* canvas);
     void measureLines();
 
     void scriptAddChar();

@@ -10,6 +10,7 @@
 #include "qzistream.h"
 #include "qzlink.h"
 #include "qznfont.h"
+#include "qztregion.h"
 
 namespace {
 
@@ -450,6 +451,22 @@ void RSelList::draw() {
     QZMemCanvas* c = window ? window->getBackBuffer() : nullptr;
     if (!c)
         return;
+    // Lines and bands that reach past the bounds are cut there: outside them the window
+    // neither flushes nor erases what the list would leave.
+    const bool hadClip = c->getClipRegion().getHandle() != nullptr;
+    if (hadClip)
+        outerClip = c->getClipRegion();
+    drawClip.setRect(bounds);
+    if (hadClip)
+        drawClip.intersect(outerClip);
+    if (qzt::regionEmpty(drawClip))
+        return;
+    c->setClipRegion(&drawClip);
+    drawLines(c);
+    c->setClipRegion(hadClip ? &outerClip : nullptr);
+}
+
+void RSelList::drawLines(QZMemCanvas* c) {
     c->setFrame(false);
     c->setFill(true);
     c->setFillColor(listBackgroundColor);
