@@ -9,6 +9,7 @@
 #include "qzdebug.h"
 #include "qzfont.h"
 #include "qzistream.h"
+#include "rkbdinp.h"
 #include "rsellist.h"
 #include "trinkets/support/trinketfix.h"
 
@@ -635,4 +636,35 @@ TEST_F(SelListScreen, DrawingStaysInsideTheBounds) {
         for (int c : coloursIn(r))
             EXPECT_EQ(c, outside) << r.left << "," << r.top;
     EXPECT_TRUE(coloursIn(QZRect(kX + 10, kY, kX + 60, kY + 20)).count(kNormal));
+}
+
+// The way scenes feed the list: a keyboard-input object's handler passes each key on.
+TEST_F(SelListScreen, KeysTypedThroughKeyboardInput) {
+    RKbdInp::setTargetWindow(window.get());
+    std::unique_ptr<QZScriptableObject> keys(
+        QZScriptableObject::create("RKbdInp", QZScriptableObject::argsEnd));
+    ASSERT_NE(keys, nullptr);
+    FnLink onKey{[&] {
+        const std::string name = keys->getProperty("key");
+        if (name == "Backspace")
+            list->invokeMethod("deleteChar", QZScriptableObject::argsEnd);
+        else if (name == "Enter")
+            list->invokeMethod("startNewEntry", QZScriptableObject::argsEnd);
+        else
+            list->invokeMethod("addChar", name.c_str(), QZScriptableObject::argsEnd);
+    }};
+    const QZLinkToFct handler = onKey.link();
+    keys->connect("keyPressed", &handler, nullptr);
+    apptest::runLoop(*app, [&](int turn) {
+        if (turn == 0)
+            for (const win::UINT vk : {win::UINT('D'), win::UINT('A'), win::UINT('X'),
+                                       win::UINT(win::VK_BACK), win::UINT('N')})
+                host->keyPress(vk);
+        return turn < 50;
+    });
+    EXPECT_EQ(entries(), "Bob,Carl,Dan,Eve");
+    EXPECT_EQ(get("currentEntry"), "Dan");
+    EXPECT_EQ(list->state, RSelList::kMatching);
+    keys.reset();
+    RKbdInp::setTargetWindow(nullptr);
 }

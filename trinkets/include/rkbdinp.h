@@ -21,8 +21,10 @@ public:
     void registerInterface() override;
 
     static QZScriptableObject* create();
-    static void setTargetWindow(QZWindow* window) { targetWindow = window; }
-    static QZWindow* getTargetWindow() { return targetWindow; }
+    // Defined with the class, so that a program that sets the target also links the class's
+    // registration.
+    static void setTargetWindow(QZWindow* window);
+    static QZWindow* getTargetWindow();
 
     // The name of a key code as delivered; with control, "Ctrl-" and the name of code + 0x40.
     static std::string keyName(std::int32_t code, bool control);
@@ -41,7 +43,7 @@ public:
 private:
     void getKeyText(void* buffer);
 
-    static inline QZWindow* targetWindow = nullptr;
+    static QZWindow* targetWindow;
     // The window this object took the link of (null: none).
     QZWindow* window = nullptr;
     // The objects of all windows, oldest first.

@@ -44,11 +44,13 @@ public:
 
     // An NFNT resource number to a stream opened whole on that resource, or none; the
     // caller deletes the stream.
+    // Defined with the class, so that a program that installs the hook also links the class's
+    // registration.
     using FontURL = QZIStream* (*)(std::int32_t number);
-    static inline FontURL fontURL = nullptr;
+    static FontURL fontURL;
     // Receives the result of addChar for the running script (none: nobody is told).
     using ResultHook = void (*)(std::int32_t result);
-    static inline ResultHook resultHook = nullptr;
+    static ResultHook resultHook;
 
     // ---- the operations behind the script interface
     std::int32_t addChar(const char* text);

@@ -20,6 +20,16 @@ constexpr std::uint32_t kSpecialCount = sizeof kSpecialNames / sizeof kSpecialNa
 
 } // namespace
 
+QZWindow* RKbdInp::targetWindow = nullptr;
+
+void RKbdInp::setTargetWindow(QZWindow* w) {
+    targetWindow = w;
+}
+
+QZWindow* RKbdInp::getTargetWindow() {
+    return targetWindow;
+}
+
 RKbdInp::RKbdInp() : window(targetWindow) {
     older = newest;
     if (older)

@@ -37,6 +37,9 @@ bool beginsWith(const char* entry, const char* text) {
 
 } // namespace
 
+RSelList::FontURL RSelList::fontURL = nullptr;
+RSelList::ResultHook RSelList::resultHook = nullptr;
+
 RSelList::RSelList(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height,
                    QZTrinketWindow* w)
     : QZTrinket(w, kQZRedrawRegion), font(new QZSysFont()) {
