@@ -48,7 +48,7 @@ public:
     // registration.
     using FontURL = QZIStream* (*)(std::int32_t number);
     static FontURL fontURL;
-    // Receives the result of addChar for the running script (none: nobody is told).
+    // Receives the result of addChar: the running script's result by default.
     using ResultHook = void (*)(std::int32_t result);
     static ResultHook resultHook;
 

@@ -11,6 +11,7 @@
 #include "qzlink.h"
 #include "qznfont.h"
 #include "qztregion.h"
+#include "rthread.h"
 
 namespace {
 
@@ -38,7 +39,7 @@ bool beginsWith(const char* entry, const char* text) {
 } // namespace
 
 RSelList::FontURL RSelList::fontURL = nullptr;
-RSelList::ResultHook RSelList::resultHook = nullptr;
+RSelList::ResultHook RSelList::resultHook = &YThread::setResultInt;
 
 RSelList::RSelList(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height,
                    QZTrinketWindow* w)
