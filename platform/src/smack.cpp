@@ -21,7 +21,7 @@ namespace {
 
 constexpr DWORD kMaxSide = 4096;
 constexpr DWORD kMaxFrames = 0xFFFFFF;
-constexpr int kBlock = 8;     // changed rectangles are found in blocks of this size
+constexpr int kBlock = 8; // changed rectangles are found in blocks of this size (one word a row)
 constexpr DWORD kGapMs = 250; // a longer delay restarts the timing instead of catching up
 constexpr std::size_t kMaxQueuedAudio = std::size_t{1} << 22;
 
@@ -180,6 +180,8 @@ struct SmackState {
     DWORD pitch = 0, destHeight = 0, flags = 0;
     std::vector<Rect> rects;
     std::size_t nextRect = 0;
+    std::vector<Rect> changed;               // the frame's changed rectangles
+    std::vector<std::uint8_t> changedBlocks; // per block of one row of blocks
     // Timing.
     bool anchored = false;
     DWORD anchorTime = 0;
@@ -233,7 +235,8 @@ bool decodeNext(Smack* smk, bool withSound) {
     return ok;
 }
 
-// Rectangles of the blocks where current differs from shown, rows of blocks merged.
+// Rectangles of the blocks where current differs from shown; a run of changed blocks in a
+// row of blocks joins the same run of the row above.
 void findChanges(SmackState& s, std::vector<Rect>& out) {
     out.clear();
     if (s.wholeChanged) {
@@ -241,34 +244,42 @@ void findChanges(SmackState& s, std::vector<Rect>& out) {
         return;
     }
     const int bw = (s.w + kBlock - 1) / kBlock, bh = (s.h + kBlock - 1) / kBlock;
+    std::vector<std::uint8_t>& changed = s.changedBlocks;
+    changed.assign(std::size_t(bw), 0);
     for (int by = 0; by < bh; ++by) {
         const int y0 = by * kBlock, y1 = std::min(s.h, y0 + kBlock);
-        const std::size_t thisRow = out.size();
+        std::fill(changed.begin(), changed.end(), std::uint8_t(0));
+        for (int y = y0; y < y1; ++y) {
+            const std::uint8_t* a = &s.current[std::size_t(y) * s.w];
+            const std::uint8_t* b = &s.shown[std::size_t(y) * s.w];
+            if (std::memcmp(a, b, std::size_t(s.w)) == 0)
+                continue;
+            int bx = 0;
+            for (; (bx + 1) * kBlock <= s.w; ++bx) {
+                std::uint64_t u, v;
+                std::memcpy(&u, a + bx * kBlock, 8);
+                std::memcpy(&v, b + bx * kBlock, 8);
+                changed[std::size_t(bx)] |= u != v;
+            }
+            if (bx < bw)
+                changed[std::size_t(bx)] |= std::memcmp(a + bx * kBlock, b + bx * kBlock,
+                                                        std::size_t(s.w - bx * kBlock)) != 0;
+        }
+        const std::size_t above = out.size();
         for (int bx = 0; bx < bw;) {
-            auto changed = [&](int x) {
-                const int x0 = x * kBlock, n = std::min(s.w, x0 + kBlock) - x0;
-                for (int y = y0; y < y1; ++y) {
-                    const std::size_t at = std::size_t(y) * s.w + x0;
-                    if (std::memcmp(&s.current[at], &s.shown[at], std::size_t(n)) != 0)
-                        return true;
-                }
-                return false;
-            };
-            if (!changed(bx)) {
+            if (!changed[std::size_t(bx)]) {
                 ++bx;
                 continue;
             }
             const int start = bx;
-            while (bx < bw && changed(bx))
+            while (bx < bw && changed[std::size_t(bx)])
                 ++bx;
             const int x0 = start * kBlock, x1 = std::min(s.w, bx * kBlock);
-            // Joins the same span of the row of blocks above.
             bool joined = false;
-            for (std::size_t i = 0; i < thisRow; ++i)
+            for (std::size_t i = 0; i < above && !joined; ++i)
                 if (out[i].x == x0 && out[i].w == x1 - x0 && out[i].y + out[i].h == y0) {
                     out[i].h += y1 - y0;
                     joined = true;
-                    break;
                 }
             if (!joined)
                 out.push_back({x0, y0, x1 - x0, y1 - y0});
@@ -411,10 +422,9 @@ DWORD SmackDoFrame(Smack* smk) {
     s.nextRect = 0;
     if (!s.currentOk)
         return 1;
-    std::vector<Rect> changed;
-    findChanges(s, changed);
+    findChanges(s, s.changed);
     const DWORD t0 = timeGetTime();
-    for (const Rect& r : changed) {
+    for (const Rect& r : s.changed) {
         Rect d;
         if (!clipToDest(s, r, d))
             continue;
@@ -431,7 +441,11 @@ DWORD SmackDoFrame(Smack* smk) {
         s.rects.push_back(d);
     }
     s.blitTime += timeGetTime() - t0;
-    s.shown = s.current;
+    // The last frame given out differs from this one only inside the changed rectangles.
+    for (const Rect& r : s.changed)
+        for (int y = r.y; y < r.y + r.h; ++y)
+            std::memcpy(&s.shown[std::size_t(y) * s.w + r.x],
+                        &s.current[std::size_t(y) * s.w + r.x], std::size_t(r.w));
     s.wholeChanged = false;
     if (s.sound && !s.audio.empty())
         s.sound->push(s.audio);

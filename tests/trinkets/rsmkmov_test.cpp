@@ -148,8 +148,9 @@ TEST_F(MovieTest, EveryEndingGivesTheWindowItsUpdateBack) {
         ASSERT_FALSE(inTasks(window->updateTask)) << c.name;
         c.end(movie);
         expectScreenGivenBack(c.name);
-        if (movie)
+        if (movie) {
             EXPECT_EQ(movie->frameTask, nullptr) << c.name;
+        }
         pass();
         expectScreenGivenBack(c.name);
         delete movie;
