@@ -158,6 +158,18 @@ TEST_F(MovieTest, EveryEndingGivesTheWindowItsUpdateBack) {
     }
 }
 
+TEST_F(MovieTest, WindowDestroyedUnderAPlayingMovie) {
+    RSmackerMovie* movie = make();
+    movie->start();
+    pass();
+    QZTask* task = window->updateTask;
+    window.reset(); // deletes the movie with its other trinkets
+    EXPECT_FALSE(inTasks(task));
+    EXPECT_EQ(RSmackerMovie::currentMovie, nullptr);
+    EXPECT_EQ(RSmackerMovie::movieCount, 0);
+    pass();
+}
+
 TEST_F(MovieTest, HandlersMayDeleteTheMovie) {
     // From the signal handler, from the finish link at the last frame, from "finished".
     for (int kind = 0; kind < 3; ++kind) {

@@ -179,7 +179,8 @@ void RSmackerMovie::giveScreen() {
     if (!tookWindow)
         return;
     tookWindow = false;
-    if (window) {
+    // A window being destroyed has already let go of its update task.
+    if (window && !window->destroying) {
         if (QZApp* app = QZApp::getApp()) {
             app->removeTask(window->updateTask);
             app->addTask(window->updateTask);
