@@ -297,6 +297,27 @@ TEST_F(MovieTest, QuitDialogPatternKeepsPlayingAndComesBack) {
     expectScreenGivenBack("the end");
     delete movie;
 
+    // The game may clear playing while the dialog is shown and set it again afterwards.
+    finished = 0;
+    movie = make(&link);
+    movie->start();
+    pass();
+    movie->playing = 0;
+    movie->goOffscreen();
+    expectScreenGivenBack("playing cleared, dialog shown");
+    RSmackerMovie::currentMovie = nullptr;
+    movie->goOnscreen();
+    pass();
+    expectScreenGivenBack("on screen again, not yet playing");
+    movie->playing = 1;
+    pass();
+    EXPECT_FALSE(inTasks(window->updateTask)) << "playing again takes the screen";
+    for (int i = 0; i < 8; ++i)
+        pass();
+    EXPECT_EQ(finished, 1);
+    expectScreenGivenBack("the end after the dialog");
+    delete movie;
+
     // A stopped movie put on screen takes the window only when it starts.
     movie = make();
     movie->goOffscreen();
