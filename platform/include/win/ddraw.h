@@ -34,6 +34,7 @@ inline constexpr HRESULT DDERR_NOEXCLUSIVEMODE = static_cast<HRESULT>(0x887600E1
 inline constexpr HRESULT DDERR_SURFACELOST = static_cast<HRESULT>(0x887601C2u);
 inline constexpr HRESULT DDERR_NODIRECTDRAWHW = static_cast<HRESULT>(0x887602A0u);
 inline constexpr HRESULT DDERR_CANNOTATTACHSURFACE = static_cast<HRESULT>(0x8876006Eu);
+inline constexpr HRESULT DDERR_NOTFOUND = static_cast<HRESULT>(0x887600FFu);
 inline constexpr HRESULT DDERR_NOCLIPLIST = static_cast<HRESULT>(0x887600CDu);
 inline constexpr HRESULT DDERR_NOTLOCKED = static_cast<HRESULT>(0x88760248u);
 inline constexpr HRESULT DDERR_SURFACEBUSY = static_cast<HRESULT>(0x887601B2u);
@@ -151,6 +152,12 @@ static_assert(sizeof(DDBLTFX) == 100);
 struct RGNDATA;
 struct IDirectDrawPalette;
 struct IDirectDrawClipper;
+struct IDirectDrawSurface;
+
+// Called for each surface attached to another; the surface comes with a reference the callee
+// keeps or releases. DDENUMRET_OK goes on, DDENUMRET_CANCEL stops.
+using LPDDENUMSURFACESCALLBACK = HRESULT (*)(IDirectDrawSurface* surface, DDSURFACEDESC* desc,
+                                             LPVOID context);
 
 struct IUnknown {
     virtual HRESULT QueryInterface(REFIID iid, void** out) = 0;
@@ -197,6 +204,9 @@ struct IDirectDrawSurface : IUnknown {
     virtual HRESULT GetPixelFormat(DDPIXELFORMAT*) { return DDERR_UNSUPPORTED; }
     virtual HRESULT AddAttachedSurface(IDirectDrawSurface*) { return DDERR_CANNOTATTACHSURFACE; }
     virtual HRESULT DeleteAttachedSurface(DWORD, IDirectDrawSurface*) { return DDERR_UNSUPPORTED; }
+    virtual HRESULT EnumAttachedSurfaces(LPVOID, LPDDENUMSURFACESCALLBACK) {
+        return DDERR_UNSUPPORTED;
+    }
 
 protected:
     ~IDirectDrawSurface() = default;
