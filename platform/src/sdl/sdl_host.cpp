@@ -54,6 +54,15 @@ public:
             return false;
         }
         videoInit_ = true;
+        // Without a display SDL falls back to drivers that show nothing: only when asked for.
+        if (!visibleDriver()) {
+            message_ = std::string("no display could be opened: only the \"") +
+                       SDL_GetCurrentVideoDriver() +
+                       "\" video driver, which shows nothing (is DISPLAY set? "
+                       "BRIVAL_BACKEND=headless runs without one)";
+            close();
+            return false;
+        }
         SDL_DisplayMode dm;
         int dw = 1920, dh = 1080;
         if (SDL_GetDesktopDisplayMode(0, &dm) == 0) {
@@ -115,6 +124,17 @@ public:
         if (videoInit_)
             SDL_QuitSubSystem(SDL_INIT_VIDEO);
         videoInit_ = false;
+    }
+
+    // False for SDL's invisible video drivers unless SDL_VIDEODRIVER names the one in use.
+    static bool visibleDriver() {
+        const char* current = SDL_GetCurrentVideoDriver();
+        if (!current)
+            return false;
+        if (std::strcmp(current, "offscreen") != 0 && std::strcmp(current, "dummy") != 0)
+            return true;
+        const char* asked = std::getenv("SDL_VIDEODRIVER");
+        return asked && std::strstr(asked, current) != nullptr;
     }
 
     bool isOpen() const override {
