@@ -26,6 +26,8 @@ void dropMessagesFor(HWND hwnd) {
 }
 
 void presentIfDue(bool) {
+    if (screen().isDirty())
+        noteActivity();
     host().present(screen());
 }
 
@@ -183,6 +185,7 @@ BOOL PeekMessageA(LPMSG msg, HWND hwnd, UINT lo, UINT hi, UINT flags) {
             takeFrom(q.input, msg, hwnd, lo, hi, remove, true)) {
             if (remove)
                 q.last = *msg;
+            noteActivity();
             return TRUE;
         }
         if (!pumpOneHostEvent())
@@ -193,6 +196,7 @@ BOOL PeekMessageA(LPMSG msg, HWND hwnd, UINT lo, UINT hi, UINT flags) {
             *msg = MSG{w->handle(), WM_PAINT, 0, 0, host().ticks(), q.cursor};
             if (remove)
                 q.last = *msg;
+            noteActivity();
             return TRUE;
         }
     }
@@ -205,7 +209,7 @@ BOOL PeekMessageA(LPMSG msg, HWND hwnd, UINT lo, UINT hi, UINT flags) {
         return TRUE;
     }
     if (!(flags & PM_NOYIELD))
-        host().waitEvent(1);
+        idleYield();
     return FALSE;
 }
 

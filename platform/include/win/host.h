@@ -4,6 +4,8 @@
 
 #include <memory>
 
+struct pollfd;
+
 #include "win/screen.h"
 #include "win/types.h"
 
@@ -57,6 +59,10 @@ public:
     virtual bool pollEvent(HostEvent& e) = 0;
     // Waits until an event may be available or timeoutMs pass (0xFFFFFFFF: forever).
     virtual void waitEvent(DWORD timeoutMs) = 0;
+    // The main loop's yield: waits up to timeoutMs for input or for one of the descriptors to
+    // become readable (their revents are set). By default, for hosts without a real clock,
+    // it only looks at the descriptors and returns at once.
+    virtual void idleWait(DWORD timeoutMs, pollfd* fds, int count);
 
     // Milliseconds since some fixed start.
     virtual DWORD ticks() = 0;

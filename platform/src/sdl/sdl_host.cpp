@@ -84,13 +84,23 @@ public:
             return false;
         }
         renderer_ = SDL_CreateRenderer(window_, -1, 0);
-        if (!renderer_) {
+        if (renderer_ && softwareRenderer(renderer_)) {
+            // Drawing the whole window in software for every change costs more than copying
+            // the changed pixels to the window's own surface.
+            SDL_DestroyRenderer(renderer_);
+            renderer_ = nullptr;
+            if (!SDL_GetWindowSurface(window_))
+                renderer_ = SDL_CreateRenderer(window_, -1, 0);
+        }
+        if (!renderer_ && !SDL_GetWindowSurface(window_)) {
             message_ = std::string("the window cannot be drawn: ") + SDL_GetError();
             SDL_DestroyWindow(window_);
             window_ = nullptr;
             return false;
         }
-        SDL_RenderSetIntegerScale(renderer_, SDL_TRUE);
+        if (renderer_)
+            SDL_RenderSetIntegerScale(renderer_, SDL_TRUE);
+        surfK_ = scale_;
         SDL_SysWMinfo info;
         SDL_VERSION(&info.version);
 #if defined(SDL_VIDEO_DRIVER_X11)
@@ -180,6 +190,14 @@ public:
         RECT r = palette ? s.bounds() : s.takeDirty();
         if (palette)
             s.takeDirty();
+        if (!renderer_) {
+            presentToSurface(s, r, palette || forceShow_);
+            shownSerial_ = s.paletteSerial;
+            lastPresent_ = now;
+            presented_ = true;
+            forceShow_ = false;
+            return;
+        }
         int w = r.right - r.left, h = r.bottom - r.top;
         if (w > 0 && h > 0) {
             screenToXrgb(s, r, pixels_.data(), w);
@@ -244,6 +262,127 @@ public:
         else
             SDL_WaitEventTimeout(nullptr, t);
         lastPump_ = monotonicMs() - 8;
+    }
+
+    // A renderer that draws with the processor (SDL's own, or OpenGL without a graphics card).
+    static bool softwareRenderer(SDL_Renderer* r) {
+        SDL_RendererInfo info;
+        if (SDL_GetRendererInfo(r, &info) != 0)
+            return false;
+        if ((info.flags & SDL_RENDERER_SOFTWARE) || std::strcmp(info.name, "software") == 0)
+            return true;
+        if (std::strncmp(info.name, "opengl", 6) != 0)
+            return false;
+        using GetString = const unsigned char* (*)(unsigned int);
+        auto get = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+        const auto* name = get ? reinterpret_cast<const char*>(get(0x1F01)) : nullptr; // RENDERER
+        if (!name)
+            return false;
+        for (const char* soft : {"llvmpipe", "softpipe", "Software", "swrast"})
+            if (std::strstr(name, soft))
+                return true;
+        return false;
+    }
+
+    // Copies the rectangle of the screen, scaled, to the window's surface and shows it; the
+    // whole window (with its black border) when all is asked for or the surface changed.
+    void presentToSurface(Screen& s, RECT r, bool all) {
+        SDL_Surface* ws = SDL_GetWindowSurface(window_);
+        if (!ws || ws->format->BytesPerPixel != 4)
+            return;
+        const int k = std::max(1, std::min(ws->w / s.width, ws->h / s.height));
+        const int ox = std::max(0, (ws->w - s.width * k) / 2);
+        const int oy = std::max(0, (ws->h - s.height * k) / 2);
+        surfK_ = k;
+        surfOX_ = ox;
+        surfOY_ = oy;
+        if (ws != shownSurface_ || ws->w != surfW_ || ws->h != surfH_) {
+            shownSurface_ = ws;
+            surfW_ = ws->w;
+            surfH_ = ws->h;
+            all = true;
+        }
+        if (all) {
+            SDL_FillRect(ws, nullptr, SDL_MapRGB(ws->format, 0, 0, 0));
+            r = s.bounds();
+        }
+        if (all || lutSerial_ != s.paletteSerial) {
+            for (int i = 0; i < 256; ++i)
+                lut_[i] = SDL_MapRGB(ws->format, s.palette[i].peRed, s.palette[i].peGreen,
+                                     s.palette[i].peBlue);
+            lutSerial_ = s.paletteSerial;
+        }
+        r.left = std::max<LONG>(r.left, 0);
+        r.top = std::max<LONG>(r.top, 0);
+        r.right = std::min<LONG>(r.right, std::min(s.width, (ws->w - ox) / k));
+        r.bottom = std::min<LONG>(r.bottom, std::min(s.height, (ws->h - oy) / k));
+        if (r.right <= r.left || r.bottom <= r.top) {
+            if (all)
+                SDL_UpdateWindowSurface(window_);
+            return;
+        }
+        if (SDL_MUSTLOCK(ws))
+            SDL_LockSurface(ws);
+        auto* base = static_cast<std::uint8_t*>(ws->pixels);
+        for (LONG y = r.top; y < r.bottom; ++y) {
+            const BYTE* src = s.row(static_cast<int>(y)) + r.left;
+            auto* first = reinterpret_cast<std::uint32_t*>(
+                              base + static_cast<std::ptrdiff_t>(oy + y * k) * ws->pitch) +
+                          ox + r.left * k;
+            std::uint32_t* d = first;
+            for (LONG x = r.left; x < r.right; ++x) {
+                const std::uint32_t v = lut_[*src++];
+                for (int i = 0; i < k; ++i)
+                    *d++ = v;
+            }
+            const std::size_t bytes = static_cast<std::size_t>(d - first) * 4;
+            for (int i = 1; i < k; ++i)
+                std::memcpy(reinterpret_cast<std::uint8_t*>(first) +
+                                static_cast<std::ptrdiff_t>(i) * ws->pitch,
+                            first, bytes);
+        }
+        if (SDL_MUSTLOCK(ws))
+            SDL_UnlockSurface(ws);
+        if (all) {
+            SDL_UpdateWindowSurface(window_);
+        } else {
+            const SDL_Rect d{ox + static_cast<int>(r.left) * k, oy + static_cast<int>(r.top) * k,
+                             static_cast<int>(r.right - r.left) * k,
+                             static_cast<int>(r.bottom - r.top) * k};
+            SDL_UpdateWindowSurfaceRects(window_, &d, 1);
+        }
+    }
+
+    void idleWait(DWORD timeoutMs, pollfd* fds, int count) override {
+        for (int i = 0; i < count; ++i)
+            fds[i].revents = 0;
+        if (!pending_.empty())
+            return;
+        if (timeoutMs > 1 && window_) {
+            // Events the library already read from the connection would not wake the wait.
+            SDL_PumpEvents();
+            lastPump_ = monotonicMs();
+            if (SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0)
+                return;
+        }
+        constexpr int kMax = 32;
+        pollfd all[kMax];
+        int n = 0;
+        if (xfd_ >= 0)
+            all[n++] = pollfd{xfd_, POLLIN, 0};
+        const int first = n;
+        for (int i = 0; i < count && n < kMax; ++i)
+            all[n++] = fds[i];
+        // Without a connection to wait on, the library is pumped every few milliseconds.
+        const DWORD t = xfd_ >= 0 || !window_ ? timeoutMs : std::min<DWORD>(timeoutMs, 5);
+        if (poll(all, static_cast<nfds_t>(n), static_cast<int>(std::min<DWORD>(t, 0x7FFFFFFF))) >
+            0) {
+            if (xfd_ >= 0 && (all[0].revents & POLLIN))
+                xReady_ = true;
+            for (int i = first; i < n; ++i)
+                fds[i - first].revents = all[i].revents;
+        }
+        lastCheck_ = monotonicMs();
     }
 
     bool displayReadable(int timeoutMs) const {
@@ -339,13 +478,31 @@ public:
     }
 
     bool screenshot(const char* path) {
-        if (!renderer_)
-            return false;
         int w = 0, h = 0;
-        SDL_GetRendererOutputSize(renderer_, &w, &h);
-        std::vector<std::uint8_t> rgb(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) *
-                                      3);
-        if (SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGB24, rgb.data(), w * 3) != 0)
+        std::vector<std::uint8_t> rgb;
+        if (renderer_) {
+            SDL_GetRendererOutputSize(renderer_, &w, &h);
+            rgb.resize(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 3);
+            if (SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGB24, rgb.data(),
+                                     w * 3) != 0)
+                return false;
+        } else {
+            SDL_Surface* ws = window_ ? SDL_GetWindowSurface(window_) : nullptr;
+            if (!ws || ws->format->BytesPerPixel != 4)
+                return false;
+            w = ws->w;
+            h = ws->h;
+            rgb.resize(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 3);
+            for (int y = 0; y < h; ++y) {
+                const auto* row = reinterpret_cast<const std::uint32_t*>(
+                    static_cast<const std::uint8_t*>(ws->pixels) +
+                    static_cast<std::ptrdiff_t>(y) * ws->pitch);
+                std::uint8_t* out = rgb.data() + static_cast<std::size_t>(y) * w * 3;
+                for (int x = 0; x < w; ++x)
+                    SDL_GetRGB(row[x], ws->format, out + 3 * x, out + 3 * x + 1, out + 3 * x + 2);
+            }
+        }
+        if (w <= 0 || h <= 0)
             return false;
         FILE* f = std::fopen(path, "wb");
         if (!f)
@@ -392,13 +549,15 @@ private:
     }
 
     void makeTexture(const Screen& s) {
+        texW_ = s.width;
+        texH_ = s.height;
+        if (!renderer_)
+            return; // the window's surface is drawn directly
         if (texture_)
             SDL_DestroyTexture(texture_);
         texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
                                      SDL_TEXTUREACCESS_STREAMING, s.width, s.height);
         SDL_RenderSetLogicalSize(renderer_, s.width, s.height);
-        texW_ = s.width;
-        texH_ = s.height;
         pixels_.assign(static_cast<std::size_t>(s.width) * static_cast<std::size_t>(s.height), 0);
     }
 
@@ -407,6 +566,11 @@ private:
     }
 
     void mouse(int x, int y) {
+        if (!renderer_) {
+            // Window pixels to screen pixels (the renderer does this itself).
+            x = (x - surfOX_) / surfK_;
+            y = (y - surfOY_) / surfK_;
+        }
         lastX_ = std::clamp(x, 0, texW_ - 1);
         lastY_ = std::clamp(y, 0, texH_ - 1);
     }
@@ -484,6 +648,13 @@ private:
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
     SDL_Texture* texture_ = nullptr;
+    // Presenting to the window's surface (no renderer): the surface last drawn and the
+    // palette as its pixel values.
+    SDL_Surface* shownSurface_ = nullptr;
+    int surfW_ = 0, surfH_ = 0;
+    int surfK_ = 1, surfOX_ = 0, surfOY_ = 0;
+    std::uint32_t lut_[256] = {};
+    DWORD lutSerial_ = 0;
     SDL_Cursor* cursors_[4] = {};
     std::vector<std::uint32_t> pixels_;
     std::deque<HostEvent> pending_;
