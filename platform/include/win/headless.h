@@ -26,6 +26,10 @@ public:
     DWORD ticks() override { return now; }
     void showCursor(bool visible) override { cursorVisible = visible; }
     void setCursor(HostCursor shape) override { cursor = shape; }
+    void setCursorImage(const HostCursorImage& image) override {
+        cursor = HostCursor::Image;
+        cursorImage = image;
+    }
     int messageBox(const char* text, const char* caption, UINT type) override;
 
     // ---- test side ----
@@ -66,6 +70,7 @@ public:
     int presents = 0;
     bool cursorVisible = true;
     HostCursor cursor = HostCursor::Arrow;
+    HostCursorImage cursorImage; // the last picture shown
 };
 
 // Installs a fresh headless host and clears the layer's input state (queues,

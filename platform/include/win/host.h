@@ -2,7 +2,9 @@
 // screen and feeds input: an SDL2 window, or memory for tests (headless).
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <vector>
 
 struct pollfd;
 
@@ -34,8 +36,21 @@ struct HostEvent {
     unsigned char ch = 0;
 };
 
-// System cursor shapes a host can show.
-enum class HostCursor : int { Arrow = 0, Wait, Cross, IBeam, Hidden };
+// System cursor shapes a host can show; Image: a picture of the program's (setCursorImage).
+enum class HostCursor : int { Arrow = 0, Wait, Cross, IBeam, Hidden, Image };
+
+// A cursor picture with its hot spot: 0xAARRGGBB pixels, top row first, alpha 0 or 255;
+// inverted marks the pixels that invert the screen under them (their own colour is black).
+// The serial tells pictures apart (a new one for every cursor loaded).
+struct HostCursorImage {
+    int width = 0;
+    int height = 0;
+    int hotX = 0;
+    int hotY = 0;
+    std::vector<std::uint32_t> argb;
+    std::vector<bool> inverted;
+    std::uint32_t serial = 0;
+};
 
 class Host {
 public:
@@ -69,6 +84,11 @@ public:
 
     virtual void showCursor(bool visible) = 0;
     virtual void setCursor(HostCursor shape) = 0;
+    // Shows a cursor picture; a host that cannot shows the arrow.
+    virtual void setCursorImage(const HostCursorImage& image) {
+        (void)image;
+        setCursor(HostCursor::Arrow);
+    }
 
     // Shows a modal message box; answers the button (IDOK, IDYES...).
     virtual int messageBox(const char* text, const char* caption, UINT type) = 0;

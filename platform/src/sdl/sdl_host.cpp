@@ -121,6 +121,9 @@ public:
                 SDL_FreeCursor(c);
                 c = nullptr;
             }
+        if (imageCursor_)
+            SDL_FreeCursor(imageCursor_);
+        imageCursor_ = nullptr;
         if (texture_)
             SDL_DestroyTexture(texture_);
         if (renderer_)
@@ -417,6 +420,70 @@ public:
             SDL_SetCursor(cursors_[i]);
     }
 
+    // A picture of the program's, scaled with the window; black and white pictures keep their
+    // inverting pixels.
+    void setCursorImage(const HostCursorImage& img) override {
+        if (!videoInit_ || img.width < 1 || img.height < 1 ||
+            img.argb.size() != static_cast<std::size_t>(img.width) * img.height ||
+            img.inverted.size() != img.argb.size())
+            return;
+        const int k = fullscreen_ ? surfK_ : scale_;
+        if (imageCursor_ && img.serial == imageSerial_ && k == imageScale_) {
+            SDL_SetCursor(imageCursor_);
+            return;
+        }
+        const int w = img.width * k, h = img.height * k;
+        bool mono = w % 8 == 0;
+        for (std::size_t i = 0; i < img.argb.size() && mono; ++i) {
+            const std::uint32_t rgb = img.argb[i] & 0xFFFFFF;
+            mono = (img.argb[i] >> 24) == 0 || img.inverted[i] || rgb == 0 || rgb == 0xFFFFFF;
+        }
+        SDL_Cursor* made = nullptr;
+        if (mono) {
+            // SDL's bits: data 1 and mask 1 black, data 0 and mask 1 white, data 0 and mask 0
+            // transparent, data 1 and mask 0 inverted.
+            std::vector<Uint8> data(static_cast<std::size_t>(w / 8) * h, 0);
+            std::vector<Uint8> mask(data.size(), 0);
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x) {
+                    const std::size_t i = static_cast<std::size_t>(y / k) * img.width + x / k;
+                    const std::size_t byte = static_cast<std::size_t>(y) * (w / 8) + x / 8;
+                    const Uint8 bit = static_cast<Uint8>(0x80 >> (x % 8));
+                    const bool opaque = (img.argb[i] >> 24) != 0;
+                    if (img.inverted[i]) {
+                        data[byte] |= bit;
+                    } else if (opaque) {
+                        mask[byte] |= bit;
+                        if ((img.argb[i] & 0xFFFFFF) == 0)
+                            data[byte] |= bit;
+                    }
+                }
+            made = SDL_CreateCursor(data.data(), mask.data(), w, h, img.hotX * k, img.hotY * k);
+        } else {
+            std::vector<std::uint32_t> px(static_cast<std::size_t>(w) * h);
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x)
+                    px[static_cast<std::size_t>(y) * w + x] =
+                        img.argb[static_cast<std::size_t>(y / k) * img.width + x / k];
+            SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(px.data(), w, h, 32, w * 4,
+                                                                      SDL_PIXELFORMAT_ARGB8888);
+            if (surface) {
+                made = SDL_CreateColorCursor(surface, img.hotX * k, img.hotY * k);
+                SDL_FreeSurface(surface);
+            }
+        }
+        if (!made) {
+            setCursor(HostCursor::Arrow);
+            return;
+        }
+        SDL_SetCursor(made);
+        if (imageCursor_)
+            SDL_FreeCursor(imageCursor_);
+        imageCursor_ = made;
+        imageSerial_ = img.serial;
+        imageScale_ = k;
+    }
+
     int messageBox(const char* text, const char* caption, UINT type) override {
         struct B {
             int id;
@@ -656,6 +723,10 @@ private:
     std::uint32_t lut_[256] = {};
     DWORD lutSerial_ = 0;
     SDL_Cursor* cursors_[4] = {};
+    // The program's cursor picture last made, with the picture's serial and scale.
+    SDL_Cursor* imageCursor_ = nullptr;
+    std::uint32_t imageSerial_ = 0;
+    int imageScale_ = 0;
     std::vector<std::uint32_t> pixels_;
     std::deque<HostEvent> pending_;
     KeyTranslator keys_;
