@@ -124,6 +124,9 @@ void instancePoll();
 int instanceFds(pollfd* out, int max);
 void instanceReadable();
 
+// The monitors as EnumDisplayMonitors lists them: the screen first.
+std::vector<RECT> monitorRects();
+
 // The yield of an empty queue (PeekMessageA), and the activity that keeps it short.
 void idleYield();
 void noteActivity();

@@ -272,7 +272,6 @@ HRESULT DirectDrawEnumerateExA(LPDDENUMCALLBACKEXA callback, LPVOID context, DWO
 // The DirectDraw library as the program loads it ("DDRAW.DLL"): the module and
 // its entry points by name ("DirectDrawCreate", "DirectDrawEnumerateA",
 // "DirectDrawEnumerateExA"). Null when missing (see DirectDrawFaults).
-using FARPROC = void (*)();
 HMODULE directDrawLoadLibrary();
 FARPROC directDrawGetProcAddress(HMODULE module, LPCSTR name);
 BOOL directDrawFreeLibrary(HMODULE module);
@@ -342,7 +341,7 @@ struct DirectDrawFaults {
     bool cooperativeFails = false;
     bool displayModeFails = false;
     bool surfaceFails = false; // CreateSurface
-    int devices = 1;           // devices reported by the enumeration
+    int devices = 0;           // devices reported by the enumeration; 0: one per monitor
 };
 DirectDrawFaults& directDrawFaults();
 // Marks every live surface lost, as when another program takes the display.

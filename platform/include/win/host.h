@@ -97,6 +97,10 @@ public:
     // itself; a host that delivers Text events for them answers false.
     virtual bool textFromKeys() const { return true; }
 
+    // The displays in desktop pixels, the one the screen is shown on first; empty: just that
+    // one, as large as the screen.
+    virtual std::vector<RECT> displays() { return {}; }
+
     // Why open() failed, or empty.
     virtual const char* message() const { return ""; }
 };

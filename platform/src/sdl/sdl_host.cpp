@@ -63,9 +63,16 @@ public:
             close();
             return false;
         }
+        // BRIVAL_DISPLAY: the monitor to open on, counted from 1 in SDL's order.
+        int display = 0;
+        if (const char* env = std::getenv("BRIVAL_DISPLAY")) {
+            const int n = std::atoi(env);
+            if (n >= 1 && n <= SDL_GetNumVideoDisplays())
+                display = n - 1;
+        }
         SDL_DisplayMode dm;
         int dw = 1920, dh = 1080;
-        if (SDL_GetDesktopDisplayMode(0, &dm) == 0) {
+        if (SDL_GetDesktopDisplayMode(display, &dm) == 0) {
             dw = dm.w;
             dh = dm.h;
             if (dm.refresh_rate > 0)
@@ -77,8 +84,9 @@ public:
             if (v >= 1 && v <= 16)
                 scale_ = v;
         }
-        window_ = SDL_CreateWindow(title_.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                   s.width * scale_, s.height * scale_, SDL_WINDOW_SHOWN);
+        window_ = SDL_CreateWindow(title_.c_str(), SDL_WINDOWPOS_CENTERED_DISPLAY(display),
+                                   SDL_WINDOWPOS_CENTERED_DISPLAY(display), s.width * scale_,
+                                   s.height * scale_, SDL_WINDOW_SHOWN);
         if (!window_) {
             message_ = std::string("the window could not be made: ") + SDL_GetError();
             return false;
@@ -265,6 +273,25 @@ public:
         else
             SDL_WaitEventTimeout(nullptr, t);
         lastPump_ = monotonicMs() - 8;
+    }
+
+    // SDL's displays, the window's first.
+    std::vector<RECT> displays() override {
+        const int n = videoInit_ ? SDL_GetNumVideoDisplays() : 0;
+        if (n <= 1)
+            return {};
+        const int mine = window_ ? std::max(0, SDL_GetWindowDisplayIndex(window_)) : 0;
+        std::vector<RECT> out;
+        auto add = [&](int i) {
+            SDL_Rect b;
+            if (SDL_GetDisplayBounds(i, &b) == 0)
+                out.push_back(RECT{b.x, b.y, b.x + b.w, b.y + b.h});
+        };
+        add(mine);
+        for (int i = 0; i < n; ++i)
+            if (i != mine)
+                add(i);
+        return out;
     }
 
     // A renderer that draws with the processor (SDL's own, or OpenGL without a graphics card).
