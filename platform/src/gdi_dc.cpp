@@ -555,13 +555,9 @@ int GetDeviceCaps(HDC dc, int index) {
     case VERTRES:
         return screenDC ? screen().height : (dc->bitmap() ? dc->bitmap()->height : 0);
     case BITSPIXEL:
-        // A display's own DC tells the depth the display reports.
-        if (displayDCs().count(dc)) {
-            return screen().reportedBitsPerPixel;
-        }
-        return screenDC ? 8 : bpp;
+        return screenDC ? screen().reportedBitsPerPixel : bpp;
     case PLANES:
-        return displayDCs().count(dc) ? screen().reportedPlanes : 1;
+        return screenDC ? screen().reportedPlanes : 1;
     case NUMCOLORS:
         return screenDC ? 20 : (bpp <= 8 ? 1 << bpp : -1);
     case RASTERCAPS:

@@ -1,3 +1,4 @@
+// The audio host in use, the registry of backends and the silent stand-in stream.
 #include "win/host_audio.h"
 
 #include "win/host.h"
@@ -6,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <ctime>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -87,7 +89,9 @@ AudioHost& audioHost() {
 }
 
 void AudioHost::wait(DWORD ms) {
-    Sleep(ms);
+    timespec ts{static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1000000L};
+    while (nanosleep(&ts, &ts) != 0) {
+    }
 }
 
 std::unique_ptr<AudioHost> setAudioHost(std::unique_ptr<AudioHost> h) {

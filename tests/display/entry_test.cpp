@@ -34,6 +34,7 @@ EntryRun runEntry(const char* display, const char* backend, const char* driver =
     if (child == 0) {
         dup2(fds[1], 2);
         close(fds[0]);
+        close(fds[1]);
         unsetenv("WAYLAND_DISPLAY");
         driver ? setenv("SDL_VIDEODRIVER", driver, 1) : unsetenv("SDL_VIDEODRIVER");
         setenv("BRIVAL_SINGLE_INSTANCE", "0", 1);

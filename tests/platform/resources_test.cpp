@@ -1,3 +1,4 @@
+// The program's own resources and resource modules.
 #include "rsclib.h"
 #include "temptree.h"
 #include "win/files.h"

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "image.h"
+#include "pump.h"
 #include "win/ddraw.h"
 #include "win/gdi.h"
 #include "win/headless.h"
@@ -55,16 +57,6 @@ LRESULT recProc(HWND h, UINT m, WPARAM w, LPARAM l) {
     return DefWindowProcA(h, m, w, l);
 }
 
-// Pumps the queue the way the main loop does, until it is empty.
-void pump() {
-    MSG m;
-    for (int guard = 0; guard < 1000 && PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE | PM_NOYIELD);
-         ++guard) {
-        TranslateMessage(&m);
-        DispatchMessageA(&m);
-    }
-}
-
 std::vector<UINT> messages(HWND only = nullptr) {
     std::vector<UINT> v;
     for (const Rec& r : gRecs)
@@ -94,7 +86,7 @@ protected:
         ShowWindow(top, SW_SHOW);
         ShowWindow(child, SW_SHOWNA);
         SetFocus(top);
-        pump();
+        pumpMessages();
         gRecs.clear();
     }
     void TearDown() override {
@@ -105,7 +97,7 @@ protected:
     }
     void activate() {
         host->activate(true);
-        pump();
+        pumpMessages();
         gRecs.clear();
     }
     HeadlessHost* host = nullptr;
@@ -121,7 +113,7 @@ TEST_F(UserTest, PostedMessagesWaitForTheQueueInOrderSentOnesRunAtOnce) {
     SendMessageA(child, WM_USER + 1, 3, 0);
     ASSERT_EQ(gRecs.size(), 1u);
     EXPECT_EQ(gRecs[0].msg, WM_USER + 1u);
-    pump();
+    pumpMessages();
     ASSERT_EQ(gRecs.size(), 3u);
     EXPECT_EQ(gRecs[1].wp, 1u);
     EXPECT_EQ(gRecs[2].wp, 2u);
@@ -145,7 +137,7 @@ TEST_F(UserTest, TranslateMessageMakesCharactersWithTheKeyDownsScanCode) {
         host->keyPress(c.vk);
         if (c.shift)
             host->key(VK_SHIFT, false);
-        pump();
+        pumpMessages();
         const Rec* down = nullptr;
         const Rec* chr = nullptr;
         for (const Rec& r : gRecs) {
@@ -172,7 +164,7 @@ TEST_F(UserTest, AltAndF10AreSystemKeys) {
     host->keyPress('X');
     host->key(VK_MENU, false);
     host->keyPress(VK_F10);
-    pump();
+    pumpMessages();
     std::vector<std::pair<UINT, WPARAM>> keys;
     for (const Rec& r : gRecs)
         if (r.msg >= WM_KEYDOWN && r.msg <= WM_SYSCHAR)
@@ -197,10 +189,10 @@ TEST_F(UserTest, DoubleClicksAsWindowsDeliversThem) {
     for (const Case& c : cases) {
         gRecs.clear();
         host->click(c.x, c.y);
-        pump();
+        pumpMessages();
         host->advance(c.gapMs);
         host->click(c.x + 1, c.y);
-        pump();
+        pumpMessages();
         host->advance(1000);
         std::vector<UINT> buttons;
         for (const Rec& r : gRecs)
@@ -215,7 +207,7 @@ TEST_F(UserTest, DoubleClicksAsWindowsDeliversThem) {
 
 TEST_F(UserTest, ActivationComesBeforeTheClickAndTheCursorQueryBeforeEachMouseMessage) {
     host->click(150, 80);
-    pump();
+    pumpMessages();
     std::vector<UINT> want{WM_ACTIVATEAPP, WM_SETCURSOR, WM_LBUTTONDOWN, WM_SETCURSOR,
                            WM_LBUTTONUP};
     std::vector<UINT> got;
@@ -238,10 +230,10 @@ TEST_F(UserTest, CaptureSendsTheMouseToOneWindowInItsCoordinates) {
     activate();
     SetCapture(child);
     host->mouseMove(10, 20);
-    pump();
+    pumpMessages();
     ReleaseCapture();
     host->mouseMove(11, 20);
-    pump();
+    pumpMessages();
     std::vector<Rec> moves;
     for (const Rec& r : gRecs)
         if (r.msg == WM_MOUSEMOVE)
@@ -268,7 +260,7 @@ TEST_F(UserTest, KeyStateFollowsTheMessagesTakenAsyncStateTheInput) {
     EXPECT_LT(GetAsyncKeyState('B'), 0);
     host->key('B', false);
     host->key(VK_SHIFT, false);
-    pump();
+    pumpMessages();
     EXPECT_GE(GetKeyState('B'), 0);
     EXPECT_GE(GetAsyncKeyState(static_cast<int>(VK_SHIFT)), 0);
 }
@@ -299,7 +291,7 @@ TEST_F(UserTest, RedrawNowPaintsSynchronouslyEraseFirstChildrenAfter) {
         {top, WM_PAINT}, {top, WM_ERASEBKGND}, {child, WM_PAINT}, {child, WM_ERASEBKGND}};
     EXPECT_EQ(got, want);
     gRecs.clear();
-    pump();
+    pumpMessages();
     EXPECT_TRUE(gRecs.empty());
     InvalidateRect(child, nullptr, FALSE);
     UpdateWindow(child);
@@ -335,7 +327,7 @@ TEST_F(UserTest, CloseButtonEndSessionAndQuit) {
     activate();
     host->endSession();
     host->closeButton();
-    pump();
+    pumpMessages();
     std::vector<UINT> want{WM_ENDSESSION, WM_SYSCOMMAND, WM_CLOSE};
     EXPECT_EQ(messages(top), want);
     // DefWindowProc destroyed the window on WM_CLOSE.
@@ -348,6 +340,40 @@ TEST_F(UserTest, CloseButtonEndSessionAndQuit) {
     EXPECT_EQ(m.wParam, 3u);
 }
 
+// A pipe whose ends close when it goes, so that a side that stops early ends the other's wait.
+struct Pipe {
+    int fd[2] = {-1, -1};
+    Pipe() {
+        if (pipe(fd) != 0)
+            fd[0] = fd[1] = -1;
+    }
+    ~Pipe() {
+        closeEnd(0);
+        closeEnd(1);
+    }
+    bool ok() const { return fd[0] >= 0; }
+    void closeEnd(int i) {
+        if (fd[i] >= 0)
+            close(fd[i]);
+        fd[i] = -1;
+    }
+};
+
+// A child process reaped when it goes (after the pipes declared later have closed).
+struct Child {
+    pid_t pid = -1;
+    int status = 0;
+    int wait() {
+        if (pid > 0 && waitpid(pid, &status, 0) == pid)
+            pid = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+    ~Child() {
+        if (pid > 0)
+            wait();
+    }
+};
+
 TEST(SingleInstance, AnotherUsersSocketIsNeitherFoundNorReplaced) {
     if (getuid() != 0)
         GTEST_SKIP() << "needs root to act as another user";
@@ -356,13 +382,15 @@ TEST(SingleInstance, AnotherUsersSocketIsNeitherFoundNorReplaced) {
     std::string cls = "UserTestForeign " + std::to_string(getpid());
     std::string path = singleInstanceSocketPath(cls.c_str());
     unlink(path.c_str());
-    int ready[2], done[2];
-    ASSERT_EQ(pipe(ready), 0);
-    ASSERT_EQ(pipe(done), 0);
-    pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
+    Child child;
+    Pipe ready, done;
+    ASSERT_TRUE(ready.ok() && done.ok());
+    child.pid = fork();
+    ASSERT_GE(child.pid, 0);
+    if (child.pid == 0) {
         // Another user's program listening where a copy of ours would.
+        ready.closeEnd(0);
+        done.closeEnd(1);
         if (setgid(65534) != 0 || setuid(65534) != 0)
             _exit(1);
         int fd = socket(AF_UNIX, SOCK_STREAM, 0);
@@ -372,12 +400,21 @@ TEST(SingleInstance, AnotherUsersSocketIsNeitherFoundNorReplaced) {
         if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || listen(fd, 4))
             _exit(2);
         char c = 1;
-        if (write(ready[1], &c, 1) != 1 || read(done[0], &c, 1) < 0)
+        if (write(ready.fd[1], &c, 1) != 1 || read(done.fd[0], &c, 1) < 0)
             _exit(3);
         _exit(0);
     }
+    ready.closeEnd(1);
+    done.closeEnd(0);
     char c = 0;
-    ASSERT_EQ(read(ready[0], &c, 1), 1);
+    if (read(ready.fd[0], &c, 1) != 1) {
+        // The child ended without listening: its end of the pipe closed with it.
+        const int code = child.wait();
+        setSingleInstanceEnabled(false);
+        if (code == 2)
+            GTEST_SKIP() << "another user cannot listen at " << path;
+        FAIL() << "the other user's program ended with " << code;
+    }
     EXPECT_EQ(findWindowOfOtherCopy(cls.c_str()), nullptr);
     WNDCLASSA wc{};
     wc.lpfnWndProc = DefWindowProcA;
@@ -391,13 +428,10 @@ TEST(SingleInstance, AnotherUsersSocketIsNeitherFoundNorReplaced) {
     EXPECT_EQ(st.st_uid, 65534u);
     DestroyWindow(mine);
     UnregisterClassA(cls.c_str(), nullptr);
-    EXPECT_EQ(write(done[1], &c, 1), 1);
-    int status = 0;
-    waitpid(child, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(write(done.fd[1], &c, 1), 1);
+    done.closeEnd(1);
+    EXPECT_EQ(child.wait(), 0);
     unlink(path.c_str());
-    for (int fd : {ready[0], ready[1], done[0], done[1]})
-        close(fd);
     setSingleInstanceEnabled(false);
 }
 
@@ -410,11 +444,11 @@ TEST(EndSession, ARequestBeforeAnyWindowWaitsForTheFirstOne) {
     RegisterClassA(&wc);
     ASSERT_EQ(GetWindow(GetDesktopWindow(), GW_CHILD), nullptr);
     requestEndSession();
-    pump();
+    pumpMessages();
     HWND late = CreateWindowExA(0, wc.lpszClassName, nullptr, WS_POPUP, 0, 0, 10, 10, nullptr,
                                 nullptr, nullptr, nullptr);
-    pump();
-    pump();
+    pumpMessages();
+    pumpMessages();
     EXPECT_EQ(messages(late), std::vector<UINT>{WM_ENDSESSION});
     DestroyWindow(late);
     UnregisterClassA(wc.lpszClassName, nullptr);
@@ -424,13 +458,13 @@ TEST_F(UserTest, HeadlessScreenDumpsAsPng) {
     screen().row(10)[20] = 249; // static red
     std::string path = ::testing::TempDir() + "/user_test_screen.png";
     ASSERT_TRUE(HeadlessHost::dumpPng(screen(), path.c_str()));
-    FILE* f = std::fopen(path.c_str(), "rb");
-    ASSERT_NE(f, nullptr);
-    unsigned char sig[8] = {};
-    EXPECT_EQ(std::fread(sig, 1, 8, f), 8u);
-    std::fclose(f);
-    EXPECT_EQ(sig[1], 'P');
-    EXPECT_EQ(sig[2], 'N');
+    RgbImage shot;
+    ASSERT_TRUE(readPng(path, shot));
+    ASSERT_EQ(shot.width, screen().width);
+    ASSERT_EQ(shot.height, screen().height);
+    EXPECT_EQ(shot.at(20, 10)[0], 255);
+    EXPECT_EQ(shot.at(20, 10)[1], 0);
+    EXPECT_EQ(shot.at(21, 10)[0], screen().palette[screen().row(10)[21]].peRed);
     EXPECT_EQ(screen().palette[249].peRed, 255);
     EXPECT_EQ(screen().palette[9].peBlue, 240);
 }

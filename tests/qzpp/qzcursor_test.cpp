@@ -1,13 +1,13 @@
 // Cursors: system cursors, cursor resources, the current cursor, hiding and the display counter.
 #include "apptest.h"
 #include "cursorfix.h"
-#include "filetree.h"
 #include "qzcanvas.h"
 #include "qzcursor.h"
 #include "qzdebug.h"
 #include "qzres.h"
 #include "qzsys.h"
 #include "rsclib.h"
+#include "temptree.h"
 #include "win/kernel.h"
 #include "win/resources.h"
 
@@ -26,7 +26,7 @@ protected:
     void SetUp() override {
         host = &freshHost();
         app = makeApp();
-        window = std::make_unique<QZWindow>(QZRect(0, 0, 640, 480), 0, true);
+        window = std::make_unique<QZWindow>(QZRect(0, 0, 640, 480), kQZWindowPlain, true);
         window->select();
         window->activateWindow();
         ASSERT_NE(window->getCanvas(), nullptr) << "the window canvas module is linked";
@@ -120,7 +120,7 @@ TEST_F(CursorTest, DeactivationShowsAHiddenCursorReactivationHidesItAgain) {
 }
 
 TEST_F(CursorTest, InstallingOverAnotherWindowsCanvasChangesNothing) {
-    QZWindow other(QZRect(0, 0, 10, 10), 0, true);
+    QZWindow other(QZRect(0, 0, 10, 10), kQZWindowPlain, true);
     other.select(); // shown, not current
     ASSERT_EQ(QZWindow::getCurrent(), window.get());
     SetCursor(LoadCursorA(nullptr, IDC_ARROW));

@@ -1,3 +1,4 @@
+// The program's resource manifest and the table source made from it.
 #include "restable.h"
 #include "manifest.h"
 
@@ -61,14 +62,9 @@ bool parseResourceManifest(const std::string& text, const std::string& baseDir,
         } else if (kind == "text") {
             readManifestText(words, res.data);
         } else if (kind == "hex") {
-            std::string h;
-            while (words >> h) {
-                char* end = nullptr;
-                long b = std::strtol(h.c_str(), &end, 16);
-                if (h.empty() || *end || b < 0 || b > 255)
-                    return bad("bad hex byte " + h);
-                res.data.push_back(static_cast<std::uint8_t>(b));
-            }
+            std::string why;
+            if (!readManifestHex(words, res.data, why))
+                return bad(why);
         } else if (kind == "fill") {
             long count = -1, value = -1;
             if (!(words >> count >> value) || count < 0 || count > (1L << 24) || value < 0 ||

@@ -9,7 +9,6 @@
 #include "win/gdi.h"
 #include "win/kernel.h"
 #include "win/mmsystem.h"
-#include "win/screen.h"
 #include "win/user.h"
 #include "win/waveout.h"
 
@@ -84,10 +83,13 @@ std::int32_t QZSysNumColors(std::int32_t monitor) {
         DeleteDC(dc);
         return bits;
     }
-    const Screen& s = screen();
-    if (s.reportedPlanes == 1)
-        return s.reportedBitsPerPixel;
-    if (s.reportedPlanes == 4 && s.reportedBitsPerPixel == 1)
+    HDC dc = GetDC(nullptr);
+    const int planes = GetDeviceCaps(dc, PLANES);
+    const int bits = GetDeviceCaps(dc, BITSPIXEL);
+    ReleaseDC(nullptr, dc);
+    if (planes == 1)
+        return bits;
+    if (planes == 4 && bits == 1)
         return 4;
     return 0;
 }
