@@ -1,5 +1,5 @@
 // The sdl backend under a real X display (Xvfb in CI): the window's size, a
-// synthetic click arriving at game coordinates, typed keys, and a screenshot;
+// synthetic click arriving at game coordinates, typed keys, a screenshot and cursor pictures;
 // the same scenario with the same expectations on the headless backend.
 // ctest-label: display SdlDisplay.WindowSizeClickAndScreenshot
 #include <gtest/gtest.h>
@@ -12,10 +12,12 @@
 #include <string>
 #include <vector>
 
+#include "cursorfix.h"
 #include "pump.h"
 #include "qzapp.h"
 #include "qzlink.h"
 #include "qzwindow.h"
+#include "win/cursor.h"
 #include "win/headless.h"
 #include "win/screen.h"
 #include "win/sdl_host.h"
@@ -191,6 +193,25 @@ TEST(SdlDisplay, WindowSizeClickAndScreenshot) {
     EXPECT_GT(std::ftell(f), 100);
     std::fclose(f);
     std::printf("screenshot: %s\n", shot.c_str());
+
+    // Cursor pictures on the same window: black and white (its inverted pixels kept), then a
+    // colour picture; each made once.
+    SDL_Cursor* before = SDL_GetCursor();
+    const fixtures::Bytes bytes = fixtures::writeCursor(fixtures::sampleCursor());
+    win::HostCursorImage mono;
+    ASSERT_TRUE(win::decodeCursorResource(bytes.data(), bytes.size(), mono));
+    win::HostCursorImage colour = mono;
+    colour.argb[2 * 16 + 1] = 0xFF3366CCu;
+    colour.serial = mono.serial + 1000;
+    for (const win::HostCursorImage* img : {&mono, &colour}) {
+        host->setCursorImage(*img);
+        SDL_Cursor* made = SDL_GetCursor();
+        EXPECT_NE(made, before);
+        host->setCursorImage(*img);
+        EXPECT_EQ(SDL_GetCursor(), made) << "the same picture is not made again";
+    }
+    host->setCursor(win::HostCursor::Arrow);
+    EXPECT_NE(SDL_GetCursor(), nullptr);
 
     win::useHeadlessHost();
     if (!canClick)
