@@ -77,6 +77,8 @@ function(brival_tests folder)
     target_include_directories(${target} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}
                                ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/support)
     target_link_libraries(${target} PRIVATE ${ARG_LINK} testsupport GTest::gtest GTest::gtest_main Threads::Threads)
+    # The test's own source folder, for data files kept beside it.
+    target_compile_definitions(${target} PRIVATE BRIVAL_TEST_SOURCE_DIR="${CMAKE_CURRENT_SOURCE_DIR}/${folder}")
 
     set(labels ${ARG_LABEL})
     set(filtered)

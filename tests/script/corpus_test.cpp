@@ -18,8 +18,7 @@ namespace {
 using Lines = std::vector<std::string>;
 
 std::string corpus() {
-    std::string here = __FILE__;
-    return here.substr(0, here.find_last_of('/')) + "/corpus";
+    return std::string(BRIVAL_TEST_SOURCE_DIR) + "/corpus";
 }
 
 Lines readLines(const std::string& path) {
