@@ -6,38 +6,6 @@
 #include <algorithm>
 #include <cmath>
 
-namespace {
-std::uint32_t gSeed = 1;
-} // namespace
-
-void gameSeedRandom(std::uint32_t seed) {
-    gSeed = seed;
-}
-
-std::int32_t gameRandom() {
-    gSeed = gSeed * 22695477u + 1u;
-    return static_cast<std::int32_t>((gSeed >> 16) & 0x7FFF);
-}
-
-std::int64_t randomBelow(std::int64_t n, std::int64_t avoid) {
-    if (n <= 0)
-        return 0;
-    std::int64_t r = gameRandom() % n;
-    if (r == avoid)
-        r = (r + 1) % n;
-    return r;
-}
-
-void shuffle(std::int32_t* values, std::int32_t n) {
-    if (!values || n <= 1)
-        return;
-    for (std::int64_t k = 0; k < 2 * static_cast<std::int64_t>(n); ++k) {
-        const std::int64_t i = randomBelow(n, -1);
-        const std::int64_t j = randomBelow(n, i);
-        std::swap(values[i], values[j]);
-    }
-}
-
 void brightenPalette(QZColor* palette, std::int32_t) {
     if (!palette)
         return;

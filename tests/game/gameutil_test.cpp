@@ -1,4 +1,4 @@
-// The random helpers, the palette filter and the 16-bit reading of script numbers.
+// The palette filter and the 16-bit reading of script numbers.
 #include "gameutil.h"
 
 #include "qzcolor.h"
@@ -7,54 +7,8 @@
 
 #include <algorithm>
 #include <array>
-#include <numeric>
-#include <set>
 
 namespace {
-
-TEST(GameRandom, IsTheProgramsGeneratorFromItsSeed) {
-    gameSeedRandom(1);
-    // seed * 22695477 + 1, bits 16..30.
-    std::uint32_t s = 1;
-    for (int i = 0; i < 5; ++i) {
-        s = s * 22695477u + 1u;
-        EXPECT_EQ(gameRandom(), static_cast<std::int32_t>((s >> 16) & 0x7FFF));
-    }
-}
-
-TEST(GameRandom, RandomBelowRangesAndAvoidance) {
-    gameSeedRandom(12345);
-    EXPECT_EQ(randomBelow(0, 0), 0);
-    EXPECT_EQ(randomBelow(-5, 0), 0);
-    std::set<std::int64_t> seen;
-    for (int i = 0; i < 500; ++i) {
-        EXPECT_EQ(randomBelow(1, 0), 0);
-        EXPECT_EQ(randomBelow(2, 0), 1); // 0 is always moved on
-        const std::int64_t r = randomBelow(5, 7);
-        ASSERT_GE(r, 0);
-        ASSERT_LT(r, 5);
-        seen.insert(r);
-        EXPECT_NE(randomBelow(6, 3), 3);
-    }
-    EXPECT_EQ(seen.size(), 5u);
-    // A range wider than 32 bits does not overflow.
-    EXPECT_GE(randomBelow(std::int64_t(1) << 40, -1), 0);
-}
-
-TEST(GameRandom, ShuffleKeepsTheValues) {
-    gameSeedRandom(99);
-    std::array<std::int32_t, 12> v;
-    std::iota(v.begin(), v.end(), 0);
-    shuffle(v.data(), static_cast<std::int32_t>(v.size()));
-    std::array<std::int32_t, 12> sorted = v;
-    std::sort(sorted.begin(), sorted.end());
-    for (int i = 0; i < 12; ++i)
-        EXPECT_EQ(sorted[i], i);
-    EXPECT_FALSE(std::is_sorted(v.begin(), v.end()));
-    std::int32_t one = 7;
-    shuffle(&one, 1);
-    EXPECT_EQ(one, 7);
-}
 
 TEST(PaletteFilter, BrightensTheMiddleEntries) {
     std::array<QZColor, 256> pal;
