@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "backend.h"
 #include "win/host.h"
 #include "win/user.h"
 
@@ -110,13 +111,6 @@ void setForeground(bool on);
 void updateHostCursor();
 // Presents the screen when it changed and a refresh is due.
 void presentIfDue(bool force);
-
-// Set-1 scan code of a virtual key (0xE0xx for extended keys), and back.
-UINT scanCodeForVk(UINT vk);
-UINT vkForScanCode(UINT scan);
-// The character a key makes with the given shift state on the layer's layout
-// (US), or 0 for none.
-unsigned char charForKey(UINT vk, bool shift);
 
 // Single-instance link between copies of the program (cross-process FindWindowA).
 void instanceListen(const std::string& className, HWND hwnd);

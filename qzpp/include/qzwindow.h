@@ -15,38 +15,11 @@ class QZWndCanvas;
 class QZNControl;
 class QZWindow;
 
-// The window canvas belongs to the drawing layer. The window reaches it only
-// through these operations, which the canvas module installs
-// (QZWindowSetCanvasOps); without them a window has no canvas.
-struct QZWindowCanvasOps {
-    QZWndCanvas* (*make)(QZWindow* window) = nullptr;
-    void (*destroy)(QZWndCanvas* canvas) = nullptr;
-    void (*realizePalette)(QZWndCanvas* canvas) = nullptr;
-    void (*unrealizePalette)(QZWndCanvas* canvas) = nullptr;
-    // The cursor object the canvas shows, or null.
-    QZCursor* (*getCursor)(QZWndCanvas* canvas) = nullptr;
-    // QZWndCanvas::setCursor (null: none).
-    void (*setCursor)(QZWndCanvas* canvas, QZCursor* cursor) = nullptr;
-    // True when the canvas's DirectDraw surface is lost and could not be restored.
-    bool (*surfaceLostAndUnrestorable)(QZWndCanvas* canvas) = nullptr;
-    // The canvas's GDI palette, for the background painting, or null.
-    win::HPALETTE (*gdiPalette)(QZWndCanvas* canvas) = nullptr;
-    // The canvas's background colour.
-    QZColor (*backgroundColor)(QZWndCanvas* canvas) = nullptr;
-    // QZCanvas::colorRef: the GDI colour of a colour on the canvas.
-    win::COLORREF (*colorRef)(QZWndCanvas* canvas, const QZColor& color) = nullptr;
-};
-
 // What a minimised window shows: its background and its icon.
 struct QZWindowIcon {
     QZColor background;
     win::HICON icon = nullptr;
 };
-void QZWindowSetCanvasOps(const QZWindowCanvasOps& ops);
-// The canvas module's operations: those in use until others are set.
-const QZWindowCanvasOps& QZWndCanvasOps();
-const QZWindowCanvasOps& QZWindowGetCanvasOps();
-
 struct QZFrameMetrics {
     std::int32_t sideBorder;
     std::int32_t topBottomBorder;

@@ -1,5 +1,6 @@
 // Cursors: system cursors, the current cursor, hiding and the display counter.
 #include "apptest.h"
+#include "qzcanvas.h"
 #include "qzcursor.h"
 #include "qzdebug.h"
 
@@ -73,9 +74,9 @@ TEST_F(CursorTest, DestroyingTheShownCursorLeavesTheCanvasWithNone) {
     {
         QZCursor wait(kQZCursorWait, nullptr);
         show(&wait);
-        ASSERT_EQ(QZWindowGetCanvasOps().getCursor(window->getCanvas()), &wait);
+        ASSERT_EQ(window->getCanvas()->getCursor(), &wait);
     }
-    EXPECT_EQ(QZWindowGetCanvasOps().getCursor(window->getCanvas()), nullptr);
+    EXPECT_EQ(window->getCanvas()->getCursor(), nullptr);
     EXPECT_EQ(QZCursor::getCurrent(), nullptr);
     EXPECT_EQ(QZCursor::current(), &defaultSysCursor);
 }

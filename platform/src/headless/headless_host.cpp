@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "../user_internal.h"
+#include "../backend.h"
 #include "win/msgbox.h"
 
 namespace win {
@@ -160,19 +160,7 @@ HeadlessHost& useHeadlessHost() {
     auto h = std::make_unique<HeadlessHost>();
     HeadlessHost& ref = *h;
     setHost(std::move(h));
-    detail::QueueState& q = detail::queue();
-    q.posted.clear();
-    q.input.clear();
-    q.quitPosted = false;
-    q.focus = q.capture = q.active = nullptr;
-    q.foreground = false;
-    std::fill(std::begin(q.syncKeys), std::end(q.syncKeys), BYTE{0});
-    std::fill(std::begin(q.asyncKeys), std::end(q.asyncKeys), BYTE{0});
-    std::fill(std::begin(q.asyncPressed), std::end(q.asyncPressed), BYTE{0});
-    q.lastClickWindow = nullptr;
-    q.lastWasDouble = false;
-    q.cursorCount = 0;
-    q.cursorShown = LoadCursorA(nullptr, IDC_ARROW);
+    detail::resetInputState();
     ref.open(screen(), false);
     return ref;
 }

@@ -15,7 +15,6 @@
 #include <string>
 #include <vector>
 
-#include "../user_internal.h"
 #include "win/msgbox.h"
 #include "win/screen.h"
 #include "win/user.h"

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "../user_internal.h"
+#include "../backend.h"
 #include "win/user.h"
 
 namespace win::sdl {

@@ -605,11 +605,7 @@ void QZApp::activate() {
     }
     if (QZWindow* cur = QZWindow::getCurrent()) {
         if (displayMode == 4) {
-            const QZWindowCanvasOps& ops = QZWindowGetCanvasOps();
-            bool lost = ops.surfaceLostAndUnrestorable && cur->getCanvas() &&
-                        ops.surfaceLostAndUnrestorable(cur->getCanvas());
-            if (!lost)
-                cur->paint();
+            cur->paint();
         }
         if (QZAppCancelModePending()) {
             suspend();

@@ -2,6 +2,7 @@
 #include <string>
 
 #include "qzapp.h"
+#include "qzcanvas.h"
 #include "qzcursor.h"
 #include "qzmenu.h"
 #include "qzwindow.h"
@@ -54,12 +55,11 @@ std::uint32_t codeForKeyDown(WPARAM vk) {
 void paintBackground(HDC dc, const RECT& update, const QZColor& color) {
     QZWindow* cur = QZWindow::getCurrent();
     QZWndCanvas* canvas = cur ? cur->getCanvas() : nullptr;
-    const QZWindowCanvasOps& ops = QZWindowGetCanvasOps();
-    HPALETTE palette = canvas && ops.gdiPalette ? ops.gdiPalette(canvas) : nullptr;
+    HPALETTE palette = canvas ? canvas->getPaletteHandle() : nullptr;
     HPALETTE old = palette ? SelectPalette(dc, palette, FALSE) : nullptr;
     COLORREF ref = 0;
-    if (canvas && ops.colorRef)
-        ref = ops.colorRef(canvas, color);
+    if (canvas)
+        ref = canvas->colorRef(color);
     else if (color.isIndex())
         ref = PALETTEINDEX(static_cast<WORD>(color.index & 0xFFFF));
     else
@@ -342,9 +342,7 @@ LRESULT QZAppWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         }
         if (!gArrow)
             gArrow = LoadCursorA(nullptr, IDC_ARROW);
-        const QZWindowCanvasOps& ops = QZWindowGetCanvasOps();
-        QZCursor* c =
-            cur && cur->getCanvas() && ops.getCursor ? ops.getCursor(cur->getCanvas()) : nullptr;
+        QZCursor* c = cur && cur->getCanvas() ? cur->getCanvas()->getCursor() : nullptr;
         SetCursor(c ? c->getHandle() : gArrow);
         return TRUE;
     }

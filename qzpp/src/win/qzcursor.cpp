@@ -2,6 +2,7 @@
 #include "qzcursor.h"
 
 #include "qzapp.h"
+#include "qzcanvas.h"
 #include "qzdebug.h"
 #include "qzres.h"
 #include "qzsys.h"
@@ -105,11 +106,8 @@ void QZCursor::makeCurrentOn(QZCursor* cursor, QZWndCanvas* canvas) {
     if (cursor == gCurrentCursor)
         return;
     setCurrent(cursor);
-    if (canvas) {
-        const QZWindowCanvasOps& ops = QZWindowGetCanvasOps();
-        if (ops.setCursor)
-            ops.setCursor(canvas, cursor);
-    }
+    if (canvas)
+        canvas->storeCursor(cursor);
     cursor->install(canvas);
 }
 

@@ -18,47 +18,7 @@ std::int32_t displayDepth() {
     return bits > 0 ? bits : 8;
 }
 
-QZWndCanvas* makeCanvas(QZWindow* w) {
-    return new QZWndCanvas(w);
-}
-void destroyCanvas(QZWndCanvas* c) {
-    delete c;
-}
-void realizeCanvas(QZWndCanvas* c) {
-    win::PALETTEENTRY e[256];
-    win::GetPaletteEntries(c->getPaletteHandle(), 0, 256, e);
-    c->realizePalette(e);
-}
-void unrealizeCanvas(QZWndCanvas* c) {
-    c->unrealizePalette();
-}
-QZCursor* cursorOf(QZWndCanvas* c) {
-    return c->getCursor();
-}
-void storeCursor(QZWndCanvas* c, QZCursor* cursor) {
-    c->storeCursor(cursor);
-}
-bool notLost(QZWndCanvas*) {
-    return false;
-}
-win::HPALETTE paletteOf(QZWndCanvas* c) {
-    return c->getPaletteHandle();
-}
-QZColor backgroundOf(QZWndCanvas* c) {
-    return c->getBkgdColor();
-}
-win::COLORREF colorRefOf(QZWndCanvas* c, const QZColor& color) {
-    return c->colorRef(color);
-}
-
 } // namespace
-
-const QZWindowCanvasOps& QZWndCanvasOps() {
-    static const QZWindowCanvasOps ops{makeCanvas,   destroyCanvas, realizeCanvas, unrealizeCanvas,
-                                       cursorOf,     storeCursor,   notLost,       paletteOf,
-                                       backgroundOf, colorRefOf};
-    return ops;
-}
 
 const char* QZWndCanvas::classID() {
     return kClassName;

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "qzapp.h"
+#include "qzcanvas.h"
 #include "qzcursor.h"
 #include "qzdebug.h"
 #include "qzlink.h"
@@ -25,7 +26,6 @@ bool gQZWindowCreated = false;
 
 namespace {
 
-QZWindowCanvasOps gCanvasOps = QZWndCanvasOps();
 HICON gQuestionIcon = nullptr;
 HCURSOR gArrow = nullptr;
 
@@ -48,8 +48,11 @@ HWND appWindow() {
 }
 
 void realize(QZWndCanvas* c) {
-    if (c && gCanvasOps.realizePalette)
-        gCanvasOps.realizePalette(c);
+    if (!c)
+        return;
+    PALETTEENTRY e[256];
+    GetPaletteEntries(c->getPaletteHandle(), 0, 256, e);
+    c->realizePalette(e);
 }
 
 void fillClient(HWND hwnd, HDC dc, COLORREF color) {
@@ -61,8 +64,8 @@ void fillClient(HWND hwnd, HDC dc, COLORREF color) {
 }
 
 COLORREF gdiColor(QZWndCanvas* c, const QZColor& color) {
-    if (c && gCanvasOps.colorRef)
-        return gCanvasOps.colorRef(c, color);
+    if (c)
+        return c->colorRef(color);
     return color.isIndex() ? PALETTEINDEX(static_cast<WORD>(color.index & 0xFFFF))
                            : PALETTERGB(color.red8(), color.green8(), color.blue8());
 }
@@ -82,10 +85,9 @@ void eraseBackground(QZWindow* w, QZWindow* current, HWND hwnd, HDC dc) {
     if (!own)
         return;
     QZWndCanvas* shown = current && current->getCanvas() ? current->getCanvas() : own;
-    HPALETTE palette = gCanvasOps.gdiPalette ? gCanvasOps.gdiPalette(shown) : nullptr;
+    HPALETTE palette = shown->getPaletteHandle();
     HPALETTE old = palette ? SelectPalette(dc, palette, FALSE) : nullptr;
-    const QZColor color =
-        gCanvasOps.backgroundColor ? gCanvasOps.backgroundColor(own) : QZColor::none();
+    const QZColor color = own->getBkgdColor();
     if (!color.isNone())
         fillClient(hwnd, dc, gdiColor(own, color));
     if (old)
@@ -93,13 +95,6 @@ void eraseBackground(QZWindow* w, QZWindow* current, HWND hwnd, HDC dc) {
 }
 
 } // namespace
-
-void QZWindowSetCanvasOps(const QZWindowCanvasOps& ops) {
-    gCanvasOps = ops;
-}
-const QZWindowCanvasOps& QZWindowGetCanvasOps() {
-    return gCanvasOps;
-}
 
 QZList<QZWindow>& QZWindow::frontList() {
     return gLists.front;
@@ -191,8 +186,7 @@ QZWindow::QZWindow(const QZRect& rect, std::int32_t k, bool clientRect) {
             ++pos;
         }
     }
-    if (gCanvasOps.make)
-        canvas = gCanvasOps.make(this);
+    canvas = new QZWndCanvas(this);
     gLists.back.addFromHead(this);
 }
 
@@ -204,8 +198,7 @@ QZWindow::~QZWindow() {
             DefWindowProcA(appWindow(), WM_NCACTIVATE, TRUE, 0);
             modal = nullptr;
         }
-        if (canvas && gCanvasOps.destroy)
-            gCanvasOps.destroy(canvas);
+        delete canvas;
         canvas = nullptr;
         SetWindowLongA(windowRef, 4, 0);
         DestroyWindow(windowRef);
@@ -236,8 +229,7 @@ QZWindow::~QZWindow() {
             modal = nullptr;
         if (current == this)
             current = nullptr;
-        if (canvas && gCanvasOps.destroy)
-            gCanvasOps.destroy(canvas);
+        delete canvas;
         canvas = nullptr;
         // The handle may name a newer window by now: only this window's own is destroyed.
         if (fromHandle(windowRef) == this) {
@@ -338,8 +330,8 @@ void QZWindow::gainActivation() {
 }
 
 void QZWindow::loseActivation() {
-    if (canvas && gCanvasOps.unrealizePalette)
-        gCanvasOps.unrealizePalette(canvas);
+    if (canvas)
+        canvas->unrealizePalette();
     if (active) {
         if (!iconRestore && !iconMaximize) {
             deactivate();
@@ -536,12 +528,10 @@ QZWindow* QZWindow::topWindow() {
 }
 
 void QZWindow::releaseCanvases(QZCursor* cursor) {
-    if (!gCanvasOps.getCursor || !gCanvasOps.setCursor)
-        return;
     for (QZList<QZWindow>* l : {&gLists.front, &gLists.back})
         for (const QZListElement<QZWindow>* e = l->getHead(); e; e = e->next)
-            if (e->data->canvas && gCanvasOps.getCursor(e->data->canvas) == cursor)
-                gCanvasOps.setCursor(e->data->canvas, nullptr);
+            if (e->data->canvas && e->data->canvas->getCursor() == cursor)
+                e->data->canvas->storeCursor(nullptr);
 }
 
 void QZWindow::setCapture(QZWindow* window) {
@@ -647,10 +637,7 @@ LRESULT QZWindow::windowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPar
         BeginPaint(hwnd, &ps);
         if (QZApp::usingDirectDraw()) {
             EndPaint(hwnd, &ps);
-            bool lost = w->canvas && gCanvasOps.surfaceLostAndUnrestorable &&
-                        gCanvasOps.surfaceLostAndUnrestorable(w->canvas);
-            if (!lost)
-                w->paint();
+            w->paint();
             return 0;
         }
         if (!IsIconic(hwnd))
@@ -673,9 +660,7 @@ LRESULT QZWindow::windowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPar
             return DefWindowProcA(hwnd, message, wParam, lParam);
         if (!gArrow)
             gArrow = LoadCursorA(nullptr, IDC_ARROW);
-        QZCursor* c = current && current->canvas && gCanvasOps.getCursor
-                          ? gCanvasOps.getCursor(current->canvas)
-                          : nullptr;
+        QZCursor* c = current && current->canvas ? current->canvas->getCursor() : nullptr;
         SetCursor(c ? c->getHandle() : gArrow);
         return TRUE;
     }
