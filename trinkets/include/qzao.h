@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "qzguard.h"
 #include "qzlist.h"
@@ -44,7 +45,7 @@ inline constexpr std::int32_t kQZRedrawWhole = 0;
 inline constexpr std::int32_t kQZRedrawBoundingRect = 1;
 inline constexpr std::int32_t kQZRedrawRegion = 2;
 
-class QZTrinket : public QZScriptableObject, public QZGuarded {
+class QZTrinket : public QZScriptableObject {
 public:
     QZTrinket(QZTrinketWindow* window, std::int32_t redrawMode);
     // A copy in the same window; the script interface is copied separately.
@@ -52,7 +53,7 @@ public:
     QZTrinket& operator=(const QZTrinket&) = delete;
 
     ~QZTrinket() override;
-    void getCreationArgs(char* buffer) override;
+    void getCreationArgs(std::string& args) override;
     void registerInterface() override;
 
     virtual std::int32_t getFrameRate() { return 1; }
@@ -296,6 +297,8 @@ public:
     std::int32_t destroying = 0;
     // A hover update put off to the next update (a trinket under the pointer went away).
     std::int32_t hoverPending = 0;
+    // A working region of the redraw, kept so that it needs no new handle.
+    QZRegion scratch;
 
     static inline QZTrinketWindow* firstWindow = nullptr;
     static inline QZTrinket* focusTrinket = nullptr;
