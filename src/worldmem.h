@@ -1,0 +1,66 @@
+// World Memory: the global properties, the player templates, the players and the data file
+// BRIVAL.DAT. Free functions over module-wide tables; the GUI thread only.
+#pragma once
+
+#include "player.h"
+#include "qzlist.h"
+#include "worldprop.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <sys/types.h>
+
+// Size of a player's binary block in the data file.
+inline constexpr std::size_t kPlayerBlockSize = 2980;
+
+// The data file's path in Windows form (the shell passes base directory + "BRIVAL.DAT").
+void setDataFilePath(const char* path);
+const char* getWorldDataFilePath();
+
+// Creates the six warning switches, reads the global section of the data file and sets the
+// levelling thresholds.
+void startWorldMemory();
+// Writes the data file and frees the players and every property.
+void stopWorldMemory();
+
+// Loads the players of the data file once the file is active.
+void readDataFile();
+// Writes the whole data file safely: a temporary file beside it, every write checked, flushed
+// to disk, then renamed over the old one. False when nothing was replaced; the old file then
+// stays as it was. An existing file that could not be read is never replaced: the write goes
+// to the side file beside it.
+bool writeDataFile();
+// "activateDataFile": reads the players once.
+void activateDataFile();
+std::int32_t isDataFileActive();
+// The file written in place of a data file that exists but cannot be read.
+std::string dataFileSidePath();
+
+// The player of that name becomes current, created when missing. "#n" with n all digits and
+// in range is the player at position n.
+void activateNamedPlayer(const char* name);
+// Deletes the first player of that name; failing that, for a name of digits only, the player
+// at that position.
+void removeNamedPlayer(const char* name);
+
+void getGlobalString(const char* name, char* buffer);
+void setGlobalString(const char* name, const char* text);
+
+QZList<Property>& worldGlobalProperties();
+QZList<Property>& worldPlayerTemplates();
+QZList<Player>& worldPlayers();
+Player* worldCurrentPlayer();
+
+// Told of every player just before it is deleted (ports let go of it).
+using PlayerGoneHook = void (*)(Player* player);
+void setPlayerGoneHook(PlayerGoneHook hook);
+
+// The player block of the data file, little-endian, field by field.
+void writePlayerBlock(Player& player, unsigned char* block);
+void readPlayerBlock(Player& player, const unsigned char* block);
+
+// The system calls the safe write makes, replaceable to inject failures (null: the real one).
+using DataFileWriteCall = ssize_t (*)(int fd, const void* bytes, std::size_t count);
+using DataFileSyncCall = int (*)(int fd);
+void setDataFileCalls(DataFileWriteCall write, DataFileSyncCall sync);
