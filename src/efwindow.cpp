@@ -274,8 +274,8 @@ void EffectsWindow::stepIris(std::int32_t elapsed) {
         last ? irisEndRadius
              : irisStartRadius + static_cast<std::int32_t>(elapsed * radiusRate / 65536);
     const QZRect whole(0, 0, canvas->getWidth(), canvas->getHeight());
-    QZRegion area = canvas->getClipRegion().getHandle() ? QZRegion(canvas->getClipRegion())
-                                                        : QZRegion(whole);
+    QZRegion area =
+        canvas->getClipRegion().getHandle() ? QZRegion(canvas->getClipRegion()) : QZRegion(whole);
     QZRegion circle;
     if (radius > 0)
         circle.setEllipse(centre, 2 * radius, 2 * radius);
@@ -300,10 +300,10 @@ void EffectsWindow::stepWipe(std::int32_t elapsed) {
     QZWndCanvas* canvas = getCanvas();
     const std::int32_t w = wipeWidth;
     const std::int32_t h = canvas->getHeight();
-    const std::int32_t d = elapsed >= duration
-                               ? w
-                               : static_cast<std::int32_t>(std::min<std::int64_t>(
-                                     elapsed * rateX / 65536, w));
+    const std::int32_t d =
+        elapsed >= duration
+            ? w
+            : static_cast<std::int32_t>(std::min<std::int64_t>(elapsed * rateX / 65536, w));
     QZRect strip;
     if (wipeDirection == 0)
         strip = closing ? QZRect(0, 0, w - d, h) : QZRect(w - d, 0, w, h);
