@@ -56,3 +56,10 @@ function(brival_resources target manifest)
   target_sources(${target} PRIVATE ${out})
   target_link_libraries(${target} PRIVATE platform)
 endfunction()
+
+# brival_loads_components(TARGET)
+# A program that loads component libraries (<Class>.qcm from the folder "components" beside
+# it) exports its symbols, which the libraries use to register their classes.
+function(brival_loads_components target)
+  set_target_properties(${target} PROPERTIES ENABLE_EXPORTS ON)
+endfunction()
