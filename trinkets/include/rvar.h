@@ -232,6 +232,10 @@ public:
     // The compiled-script records of indices 3 and up, little-endian, appended to out.
     void writeVariables(std::string& out) const;
 
+    // Exchanges the whole contents with another heap (a script switch compiles into a fresh
+    // heap and keeps the old one until that succeeded).
+    void swap(YHeap& other) noexcept;
+
 private:
     friend class YVariable;
     friend struct YEvaluator;
