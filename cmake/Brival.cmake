@@ -24,18 +24,18 @@ function(brival_library name)
 endfunction()
 
 # brival_tests(FOLDER LABEL LINK lib...)
-# Every *_test.cpp in FOLDER becomes one test program, labelled LABEL.
+# Every *_test.cpp in FOLDER becomes one test program, labelled LABEL, linking the shared
+# test support (tests/support).
 function(brival_tests folder)
   cmake_parse_arguments(ARG "" "LABEL" "LINK" ${ARGN})
   file(GLOB tests CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*_test.cpp")
-  file(GLOB support CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/${folder}/support/*.cpp")
   foreach(src IN LISTS tests)
     get_filename_component(stem ${src} NAME_WE)
     set(target "${folder}_${stem}")
     string(REPLACE "/" "_" target "${target}")
-    add_executable(${target} ${src} ${support})
-    target_include_directories(${target} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/support ${CMAKE_CURRENT_SOURCE_DIR})
-    target_link_libraries(${target} PRIVATE ${ARG_LINK} GTest::gtest GTest::gtest_main Threads::Threads)
+    add_executable(${target} ${src})
+    target_include_directories(${target} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+    target_link_libraries(${target} PRIVATE ${ARG_LINK} testsupport GTest::gtest GTest::gtest_main Threads::Threads)
     gtest_discover_tests(${target}
       DISCOVERY_MODE PRE_TEST
       PROPERTIES LABELS "${ARG_LABEL}"

@@ -3,14 +3,13 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "qzapp.h"
+#include "fuzzapp.h"
 #include "qzbitmap.h"
 #include "qzcanvas.h"
 #include "qzistream.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    QZApp::setInitialized(true);
-    new QZApp(2, QZRect(0, 0, 640, 480), QZColor(), 8, 0);
+    fuzzApp();
     return 0;
 }
 

@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "qzapp.h"
+#include "fuzzapp.h"
 #include "qzistream.h"
 #include "qzlink.h"
 #include "qzsound.h"
@@ -55,9 +55,7 @@ void setUp() {
     if (done)
         return;
     done = true;
-    QZApp::setInitialized(true);
-    new QZApp(2, QZRect(0, 0, 640, 480), QZColor(), 8, 0);
-    win::headless::virtualAudio().setKeepSamples(false);
+    fuzzApp(FuzzAudio::Quiet);
     const std::size_t lengths[kSounds] = {3000, 12 * 1024, 40 * 1024 + 5, 1500};
     for (int i = 0; i < kSounds; ++i) {
         fixtures::Bytes s(lengths[i]);

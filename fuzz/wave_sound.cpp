@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "qzapp.h"
+#include "fuzzapp.h"
 #include "qzistream.h"
 #include "qzsound.h"
 #include "win/headless.h"
@@ -16,9 +16,7 @@ void setUp() {
     if (done)
         return;
     done = true;
-    QZApp::setInitialized(true);
-    new QZApp(2, QZRect(0, 0, 640, 480), QZColor(), 8, 0);
-    win::headless::virtualAudio().setKeepSamples(false);
+    fuzzApp(FuzzAudio::Quiet);
     QZWaveSound::probeDevice(1);
 }
 

@@ -515,9 +515,9 @@ int GetDeviceCaps(HDC dc, int index) {
     case VERTRES:
         return screenDC ? screen().height : (dc->bitmap() ? dc->bitmap()->height : 0);
     case BITSPIXEL:
-        return screenDC ? 8 : bpp;
+        return screenDC ? screen().reportedBitsPerPixel : bpp;
     case PLANES:
-        return 1;
+        return screenDC ? screen().reportedPlanes : 1;
     case NUMCOLORS:
         return screenDC ? 20 : (bpp <= 8 ? 1 << bpp : -1);
     case RASTERCAPS:

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <ctime>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -87,7 +88,9 @@ AudioHost& audioHost() {
 }
 
 void AudioHost::wait(DWORD ms) {
-    Sleep(ms);
+    timespec ts{static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1000000L};
+    while (nanosleep(&ts, &ts) != 0) {
+    }
 }
 
 std::unique_ptr<AudioHost> setAudioHost(std::unique_ptr<AudioHost> h) {

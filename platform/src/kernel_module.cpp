@@ -9,6 +9,7 @@
 #include <string>
 #include <strings.h>
 
+#include "win/host_audio.h"
 #include "win/kernel.h"
 
 #ifndef BRIVAL_PRODUCT_NAME
@@ -161,9 +162,7 @@ void setVersionInfoForTesting(LPCSTR productName, LPCSTR productVersion, bool pr
 }
 
 void Sleep(DWORD ms) {
-    timespec ts{static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1000000L};
-    while (nanosleep(&ts, &ts) != 0) {
-    }
+    audioHost().wait(ms);
 }
 
 } // namespace win

@@ -26,7 +26,8 @@ public:
     std::mutex lock;
     WAVEHDR* first = nullptr;
     WAVEHDR* last = nullptr;
-    DWORD offset = 0; // bytes of `first` already played
+    DWORD offset = 0;   // bytes of `first` already played
+    DWORD position = 0; // bytes played from buffers since opening or the last reset
     bool paused = false;
     std::unique_ptr<AudioStream> stream;
 
@@ -39,6 +40,7 @@ public:
             std::memcpy(out + done, first->lpData + offset, take);
             done += take;
             offset += static_cast<DWORD>(take);
+            position += static_cast<DWORD>(take);
             if (offset >= first->dwBufferLength) {
                 WAVEHDR* h = first;
                 first = h->lpNext;
@@ -67,6 +69,7 @@ public:
         }
         first = last = nullptr;
         offset = 0;
+        position = 0;
     }
 };
 
@@ -200,6 +203,20 @@ MMRESULT waveOutReset(HWAVEOUT h) {
     audioHost().pump();
     std::lock_guard g(d->lock);
     d->flush();
+    return MMSYSERR_NOERROR;
+}
+
+MMRESULT waveOutGetPosition(HWAVEOUT h, LPMMTIME time, UINT size) {
+    WaveDevice* d = deviceOf(h);
+    if (!d)
+        return MMSYSERR_INVALHANDLE;
+    if (!time || size < sizeof(MMTIME))
+        return MMSYSERR_INVALPARAM;
+    audioHost().pump();
+    std::lock_guard g(d->lock);
+    if (time->wType != TIME_SAMPLES)
+        time->wType = TIME_BYTES;
+    time->u.cb = d->position;
     return MMSYSERR_NOERROR;
 }
 

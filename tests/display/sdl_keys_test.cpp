@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "pump.h"
 #include "win/headless.h"
 #include "win/sdl_host.h"
 #include "win/sdl_keys.h"
@@ -41,15 +42,6 @@ LRESULT recProc(HWND h, UINT m, WPARAM w, LPARAM l) {
     if (m >= WM_KEYDOWN && m <= WM_SYSCHAR)
         gRecs.push_back({m, w, l});
     return DefWindowProcA(h, m, w, l);
-}
-
-void pump() {
-    MSG m;
-    for (int guard = 0; guard < 1000 && PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE | PM_NOYIELD);
-         ++guard) {
-        TranslateMessage(&m);
-        DispatchMessageA(&m);
-    }
 }
 
 // One SDL event: a key going down or up (sym: the layout's character for it), or text.
@@ -105,7 +97,7 @@ protected:
         ShowWindow(top, SW_SHOW);
         SetFocus(top);
         host->activate(true);
-        pump();
+        pumpMessages();
         gRecs.clear();
     }
     void TearDown() override {
@@ -124,7 +116,7 @@ protected:
         for (const HostEvent& h : out)
             host->push(h);
         gRecs.clear();
-        pump();
+        pumpMessages();
         Msgs got;
         LPARAM lastDown = 0;
         for (const Rec& r : gRecs) {
@@ -320,7 +312,7 @@ TEST(SdlKeysOnX, PortugueseLayoutAltGrAndDeadKeysType) {
     auto settle = [](int ms) {
         auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
         while (std::chrono::steady_clock::now() < end)
-            pump();
+            pumpMessages();
     };
     settle(300);
     ASSERT_EQ(std::system("setxkbmap pt && xdotool search --name '^keys$' windowfocus"), 0);

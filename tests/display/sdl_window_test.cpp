@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "pump.h"
 #include "qzapp.h"
 #include "qzlink.h"
 #include "qzwindow.h"
@@ -126,9 +127,7 @@ TEST(SdlDisplay, TheSameScenarioRunsOnTheHeadlessBackend) {
     expectScenarioOutcome(o, "headless");
     // The next run starts in the background again.
     h.activate(false);
-    win::MSG m;
-    while (win::PeekMessageA(&m, nullptr, 0, 0, win::PM_REMOVE | win::PM_NOYIELD)) {
-    }
+    dropMessages();
 }
 
 TEST(SdlDisplay, WindowSizeClickAndScreenshot) {

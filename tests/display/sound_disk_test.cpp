@@ -16,7 +16,7 @@
 #include "wavefix.h"
 #include "win/sdl_audio.h"
 
-#include "qzpp/support/drawingapp.h"
+#include "drawingapp.h"
 
 namespace {
 

@@ -148,7 +148,7 @@ TEST_F(FilesTest, HandlesReadWriteSeekAndDelete) {
     ASSERT_TRUE(WriteFile(h, "0123456789", 10, &done, nullptr));
     EXPECT_EQ(done, 10u);
     EXPECT_TRUE(CloseHandle(h));
-    EXPECT_EQ(tree.read("out/New.bin"), "0123456789");
+    EXPECT_EQ(tree.readText("out/New.bin"), "0123456789");
 
     h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                     FILE_FLAG_NO_BUFFERING | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);

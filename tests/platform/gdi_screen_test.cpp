@@ -4,10 +4,10 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <png.h>
 #include <string>
 #include <vector>
 
+#include "image.h"
 #include "win/gdi.h"
 #include "win/headless.h"
 #include "win/region.h"
@@ -29,22 +29,6 @@ HPALETTE rampPalette() {
                                                    : PALETTEENTRY{BYTE(i), 0, 0, PC_RESERVED};
     }
     return CreatePalette(lp);
-}
-
-std::vector<BYTE> readPng(const std::string& path, int& w, int& h) {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (png_image_begin_read_from_file(&image, path.c_str()) == 0) {
-        return {};
-    }
-    image.format = PNG_FORMAT_RGB;
-    std::vector<BYTE> rgb(PNG_IMAGE_SIZE(image));
-    if (png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr) == 0) {
-        return {};
-    }
-    w = static_cast<int>(image.width);
-    h = static_cast<int>(image.height);
-    return rgb;
 }
 
 class GdiScreen : public testing::Test {
@@ -156,24 +140,17 @@ TEST_F(GdiScreen, ComposedPictureMatchesItsPngDump) {
             }
         }
     }
-    for (int y = 0; y < 48; ++y) {
-        for (int x = 0; x < 64; ++x) {
-            ASSERT_EQ(screen().row(y)[x], expect[y * 64 + x]) << x << "," << y;
-        }
-    }
+    ASSERT_EQ(pixelDifference(screenPixels(), PixelGrid{expect.data(), 64, 48, 64}), "");
     const std::string path = testing::TempDir() + "gdi_composed.png";
     ASSERT_TRUE(HeadlessHost::dumpPng(screen(), path.c_str()));
-    int w = 0;
-    int h = 0;
-    const std::vector<BYTE> rgb = readPng(path, w, h);
-    ASSERT_EQ(w, 64);
-    ASSERT_EQ(h, 48);
+    RgbImage shot;
+    ASSERT_TRUE(readPng(path, shot));
+    RgbImage want{64, 48, {}};
     for (int i = 0; i < 64 * 48; ++i) {
         const PALETTEENTRY& e = hw[expect[i]];
-        ASSERT_EQ(rgb[3 * i], e.peRed) << i;
-        ASSERT_EQ(rgb[3 * i + 1], e.peGreen) << i;
-        ASSERT_EQ(rgb[3 * i + 2], e.peBlue) << i;
+        want.rgb.insert(want.rgb.end(), {e.peRed, e.peGreen, e.peBlue});
     }
+    EXPECT_EQ(pixelDifference(shot, want), "");
     std::remove(path.c_str());
 
     SelectObject(mem, oldBmp);

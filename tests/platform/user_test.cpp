@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "image.h"
+#include "pump.h"
 #include "win/ddraw.h"
 #include "win/headless.h"
 #include "win/instance.h"
@@ -53,16 +55,6 @@ LRESULT recProc(HWND h, UINT m, WPARAM w, LPARAM l) {
     return DefWindowProcA(h, m, w, l);
 }
 
-// Pumps the queue the way the main loop does, until it is empty.
-void pump() {
-    MSG m;
-    for (int guard = 0; guard < 1000 && PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE | PM_NOYIELD);
-         ++guard) {
-        TranslateMessage(&m);
-        DispatchMessageA(&m);
-    }
-}
-
 std::vector<UINT> messages(HWND only = nullptr) {
     std::vector<UINT> v;
     for (const Rec& r : gRecs)
@@ -92,7 +84,7 @@ protected:
         ShowWindow(top, SW_SHOW);
         ShowWindow(child, SW_SHOWNA);
         SetFocus(top);
-        pump();
+        pumpMessages();
         gRecs.clear();
     }
     void TearDown() override {
@@ -103,7 +95,7 @@ protected:
     }
     void activate() {
         host->activate(true);
-        pump();
+        pumpMessages();
         gRecs.clear();
     }
     HeadlessHost* host = nullptr;
@@ -119,7 +111,7 @@ TEST_F(UserTest, PostedMessagesWaitForTheQueueInOrderSentOnesRunAtOnce) {
     SendMessageA(child, WM_USER + 1, 3, 0);
     ASSERT_EQ(gRecs.size(), 1u);
     EXPECT_EQ(gRecs[0].msg, WM_USER + 1u);
-    pump();
+    pumpMessages();
     ASSERT_EQ(gRecs.size(), 3u);
     EXPECT_EQ(gRecs[1].wp, 1u);
     EXPECT_EQ(gRecs[2].wp, 2u);
@@ -143,7 +135,7 @@ TEST_F(UserTest, TranslateMessageMakesCharactersWithTheKeyDownsScanCode) {
         host->keyPress(c.vk);
         if (c.shift)
             host->key(VK_SHIFT, false);
-        pump();
+        pumpMessages();
         const Rec* down = nullptr;
         const Rec* chr = nullptr;
         for (const Rec& r : gRecs) {
@@ -170,7 +162,7 @@ TEST_F(UserTest, AltAndF10AreSystemKeys) {
     host->keyPress('X');
     host->key(VK_MENU, false);
     host->keyPress(VK_F10);
-    pump();
+    pumpMessages();
     std::vector<std::pair<UINT, WPARAM>> keys;
     for (const Rec& r : gRecs)
         if (r.msg >= WM_KEYDOWN && r.msg <= WM_SYSCHAR)
@@ -195,10 +187,10 @@ TEST_F(UserTest, DoubleClicksAsWindowsDeliversThem) {
     for (const Case& c : cases) {
         gRecs.clear();
         host->click(c.x, c.y);
-        pump();
+        pumpMessages();
         host->advance(c.gapMs);
         host->click(c.x + 1, c.y);
-        pump();
+        pumpMessages();
         host->advance(1000);
         std::vector<UINT> buttons;
         for (const Rec& r : gRecs)
@@ -213,7 +205,7 @@ TEST_F(UserTest, DoubleClicksAsWindowsDeliversThem) {
 
 TEST_F(UserTest, ActivationComesBeforeTheClickAndTheCursorQueryBeforeEachMouseMessage) {
     host->click(150, 80);
-    pump();
+    pumpMessages();
     std::vector<UINT> want{WM_ACTIVATEAPP, WM_SETCURSOR, WM_LBUTTONDOWN, WM_SETCURSOR,
                            WM_LBUTTONUP};
     std::vector<UINT> got;
@@ -236,10 +228,10 @@ TEST_F(UserTest, CaptureSendsTheMouseToOneWindowInItsCoordinates) {
     activate();
     SetCapture(child);
     host->mouseMove(10, 20);
-    pump();
+    pumpMessages();
     ReleaseCapture();
     host->mouseMove(11, 20);
-    pump();
+    pumpMessages();
     std::vector<Rec> moves;
     for (const Rec& r : gRecs)
         if (r.msg == WM_MOUSEMOVE)
@@ -266,7 +258,7 @@ TEST_F(UserTest, KeyStateFollowsTheMessagesTakenAsyncStateTheInput) {
     EXPECT_LT(GetAsyncKeyState('B'), 0);
     host->key('B', false);
     host->key(VK_SHIFT, false);
-    pump();
+    pumpMessages();
     EXPECT_GE(GetKeyState('B'), 0);
     EXPECT_GE(GetAsyncKeyState(static_cast<int>(VK_SHIFT)), 0);
 }
@@ -297,7 +289,7 @@ TEST_F(UserTest, RedrawNowPaintsSynchronouslyEraseFirstChildrenAfter) {
         {top, WM_PAINT}, {top, WM_ERASEBKGND}, {child, WM_PAINT}, {child, WM_ERASEBKGND}};
     EXPECT_EQ(got, want);
     gRecs.clear();
-    pump();
+    pumpMessages();
     EXPECT_TRUE(gRecs.empty());
     InvalidateRect(child, nullptr, FALSE);
     UpdateWindow(child);
@@ -333,7 +325,7 @@ TEST_F(UserTest, CloseButtonEndSessionAndQuit) {
     activate();
     host->endSession();
     host->closeButton();
-    pump();
+    pumpMessages();
     std::vector<UINT> want{WM_ENDSESSION, WM_SYSCOMMAND, WM_CLOSE};
     EXPECT_EQ(messages(top), want);
     // DefWindowProc destroyed the window on WM_CLOSE.
@@ -408,11 +400,11 @@ TEST(EndSession, ARequestBeforeAnyWindowWaitsForTheFirstOne) {
     RegisterClassA(&wc);
     ASSERT_EQ(GetWindow(GetDesktopWindow(), GW_CHILD), nullptr);
     requestEndSession();
-    pump();
+    pumpMessages();
     HWND late = CreateWindowExA(0, wc.lpszClassName, nullptr, WS_POPUP, 0, 0, 10, 10, nullptr,
                                 nullptr, nullptr, nullptr);
-    pump();
-    pump();
+    pumpMessages();
+    pumpMessages();
     EXPECT_EQ(messages(late), std::vector<UINT>{WM_ENDSESSION});
     DestroyWindow(late);
     UnregisterClassA(wc.lpszClassName, nullptr);
@@ -422,13 +414,13 @@ TEST_F(UserTest, HeadlessScreenDumpsAsPng) {
     screen().row(10)[20] = 249; // static red
     std::string path = ::testing::TempDir() + "/user_test_screen.png";
     ASSERT_TRUE(HeadlessHost::dumpPng(screen(), path.c_str()));
-    FILE* f = std::fopen(path.c_str(), "rb");
-    ASSERT_NE(f, nullptr);
-    unsigned char sig[8] = {};
-    EXPECT_EQ(std::fread(sig, 1, 8, f), 8u);
-    std::fclose(f);
-    EXPECT_EQ(sig[1], 'P');
-    EXPECT_EQ(sig[2], 'N');
+    RgbImage shot;
+    ASSERT_TRUE(readPng(path, shot));
+    ASSERT_EQ(shot.width, screen().width);
+    ASSERT_EQ(shot.height, screen().height);
+    EXPECT_EQ(shot.at(20, 10)[0], 255);
+    EXPECT_EQ(shot.at(20, 10)[1], 0);
+    EXPECT_EQ(shot.at(21, 10)[0], screen().palette[screen().row(10)[21]].peRed);
     EXPECT_EQ(screen().palette[249].peRed, 255);
     EXPECT_EQ(screen().palette[9].peBlue, 240);
 }

@@ -8,7 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "win/headless.h"
 #include "win/host_audio.h"
+#include "win/kernel.h"
+#include "win/mmsystem.h"
 
 using namespace win;
 
@@ -296,6 +299,58 @@ TEST_F(WaveOut, CaptureIsWrittenAsAWaveFile) {
     ASSERT_TRUE(parsePcmWave(bytes.data(), bytes.size(), w));
     EXPECT_EQ(w.rate, 8000u);
     EXPECT_EQ(std::vector<BYTE>(w.samples, w.samples + w.bytes), c.samples);
+}
+
+// The position plays what is due first (no pump here), counts only samples from buffers
+// and starts again at a reset.
+TEST_F(WaveOut, PositionPlaysWhatIsDueAndCountsBufferSamples) {
+    HWAVEOUT h = openAt(1000);
+    ASSERT_NE(h, nullptr);
+    Buffer a(100, 'a');
+    ASSERT_EQ(waveOutPrepareHeader(h, &a.hdr, sizeof(WAVEHDR)), MMSYSERR_NOERROR);
+    ASSERT_EQ(waveOutWrite(h, &a.hdr, sizeof(WAVEHDR)), MMSYSERR_NOERROR);
+    MMTIME t{TIME_SAMPLES, {0}};
+    gNow += 40;
+    ASSERT_EQ(waveOutGetPosition(h, &t, sizeof t), MMSYSERR_NOERROR);
+    EXPECT_EQ(t.wType, TIME_SAMPLES);
+    EXPECT_EQ(t.u.sample, 40u);
+    gNow += 100; // 60 samples of the buffer, then silence
+    t.wType = TIME_MS;
+    ASSERT_EQ(waveOutGetPosition(h, &t, sizeof t), MMSYSERR_NOERROR);
+    EXPECT_EQ(t.wType, TIME_BYTES);
+    EXPECT_EQ(t.u.cb, 100u);
+    EXPECT_EQ(a.hdr.dwFlags, WHDR_PREPARED | WHDR_DONE);
+    ASSERT_EQ(waveOutReset(h), MMSYSERR_NOERROR);
+    ASSERT_EQ(waveOutGetPosition(h, &t, sizeof t), MMSYSERR_NOERROR);
+    EXPECT_EQ(t.u.cb, 0u);
+    EXPECT_EQ(waveOutGetPosition(h, nullptr, sizeof t), MMSYSERR_INVALPARAM);
+    EXPECT_EQ(waveOutGetPosition(h, &t, sizeof t - 1), MMSYSERR_INVALPARAM);
+    EXPECT_EQ(waveOutUnprepareHeader(h, &a.hdr, sizeof(WAVEHDR)), MMSYSERR_NOERROR);
+    EXPECT_EQ(waveOutClose(h), MMSYSERR_NOERROR);
+    EXPECT_EQ(waveOutGetPosition(h, &t, sizeof t), MMSYSERR_INVALHANDLE);
+}
+
+// On the headless host with the virtual device on its own clock, Sleep lets the host's
+// clock pass instead of waiting, and what falls due plays.
+TEST(SleepOnTheVirtualDevice, AdvancesTheHeadlessClockAndPlays) {
+    useHeadlessHost();
+    headless::VirtualAudio& audio = headless::virtualAudio();
+    audio.setClock(nullptr);
+    audio.clear();
+    HWAVEOUT h = nullptr;
+    const WAVEFORMATEX f{WAVE_FORMAT_PCM, 1, 1000, 1000, 1, 8, 0};
+    ASSERT_EQ(waveOutOpen(&h, WAVE_MAPPER, &f, 0, 0, CALLBACK_NULL), MMSYSERR_NOERROR);
+    Buffer a(30, 'a');
+    ASSERT_EQ(waveOutPrepareHeader(h, &a.hdr, sizeof(WAVEHDR)), MMSYSERR_NOERROR);
+    ASSERT_EQ(waveOutWrite(h, &a.hdr, sizeof(WAVEHDR)), MMSYSERR_NOERROR);
+    const DWORD before = timeGetTime();
+    Sleep(20);
+    EXPECT_EQ(timeGetTime() - before, 20u);
+    EXPECT_EQ(audio.captures().back().played, 20u);
+    Sleep(20);
+    EXPECT_EQ(a.hdr.dwFlags, WHDR_PREPARED | WHDR_DONE);
+    EXPECT_EQ(waveOutUnprepareHeader(h, &a.hdr, sizeof(WAVEHDR)), MMSYSERR_NOERROR);
+    EXPECT_EQ(waveOutClose(h), MMSYSERR_NOERROR);
 }
 
 } // namespace

@@ -1,9 +1,9 @@
 // Cached files: foreground and background copies to memory and to disk, driven by hand.
 #include "drawingapp.h"
-#include "filetree.h"
 #include "qzcachef.h"
 #include "qzistream.h"
 #include "qzlink.h"
+#include "temptree.h"
 #include "win/files.h"
 
 #include <gtest/gtest.h>

@@ -1,10 +1,10 @@
 // The 16-bit library reader over libraries written by the fixture writer.
 #include "drawingapp.h"
-#include "filetree.h"
 #include "qzcachef.h"
 #include "qzdll16.h"
 #include "qzistream.h"
 #include "rsclib.h"
+#include "temptree.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // Streams of every kind over the same bytes: chunks, whole reads, seeks, buffers and clones.
 #include "drawingapp.h"
-#include "filetree.h"
 #include "qzistream.h"
 #include "rsclib.h"
+#include "temptree.h"
 #include "win/files.h"
 #include "win/resources.h"
 

@@ -1,6 +1,6 @@
 // The search directories and the resolver.
-#include "filetree.h"
 #include "qzpath.h"
+#include "temptree.h"
 #include "win/files.h"
 
 #include <gtest/gtest.h>

@@ -1,9 +1,9 @@
 // Resource files and resources of the program's own module.
 #include "drawingapp.h"
-#include "filetree.h"
 #include "qzistream.h"
 #include "qzres.h"
 #include "rsclib.h"
+#include "temptree.h"
 #include "win/resources.h"
 
 #include <gtest/gtest.h>

@@ -1,9 +1,9 @@
 // The resource manager: registration forms, type tables, activation and streams.
 #include "drawingapp.h"
-#include "filetree.h"
 #include "qzistream.h"
 #include "qzresmgr.h"
 #include "rsclib.h"
+#include "temptree.h"
 #include "win/resources.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,7 @@
+// Pieces shared by the manifest readers: lines, file, text and hex sources, the command line.
 #include "manifest.h"
 
+#include <cctype>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -31,6 +33,29 @@ void readManifestText(std::istream& words, std::vector<std::uint8_t>& out) {
     if (!rest.empty() && rest[0] == ' ')
         rest.erase(0, 1);
     out.assign(rest.begin(), rest.end());
+}
+
+bool readManifestHex(std::istream& words, std::vector<std::uint8_t>& out, std::string& error) {
+    std::string h;
+    while (words >> h) {
+        unsigned value = 0;
+        bool ok = true;
+        for (char c : h) {
+            if (!std::isxdigit(static_cast<unsigned char>(c)) || value > 0xFF) {
+                ok = false;
+                break;
+            }
+            value = value * 16 + static_cast<unsigned>(std::isdigit(static_cast<unsigned char>(c))
+                                                           ? c - '0'
+                                                           : std::tolower(c) - 'a' + 10);
+        }
+        if (!ok || value > 0xFF) {
+            error = "bad hex byte " + h;
+            return false;
+        }
+        out.push_back(static_cast<std::uint8_t>(value));
+    }
+    return true;
 }
 
 int loadManifestArgs(int argc, char** argv, const char* tool, const char* outputName,

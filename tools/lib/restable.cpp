@@ -102,14 +102,9 @@ bool parseResourceManifest(const std::string& text, const std::string& baseDir,
             if (!utf8ToWindows1252(utf8, res.data))
                 return bad("text1252 holds a character outside Windows-1252");
         } else if (kind == "hex") {
-            std::string h;
-            while (words >> h) {
-                char* end = nullptr;
-                long b = std::strtol(h.c_str(), &end, 16);
-                if (h.empty() || *end || b < 0 || b > 255)
-                    return bad("bad hex byte " + h);
-                res.data.push_back(static_cast<std::uint8_t>(b));
-            }
+            std::string why;
+            if (!readManifestHex(words, res.data, why))
+                return bad(why);
         } else if (kind == "fill") {
             long count = -1, value = -1;
             if (!(words >> count >> value) || count < 0 || count > (1L << 24) || value < 0 ||

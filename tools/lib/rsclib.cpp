@@ -285,13 +285,9 @@ bool parseRscManifest(const std::string& text, const std::string& baseDir, RscLi
             } else if (kind == "text") {
                 readManifestText(words, res.data);
             } else if (kind == "hex") {
-                std::string h;
-                while (words >> h) {
-                    long b = 0;
-                    if (!parseNumber("0x" + h, b) || b < 0 || b > 255)
-                        return bad("bad hex byte " + h);
-                    res.data.push_back(static_cast<std::uint8_t>(b));
-                }
+                std::string why;
+                if (!readManifestHex(words, res.data, why))
+                    return bad(why);
             } else if (kind == "fill" || kind == "pattern") {
                 std::string c, v = "0";
                 long count = 0, value = 0;

@@ -41,7 +41,7 @@ public:
     virtual std::unique_ptr<AudioStream> open(int rate, AudioSource& src) = 0;
     // Plays what is due by the host's clock (only the virtual device needs it).
     virtual void pump() {}
-    // Lets ms pass while a caller waits for playing to end.
+    // Lets ms pass (Sleep): by default really, playing meanwhile on the backend's thread.
     virtual void wait(DWORD ms);
 };
 

@@ -21,6 +21,8 @@ BOOL VerQueryValueA(LPCVOID block, LPCSTR subBlock, LPVOID* buffer, UINT* length
 // (null for either removes that entry); answers nothing. Both null restores the build's.
 void setVersionInfoForTesting(LPCSTR productName, LPCSTR productVersion, bool present = true);
 
+// Lets ms pass through the audio host, which plays what falls due meanwhile; on the
+// virtual device the headless host's clock advances instead of waiting.
 void Sleep(DWORD ms);
 
 } // namespace win

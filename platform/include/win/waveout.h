@@ -73,6 +73,22 @@ MMRESULT waveOutRestart(HWAVEOUT device);
 // Marks every pending buffer done and resets the position; a paused device stays paused.
 MMRESULT waveOutReset(HWAVEOUT device);
 
+inline constexpr UINT TIME_MS = 0x0001;
+inline constexpr UINT TIME_SAMPLES = 0x0002;
+inline constexpr UINT TIME_BYTES = 0x0004;
+struct MMTIME {
+    UINT wType;
+    union {
+        DWORD ms;
+        DWORD sample;
+        DWORD cb;
+    } u;
+};
+using LPMMTIME = MMTIME*;
+// The samples (bytes: the device plays 8-bit mono) played from buffers since the device was
+// opened or reset, after playing what is due. Another wType is answered in TIME_BYTES.
+MMRESULT waveOutGetPosition(HWAVEOUT device, LPMMTIME time, UINT size);
+
 // The flags of a header, read as the playing side writes them.
 inline DWORD waveHeaderFlags(const WAVEHDR& h) {
     return std::atomic_ref<DWORD>(const_cast<DWORD&>(h.dwFlags)).load(std::memory_order_acquire);

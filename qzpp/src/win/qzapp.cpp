@@ -12,10 +12,9 @@
 #include "qzmenu.h"
 #include "qzsys.h"
 #include "qzwindow.h"
-#include "win/host.h"
+#include "win/entry.h"
 #include "win/kernel.h"
 #include "win/menu.h"
-#include "win/screen.h"
 
 using namespace win;
 
@@ -284,26 +283,7 @@ int WinMain(HINSTANCE instance, HINSTANCE, char* commandLine, int) {
 }
 
 int QZAppEntry(int argc, char** argv) {
-    const char* reason = nullptr;
-    if (!chooseHost("sdl", &reason)) {
-        std::fprintf(stderr, "brival: %s\n", reason ? reason : "no display backend");
-        return 1;
-    }
-    if (!host().open(screen(), false)) {
-        std::fprintf(stderr, "brival: cannot open the display (%s backend): %s\n", host().name(),
-                     host().message());
-        return 1;
-    }
-    enableEndSessionSignals();
-    std::string cmd;
-    for (int i = 1; i < argc; ++i) {
-        if (i > 1)
-            cmd += ' ';
-        cmd += argv[i];
-    }
-    int r = WinMain(GetModuleHandleA(nullptr), nullptr, cmd.data(), SW_SHOW);
-    host().close();
-    return r;
+    return RunWinMain(argc, argv, WinMain);
 }
 
 // ---- QZApp -------------------------------------------------------------------------

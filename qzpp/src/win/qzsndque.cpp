@@ -4,7 +4,6 @@
 
 #include "qzsndutil.h"
 #include "qzsound.h"
-#include "win/host_audio.h"
 #include "win/mmsystem.h"
 
 using namespace win;
@@ -167,8 +166,11 @@ void QZWaveSound::reclaim(std::int32_t h) {
 void QZWaveSound::serviceQueue() {
     if (!outputBuffers)
         return;
-    // A device without a thread of its own plays up to now.
-    audioHost().pump();
+    // Asking the position lets a device without a thread of its own play up to now.
+    if (device) {
+        MMTIME position{TIME_SAMPLES, {0}};
+        waveOutGetPosition(device, &position, sizeof position);
+    }
     while (head != -1) {
         const std::int32_t h = head;
         const std::int32_t t = tail;

@@ -10,7 +10,7 @@
 #include "qzsndhdr.h"
 #include "qzsndutil.h"
 #include "qzsobexc.h"
-#include "win/host_audio.h"
+#include "win/kernel.h"
 #include "win/mmsystem.h"
 
 using namespace win;
@@ -565,7 +565,7 @@ void QZWaveSound::waitForCompletion() {
     while ((playing.contains(self) || finishing.contains(self)) && device &&
            !QZSound::isDevicePaused() && static_cast<std::int64_t>(nowMs() - start) <= bound) {
         serviceQueue();
-        audioHost().wait(1);
+        Sleep(1);
     }
 }
 

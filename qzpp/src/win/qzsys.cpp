@@ -6,8 +6,8 @@
 
 #include "qzapp.h"
 #include "qzres.h"
+#include "win/gdi.h"
 #include "win/mmsystem.h"
-#include "win/screen.h"
 #include "win/user.h"
 #include "win/waveout.h"
 
@@ -69,10 +69,13 @@ std::int32_t QZSysNumColors(std::int32_t monitor) {
     // Only the one display exists: a display named for another monitor cannot be opened.
     if (monitor > 1)
         return 0;
-    const Screen& s = screen();
-    if (s.reportedPlanes == 1)
-        return s.reportedBitsPerPixel;
-    if (s.reportedPlanes == 4 && s.reportedBitsPerPixel == 1)
+    HDC dc = GetDC(nullptr);
+    const int planes = GetDeviceCaps(dc, PLANES);
+    const int bits = GetDeviceCaps(dc, BITSPIXEL);
+    ReleaseDC(nullptr, dc);
+    if (planes == 1)
+        return bits;
+    if (planes == 4 && bits == 1)
         return 4;
     return 0;
 }

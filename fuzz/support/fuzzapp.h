@@ -1,0 +1,20 @@
+// The set-up of fuzz targets that need the framework: one application object on the headless
+// host, made at the first call and kept for the whole run.
+#pragma once
+
+#include "qzapp.h"
+#include "win/headless.h"
+#include "win/host_audio.h"
+
+enum class FuzzAudio { Untouched, Quiet };
+
+// Makes the application once; Quiet stops the virtual device keeping what it plays.
+inline QZApp& fuzzApp(FuzzAudio audio = FuzzAudio::Untouched) {
+    static QZApp* app = [] {
+        QZApp::setInitialized(true);
+        return new QZApp(2, QZRect(0, 0, 640, 480), QZColor(), 8, 0);
+    }();
+    if (audio == FuzzAudio::Quiet)
+        win::headless::virtualAudio().setKeepSamples(false);
+    return *app;
+}
