@@ -1,16 +1,14 @@
 #include "gamerand.h"
 
-namespace {
-std::uint32_t gSeed = 1;
-}
+#include "rvar.h"
 
+// The script engine holds the program's one generator; the game draws from it too.
 void gameSrand(std::uint32_t seed) {
-    gSeed = seed;
+    YRandom::seed(seed);
 }
 
 std::int32_t gameRand() {
-    gSeed = gSeed * 22695477u + 1u;
-    return static_cast<std::int32_t>((gSeed >> 16) & 0x7FFF);
+    return YRandom::next();
 }
 
 std::int32_t randomBelow(std::int32_t n, std::int32_t avoid) {
@@ -23,7 +21,7 @@ std::int32_t randomBelow(std::int32_t n, std::int32_t avoid) {
 }
 
 void shuffle(std::int32_t* values, std::int32_t n) {
-    if (n <= 1)
+    if (!values || n <= 1)
         return;
     for (std::int32_t k = 0; k < 2 * n; ++k) {
         std::int32_t i = randomBelow(n, -1);

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-// Seeds the generator.
+// Seeds the generator (the script engine's one generator).
 void gameSrand(std::uint32_t seed);
 // The next number, 0 to 32767: seed * 22695477 + 1, bits 16 to 30.
 std::int32_t gameRand();

@@ -3,6 +3,7 @@
 #include "gamelog.h"
 #include "gamerand.h"
 #include "places.h"
+#include "qzscrptb.h"
 #include "qzsobexc.h"
 
 #include <algorithm>
@@ -15,13 +16,9 @@ AutoLevelThresholds gAutoLevelThresholds[kWorkStationCount];
 
 namespace {
 
-const char* noArguments() {
-    return "";
-}
-Player::ArgumentSource gArgumentSource = noArguments;
-
+// The next argument of the script call; valid until the next one is read.
 const char* nextArgument() {
-    const char* text = gArgumentSource ? gArgumentSource() : nullptr;
+    const char* text = QZScriptableObject::nextArg();
     return text ? text : "";
 }
 
@@ -148,10 +145,6 @@ std::int32_t doorPatternLength(std::int32_t round) {
     return round >= 0 && round < kDoorRounds ? kDoorPatternLength[round] : 0;
 }
 
-void Player::setArgumentSource(ArgumentSource source) {
-    gArgumentSource = source ? source : noArguments;
-}
-
 Player::Player()
     : baRecords{}, hubRecords{}, missingItemSlots{}, maRecords{}, workStations{}, backpack{},
       patternItems{}, currentLocation(0) {
@@ -172,6 +165,48 @@ Player::Player()
 Player::~Player() {
     computed.flush(true);
     stored.flush(true);
+}
+
+namespace {
+
+struct MethodEntry {
+    const char* name;
+    void (Player::*method)();
+};
+
+const MethodEntry kMethods[] = {
+    {"addObject", &Player::scriptAddObject},
+    {"autoLevel", &Player::scriptAutoLevel},
+    {"backpackAddObject", &Player::scriptBackpackAddObject},
+    {"backpackRemoveObject", &Player::scriptBackpackRemoveObject},
+    {"correctGuess", &Player::scriptCorrectGuess},
+    {"distributeItems", &Player::scriptDistributeItems},
+    {"incorrectGuess", &Player::scriptIncorrectGuess},
+    {"newGame", &Player::scriptNewGame},
+    {"removeNextObjectFromQueue", &Player::scriptRemoveNextObjectFromQueue},
+    {"removeObjectFromLocation", &Player::scriptRemoveObjectFromLocation},
+};
+
+} // namespace
+
+void Player::attach(QZScriptableObject& object) {
+    for (QZListLocator<Property> at(computed); Property* p = at.current(); at.next())
+        p->addTo(object);
+    for (QZListLocator<Property> at(stored); Property* p = at.current(); at.next())
+        p->addTo(object);
+    for (const MethodEntry& m : kMethods) {
+        QZLinkToObj<Player> link(this, m.method);
+        object.addMethod(m.name, &link);
+    }
+}
+
+void Player::detach(QZScriptableObject& object) {
+    for (QZListLocator<Property> at(computed); Property* p = at.current(); at.next())
+        object.removeProperty(p->getName());
+    for (QZListLocator<Property> at(stored); Property* p = at.current(); at.next())
+        object.removeProperty(p->getName());
+    for (const MethodEntry& m : kMethods)
+        object.removeProperty(m.name);
 }
 
 const char* Player::name() const {

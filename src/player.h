@@ -78,10 +78,6 @@ class QZScriptableObject;
 
 class Player {
 public:
-    // The argument texts of the current script call; the empty text when none is left.
-    using ArgumentSource = const char* (*)();
-    static void setArgumentSource(ArgumentSource source);
-
     Player();
     Player(const Player&) = delete;
     Player& operator=(const Player&) = delete;
@@ -93,6 +89,11 @@ public:
     void setProperty(const char* name, const char* text);
     // The name the player signed in with.
     const char* name() const;
+
+    // Shows every computed and stored property and the ten methods on a script object;
+    // detach takes them off again.
+    void attach(QZScriptableObject& object);
+    void detach(QZScriptableObject& object);
 
     // New-player values; starts a new game.
     void initialize();
@@ -117,7 +118,7 @@ public:
     QZList<Property>& storedProperties() { return stored; }
     QZList<Property>& computedProperties() { return computed; }
 
-    // Script method links: read their arguments from the argument source.
+    // Script method links: read their arguments from the script call's argument list.
     void scriptAddObject();
     void scriptAutoLevel();
     void scriptBackpackAddObject();

@@ -515,6 +515,9 @@ void stopWorldMemory() {
     sDataFilePath.clear();
     sDataFileActive = 0;
     sDataFileUnreadable = false;
+    // Whoever shows a player or a global property lets go of it first.
+    if (sPlayerGoneHook)
+        sPlayerGoneHook(nullptr);
     while (sPlayers.getCount())
         deletePlayer(QZListLocator<Player>(sPlayers).current());
     sCurrentPlayer = nullptr;

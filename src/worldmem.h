@@ -52,7 +52,8 @@ QZList<Property>& worldPlayerTemplates();
 QZList<Player>& worldPlayers();
 Player* worldCurrentPlayer();
 
-// Told of every player just before it is deleted (ports let go of it).
+// Told of every player just before it is deleted, and with null before World Memory frees
+// everything at its stop (ports let go of what they show).
 using PlayerGoneHook = void (*)(Player* player);
 void setPlayerGoneHook(PlayerGoneHook hook);
 

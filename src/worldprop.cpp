@@ -1,6 +1,7 @@
 #include "worldprop.h"
 
 #include "gamelog.h"
+#include "qzscrptb.h"
 
 #include <cstdio>
 #include <cstring>
@@ -77,6 +78,17 @@ void Property::getValue(char* buffer) {
 void Property::setValue(const char* text) {
     if (setter)
         setter->callWith(const_cast<char*>(text ? text : ""));
+}
+
+void Property::getForScript(void* result) {
+    char buffer[kPropertyValueSize] = "";
+    getValue(buffer);
+    QZScriptableObject::writeResult(result, buffer);
+}
+
+void Property::addTo(QZScriptableObject& object) {
+    QZLinkToObj<Property> reader(this, &Property::getForScript);
+    object.addDataProperty(getName(), setter, getter ? &reader : nullptr);
 }
 
 void Property::linkCopyLikeThis(Property* copy) const {

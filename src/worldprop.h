@@ -16,6 +16,8 @@ inline constexpr std::int32_t kPropertyWriteOnly = 0;
 inline constexpr std::int32_t kPropertyReadOnly = 1;
 inline constexpr std::int32_t kPropertyReadWrite = 2;
 
+class QZScriptableObject;
+
 class Property {
 public:
     // Copies the name; keeps a clone of each link that is given.
@@ -42,6 +44,12 @@ public:
     // Link targets that reach this property's own getValue and setValue.
     void getThunk(void* buffer) { getValue(static_cast<char*>(buffer)); }
     void setThunk(void* text) { setValue(static_cast<const char*>(text)); }
+    // The getter of the property on a script object: writes the value into the std::string
+    // that the script runtime hands over.
+    void getForScript(void* result);
+    // Adds this property to a script object as a data property of the same name: this
+    // property's setter link, and a getter that reads getValue (none without a getter link).
+    void addTo(QZScriptableObject& object);
 
 protected:
     // Gives the copy links to itself where this property has links.

@@ -1,24 +1,13 @@
 #include "worldtest.h"
 
 #include "gamelog.h"
+#include "qzscrptb.h"
 
 #include <cstring>
-#include <deque>
 #include <fstream>
 #include <iterator>
 
 namespace {
-
-std::deque<std::string> gArgs;
-std::string gCurrent;
-
-const char* nextTestArg() {
-    if (gArgs.empty())
-        return "";
-    gCurrent = gArgs.front();
-    gArgs.pop_front();
-    return gCurrent.c_str();
-}
 
 void put(std::string& block, std::size_t offset, std::int32_t value) {
     std::uint32_t v = static_cast<std::uint32_t>(value);
@@ -64,13 +53,11 @@ void putStation(std::string& block, std::size_t at, const WorkStationRecord& r) 
 
 } // namespace
 
-void useTestArgs() {
-    Player::setArgumentSource(nextTestArg);
-}
-
 void setArgs(const std::vector<std::string>& args) {
-    useTestArgs();
-    gArgs.assign(args.begin(), args.end());
+    QZScriptableObject::clearArgs();
+    for (const std::string& a : args)
+        QZScriptableObject::pushArg(a);
+    QZScriptableObject::rewindArgs();
 }
 
 std::string getProp(Player& player, const char* name, const Args& args) {

@@ -8,10 +8,8 @@
 #include <string>
 #include <vector>
 
-// The arguments that the next property access or method reads.
+// The script call's argument list for the next property access or method.
 void setArgs(const std::vector<std::string>& args);
-// Installs the argument queue as the players' argument source (done by the helpers).
-void useTestArgs();
 
 using Args = std::vector<std::string>;
 std::string getProp(Player& player, const char* name, const Args& args = {});

@@ -1,0 +1,214 @@
+#include "rworldpt.h"
+
+#include "gamelog.h"
+#include "places.h"
+#include "player.h"
+#include "worldmem.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace {
+
+QZLink* sDeleteHook = nullptr;
+// Every port alive, so that none keeps a player or a property that World Memory frees.
+std::vector<RWorldPort*> sPorts;
+
+QZScriptableObject* makeWorldPort() {
+    return new RWorldPort;
+}
+
+QZSR sWorldPortClass("RWorldPort", makeWorldPort);
+
+// The thresholds of the work station named by the next argument, or null.
+AutoLevelThresholds* thresholdsArg() {
+    std::int32_t id = locationNameToId(QZScriptableObject::nextArg());
+    return id >= 1 && id <= kWorkStationCount ? &gAutoLevelThresholds[id - 1] : nullptr;
+}
+
+void readThreshold(void* result, std::int32_t AutoLevelThresholds::*field) {
+    if (AutoLevelThresholds* t = thresholdsArg())
+        QZScriptableObject::writeResult(result, t->*field);
+    else
+        QZScriptableObject::writeResult(result, "");
+}
+
+void writeThreshold(void* text, std::int32_t AutoLevelThresholds::*field) {
+    if (AutoLevelThresholds* t = thresholdsArg())
+        t->*field = parseScriptNumber(static_cast<const char*>(text));
+}
+
+// "name, persistent": persistent is 1 when missing or empty.
+template <class P> void appendProperty(QZList<Property>& table) {
+    std::string name = QZScriptableObject::nextArg();
+    const char* flag = QZScriptableObject::nextArg();
+    std::int32_t persistent = *flag ? parseScriptNumber(flag) : 1;
+    table.add(new P(name.c_str(), persistent, kPropertyReadWrite));
+}
+
+} // namespace
+
+RWorldPort::RWorldPort() {
+    if (sPorts.empty())
+        setPlayerGoneHook(worldGoes);
+    sPorts.push_back(this);
+}
+
+RWorldPort::~RWorldPort() {
+    if (sDeleteHook)
+        sDeleteHook->callWith(this);
+    sPorts.erase(std::remove(sPorts.begin(), sPorts.end(), this), sPorts.end());
+    bound = nullptr;
+}
+
+void RWorldPort::setDeleteHook(const QZLink* hook) {
+    QZLink* copy = hook ? hook->clone() : nullptr;
+    delete sDeleteHook;
+    sDeleteHook = copy;
+}
+
+QZLink* RWorldPort::getDeleteHook() {
+    return sDeleteHook;
+}
+
+void RWorldPort::worldGoes(Player* player) {
+    for (RWorldPort* port : sPorts) {
+        if (player == nullptr)
+            port->releaseWorld();
+        else if (port->bound == player)
+            port->unbind();
+    }
+}
+
+void RWorldPort::bind(Player* player) {
+    bound = player;
+    if (player)
+        player->attach(*this);
+}
+
+void RWorldPort::unbind() {
+    if (bound)
+        bound->detach(*this);
+    bound = nullptr;
+}
+
+void RWorldPort::releaseWorld() {
+    unbind();
+    if (!showsGlobals)
+        return;
+    for (QZListLocator<Property> at(worldGlobalProperties()); Property* p = at.current(); at.next())
+        removeProperty(p->getName());
+    showsGlobals = false;
+}
+
+void RWorldPort::registerInterface() {
+    using Link = QZLinkToObj<RWorldPort>;
+    Link count(this, &RWorldPort::getPlayersCount);
+    Link ignore(this, &RWorldPort::ignoreWrite);
+    addDataProperty("playersCount", &ignore, &count);
+    struct Threshold {
+        const char* name;
+        void (RWorldPort::*get)(void*);
+        void (RWorldPort::*set)(void*);
+    };
+    const Threshold thresholds[] = {
+        {"wsAutoLevelingA", &RWorldPort::getThresholdA, &RWorldPort::setThresholdA},
+        {"wsAutoLevelingB", &RWorldPort::getThresholdB, &RWorldPort::setThresholdB},
+        {"wsAutoLevelingX", &RWorldPort::getThresholdX, &RWorldPort::setThresholdX},
+        {"wsAutoLevelingY", &RWorldPort::getThresholdY, &RWorldPort::setThresholdY},
+    };
+    for (const Threshold& t : thresholds) {
+        Link get(this, t.get);
+        Link set(this, t.set);
+        addDataProperty(t.name, &set, &get);
+    }
+    for (QZListLocator<Property> at(worldGlobalProperties()); Property* p = at.current(); at.next())
+        p->addTo(*this);
+    showsGlobals = true;
+    struct Method {
+        const char* name;
+        void (RWorldPort::*method)();
+    };
+    const Method methods[] = {
+        {"activateDataFile", &RWorldPort::activateDataFileMethod},
+        {"addGlobalIntProperty", &RWorldPort::addGlobalIntProperty},
+        {"addGlobalStringProperty", &RWorldPort::addGlobalStringProperty},
+        {"addIntProperty", &RWorldPort::addIntProperty},
+        {"addStringProperty", &RWorldPort::addStringProperty},
+    };
+    for (const Method& m : methods) {
+        Link link(this, m.method);
+        addMethod(m.name, &link);
+    }
+    bind(worldCurrentPlayer());
+    Link activate(this, &RWorldPort::activatePlayer);
+    addMethod("activatePlayer", &activate);
+    Link remove(this, &RWorldPort::removePlayer);
+    addMethod("removePlayer", &remove);
+}
+
+void RWorldPort::getPlayersCount(void* result) {
+    writeResult(result, worldPlayers().getCount());
+}
+
+void RWorldPort::ignoreWrite(void*) {}
+
+void RWorldPort::getThresholdA(void* result) {
+    readThreshold(result, &AutoLevelThresholds::a);
+}
+void RWorldPort::setThresholdA(void* text) {
+    writeThreshold(text, &AutoLevelThresholds::a);
+}
+void RWorldPort::getThresholdB(void* result) {
+    readThreshold(result, &AutoLevelThresholds::b);
+}
+void RWorldPort::setThresholdB(void* text) {
+    writeThreshold(text, &AutoLevelThresholds::b);
+}
+void RWorldPort::getThresholdX(void* result) {
+    readThreshold(result, &AutoLevelThresholds::x);
+}
+void RWorldPort::setThresholdX(void* text) {
+    writeThreshold(text, &AutoLevelThresholds::x);
+}
+void RWorldPort::getThresholdY(void* result) {
+    readThreshold(result, &AutoLevelThresholds::y);
+}
+void RWorldPort::setThresholdY(void* text) {
+    writeThreshold(text, &AutoLevelThresholds::y);
+}
+
+void RWorldPort::activateDataFileMethod() {
+    activateDataFile();
+}
+
+void RWorldPort::addGlobalIntProperty() {
+    appendProperty<IntProperty>(worldGlobalProperties());
+}
+void RWorldPort::addGlobalStringProperty() {
+    appendProperty<StringProperty>(worldGlobalProperties());
+}
+void RWorldPort::addIntProperty() {
+    appendProperty<IntProperty>(worldPlayerTemplates());
+}
+void RWorldPort::addStringProperty() {
+    appendProperty<StringProperty>(worldPlayerTemplates());
+}
+
+void RWorldPort::activatePlayer() {
+    std::string name = nextArg();
+    activateNamedPlayer(name.c_str());
+    Player* current = worldCurrentPlayer();
+    if (current != bound) {
+        unbind();
+        bind(current);
+    }
+}
+
+void RWorldPort::removePlayer() {
+    std::string name = nextArg();
+    unbind();
+    removeNamedPlayer(name.c_str());
+    bind(worldCurrentPlayer());
+}
