@@ -29,12 +29,15 @@ endfunction()
 function(brival_tests folder)
   cmake_parse_arguments(ARG "" "LABEL" "LINK" ${ARGN})
   file(GLOB tests CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*_test.cpp")
+  # An area's own helpers, in FOLDER/support.
+  file(GLOB area_support CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/${folder}/support/*.cpp")
   foreach(src IN LISTS tests)
     get_filename_component(stem ${src} NAME_WE)
     set(target "${folder}_${stem}")
     string(REPLACE "/" "_" target "${target}")
-    add_executable(${target} ${src})
-    target_include_directories(${target} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+    add_executable(${target} ${src} ${area_support})
+    target_include_directories(${target} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}
+      ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/support)
     target_link_libraries(${target} PRIVATE ${ARG_LINK} testsupport GTest::gtest GTest::gtest_main Threads::Threads)
     gtest_discover_tests(${target}
       DISCOVERY_MODE PRE_TEST
