@@ -1,5 +1,6 @@
 #include "resloc.h"
 
+#include "efwindow.h"
 #include "gamecfg.h"
 #include "gamelog.h"
 #include "qzalert.h"
@@ -172,6 +173,8 @@ bool locateResources() {
     if (locator().records.empty())
         return false;
     readAudioMap();
+    EffectsWindow::setBackgroundURL(loadAnimationResource);
+    EffectsWindow::setPaletteURL(loadPaletteResource);
     return true;
 }
 

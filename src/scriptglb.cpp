@@ -234,7 +234,7 @@ void scriptStartTransition() {
     showWaitCursor();
     if (EffectsWindow* w = gameMainWindow())
         w->blankScreen();
-    char value[256] = "";
+    char value[kPropertyValueSize] = "";
     getGlobalString("CStatueDataset", value);
     if (!value[0])
         logMessage(kLogMessage, "*** CStatueDataset is not defined ***");

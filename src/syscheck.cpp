@@ -1,5 +1,6 @@
 #include "syscheck.h"
 
+#include "efwindow.h"
 #include "gamecfg.h"
 #include "gamelog.h"
 #include "gameutil.h"
@@ -173,6 +174,7 @@ std::int32_t showWarningText(std::int32_t textId, std::int32_t labelId, const ch
 }
 
 void installStartupHooks() {
+    EffectsWindow::setPaletteFilter(brightenPalette);
     std::set_new_handler(newHandler);
 }
 
