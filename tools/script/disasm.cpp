@@ -49,7 +49,7 @@ std::string disassemble(const YThread& t) {
         out += head;
         if (in.op == kOpJump || in.op == kOpJumpIfFalse) {
             out += " -> " + std::to_string(in.operand);
-        } else if (in.op != kOpEnd && in.op != kOpPlaceholder) {
+        } else if (in.op != kOpEnd && in.op != kOpPlaceholder && in.op != kOpReturn) {
             for (std::size_t k = static_cast<std::size_t>(std::max<int>(0, in.operand));
                  k < t.operands.size() && t.operands[k] != -1; ++k) {
                 const YVariable* v = heap.at(t.operands[k]);

@@ -132,6 +132,7 @@ private:
     std::vector<Frame> frames;
     std::size_t tokenStart = 0;
     std::int32_t blockDepth = 0;
+    std::vector<std::size_t> openBrackets; // where each open [ stands in its file
     std::int32_t nesting = 0;
     std::vector<Context> contexts;
     std::vector<std::int32_t> blockStack;
@@ -479,11 +480,12 @@ YCompiler::Result YCompiler::statement(bool body) {
     for (;;) {
         std::size_t tk = nextToken(true);
         char c = at(tk);
+        tokenStart = tk; // errors name the statement's own line
         if (c == 0) {
             if (body)
                 return kOk; // an empty body; the end is read again by the caller
             if (blockDepth > cur().baseDepth) {
-                tokenStart = tk;
+                tokenStart = openBrackets.back(); // the innermost [ left open
                 return fail("unclosed [");
             }
             if (frames.size() == 1)
@@ -515,6 +517,7 @@ YCompiler::Result YCompiler::statement(bool body) {
         ++serial;
         if (c == '[') {
             ++blockDepth;
+            openBrackets.push_back(tk);
             for (;;) {
                 Result r = statement(false);
                 if (r == kError)
@@ -522,6 +525,7 @@ YCompiler::Result YCompiler::statement(bool body) {
                 if (r == kClose)
                     break;
             }
+            openBrackets.pop_back();
             --blockDepth;
             return kOk;
         }

@@ -223,6 +223,10 @@ bool YThread::load(const char* name) {
     if (scriptName.empty())
         return false;
     returnStack.assign(static_cast<std::size_t>(kReturnStackSize), 0);
+    // Every load starts with a fresh heap.
+    deleteAllRecords();
+    yheap::clear();
+    yheap::setUp();
     loaded = loadFileAndCompile(scriptName.c_str()) ? 1 : 0;
     if (!loaded) {
         code.clear();
