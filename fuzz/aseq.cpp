@@ -1,0 +1,66 @@
+// Animation resources over arbitrary bytes: the checks and byte-order conversion, then every
+// frame decoded in every direction into a small canvas (whole and clipped), hit-tested at every
+// pixel and recoloured.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+#include "qzaodraw.h"
+#include "qzaseq.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size > (1u << 16))
+        return 0;
+    auto block = AOResourceBytes::make(data, static_cast<std::int32_t>(size));
+    {
+        std::uint8_t copy[1 << 16];
+        std::memcpy(copy, data, size);
+        const std::uint8_t* first = aoFirstFrameOfResource(copy, static_cast<std::int32_t>(size));
+        if (first && !block->isValid())
+            std::abort();
+    }
+    if (!block->isValid())
+        return 0;
+    const AOResourceView& v = block->getView();
+    constexpr std::int32_t kSide = 24;
+    static std::uint8_t pixels[kSide * kSide];
+    static std::uint32_t deep[kSide * kSide];
+    static std::uint32_t values[256];
+    AODrawTarget t8{pixels, kSide, kSide, kSide, 1, nullptr};
+    AODrawTarget t32{reinterpret_cast<std::uint8_t*>(deep + (kSide - 1) * kSide),
+                     -kSide * 4,
+                     kSide,
+                     kSide,
+                     4,
+                     values};
+    const std::int32_t frames = v.frameCount < 8 ? v.frameCount : 8;
+    for (std::int32_t i = 0; i < frames; ++i) {
+        std::uint8_t* f = v.frame(i);
+        const std::int32_t x = static_cast<std::int8_t>(f[2] ^ f[4]) % 20;
+        const std::int32_t y = static_cast<std::int8_t>(f[3] ^ f[5]) % 20;
+        for (std::uint8_t dir = 0; dir < 9; ++dir) {
+            const QZRect clip(x + 1, y - 2, x + 9, y + 7);
+            aoDecode(t8, x, y, f, &clip, dir);
+            aoDecode(t32, -x, -y, f, &clip, dir);
+            std::int32_t w, h;
+            aoDrawnSize(f, dir, w, h);
+            if (w <= kSide && h <= kSide)
+                aoDecode(t8, 0, 0, f, nullptr, dir);
+            for (std::int32_t py = -1; py <= kSide; ++py)
+                for (std::int32_t px = -1; px <= kSide; ++px)
+                    aoIsOpaqueAt(f, px, py, dir);
+        }
+        const std::uint8_t from[] = {0, 1}, to[] = {1, 0};
+        aoMapColorIndices(f, 2, from, to);
+    }
+    // Entries are readable up to each sequence's end entry.
+    for (AOEntry* e : v.sequences) {
+        while (e->frame != kAOEnd) {
+            if (e->frame >= v.frameCount)
+                std::abort();
+            ++e;
+        }
+    }
+    return 0;
+}

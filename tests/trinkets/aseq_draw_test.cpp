@@ -1,0 +1,241 @@
+// Drawing frames: the eight directions and clipping against a reference expander, the deep
+// pixel stores, the hit test, the colour tools and the palette records.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
+
+#include "anim_support.h"
+#include "aseqfix.h"
+#include "qzaodraw.h"
+#include "qzaseq.h"
+
+using namespace fixtures;
+
+namespace {
+
+testing::Environment* const kEnv = testing::AddGlobalTestEnvironment(new animtest::AppEnvironment);
+
+// A frame with skips, runs and literals (index 0 opaque inside literals), as resource bytes.
+struct TestFrame {
+    Bytes bytes;
+    std::uint8_t* frame() { return bytes.data(); }
+};
+
+TestFrame makeFrame(int w, int h, unsigned seed) {
+    std::mt19937 rng(seed);
+    std::vector<std::uint8_t> px(static_cast<std::size_t>(w * h));
+    for (auto& p : px) {
+        const unsigned k = rng() % 10;
+        p = static_cast<std::uint8_t>(k < 3 ? 255 : k < 7 ? 1 + rng() % 3 : rng() % 255);
+    }
+    AseqFrame f = aseqFrame(w, h, px, 255); // 255 transparent: index 0 is a plain colour
+    TestFrame t;
+    t.bytes = {0, 0, std::uint8_t(w), 0, std::uint8_t(h), 0};
+    const Bytes codes = encodeAseqFrame(f);
+    t.bytes.insert(t.bytes.end(), codes.begin(), codes.end());
+    return t;
+}
+
+constexpr int kW = 24, kH = 20, kBg = 200;
+
+TEST(AODecode, EveryDirectionAndPlacementMatchesTheReference) {
+    TestFrame tf = makeFrame(11, 7, 3);
+    const animtest::Grid g = animtest::expand(tf.frame());
+    struct Place {
+        const char* name;
+        int x, y;
+        QZRect clip; // the empty rectangle: the unclipped entry point
+    };
+    const Place places[] = {
+        {"inside", 5, 4, QZRect::emptyRect},
+        {"at the origin", 0, 0, QZRect::emptyRect},
+        {"past the left edge", -4, 3, QZRect::emptyRect},
+        {"past the top edge", 3, -5, QZRect::emptyRect},
+        {"past the right edge", 19, 2, QZRect::emptyRect},
+        {"past the bottom edge", 2, 16, QZRect::emptyRect},
+        {"past every edge", -3, -3, QZRect(-10, -10, 40, 40)},
+        {"wholly outside", 30, 30, QZRect::emptyRect},
+        {"clip through the middle", 4, 4, QZRect(7, 6, 12, 9)},
+        {"clip left of the frame edge", 6, 2, QZRect(9, 0, kW, kH)},
+        {"clip of one pixel", 6, 2, QZRect(10, 5, 11, 6)},
+        {"clip without area", 6, 2, QZRect(10, 5, 10, 9)},
+    };
+    for (const Place& p : places) {
+        for (int dir = 0; dir < 8; ++dir) {
+            SCOPED_TRACE(testing::Message() << p.name << ", direction " << dir);
+            QZMemCanvas c(kW, kH, 8, 0);
+            animtest::fill8(c, kBg);
+            QZRect lim(0, 0, kW, kH);
+            if (p.clip.isEmptyRect()) {
+                aoDecodeFrame(p.x, p.y, tf.frame(), &c, std::uint8_t(dir), nullptr);
+            } else {
+                aoDecodeFrameClipped(p.x, p.y, tf.frame(), &c, p.clip, std::uint8_t(dir), nullptr);
+                lim = p.clip;
+            }
+            EXPECT_EQ(animtest::pixels8(c),
+                      animtest::reference(g, dir, p.x, p.y, kW, kH, kBg, lim.left, lim.top,
+                                          lim.right, lim.bottom));
+        }
+    }
+}
+
+TEST(AODecode, DirectionExamples) {
+    // Direction 1 puts frame column 0 at x + w - 1; direction 4 turns a 3 x 2 frame into 2
+    // columns of 3 rows with frame row 0 in the right column.
+    AseqFrame f = aseqFrame(3, 2, {1, 2, 3, 4, 5, 6}, -1);
+    Bytes b = {0, 0, 3, 0, 2, 0};
+    const Bytes codes = encodeAseqFrame(f);
+    b.insert(b.end(), codes.begin(), codes.end());
+    QZMemCanvas c(4, 4, 8, 0);
+    animtest::fill8(c, 0);
+    aoDecodeFrame(0, 0, b.data(), &c, 1, nullptr);
+    EXPECT_EQ(animtest::pixels8(c),
+              (std::vector<int>{3, 2, 1, 0, 6, 5, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+    animtest::fill8(c, 0);
+    aoDecodeFrame(0, 0, b.data(), &c, 4, nullptr);
+    EXPECT_EQ(animtest::pixels8(c),
+              (std::vector<int>{4, 1, 0, 0, 5, 2, 0, 0, 6, 3, 0, 0, 0, 0, 0, 0}));
+    // Directions above 7 draw nothing.
+    animtest::fill8(c, 0);
+    aoDecodeFrame(0, 0, b.data(), &c, 8, nullptr);
+    EXPECT_EQ(animtest::pixels8(c), std::vector<int>(16, 0));
+}
+
+TEST(AOPixelFormat, ChannelsIntoTheirMasks) {
+    const AOPixelFormat f565 = AOPixelFormat::fromMasks(0xF800, 0x07E0, 0x001F, 2);
+    EXPECT_EQ(f565.shifts[0], 0);
+    EXPECT_EQ(f565.shifts[1], 5);
+    EXPECT_EQ(f565.shifts[2], 11);
+    EXPECT_EQ(f565.pixelOf(QZColor(0xFF00, 0x8000, 0x0000)), 0xFC00u);
+    const AOPixelFormat f888 = AOPixelFormat::fromMasks(0xFF0000, 0xFF00, 0xFF, 4);
+    EXPECT_EQ(f888.pixelOf(QZColor::fromRGB8(0x12, 0x34, 0x56)), 0x123456u);
+    const AOPixelFormat none = AOPixelFormat::fromMasks(0, 0, 0, 2);
+    EXPECT_EQ(none.pixelOf(QZColor(0xFFFF, 0xFFFF, 0xFFFF)), 0u);
+}
+
+TEST(AODecode, DeepCanvasesStoreThePaletteColours) {
+    TestFrame tf = makeFrame(5, 4, 9);
+    const animtest::Grid g = animtest::expand(tf.frame());
+    QZColor colours[256];
+    for (int i = 0; i < 256; ++i)
+        colours[i] = QZColor::fromRGB8(std::uint8_t(i), std::uint8_t(255 - i), std::uint8_t(i / 2));
+    AOPaletteRecord* pal = new AOPaletteRecord(colours);
+    struct Depth {
+        int depth;
+        AOPixelFormat format;
+    };
+    const Depth depths[] = {{16, AOPixelFormat::fromMasks(0x7C00, 0x03E0, 0x001F, 2)},
+                            {24, AOPixelFormat::fromMasks(0xFF0000, 0xFF00, 0xFF, 3)},
+                            {32, AOPixelFormat::fromMasks(0xFF0000, 0xFF00, 0xFF, 4)}};
+    for (const Depth& d : depths) {
+        for (int dir = 0; dir < 8; ++dir) {
+            SCOPED_TRACE(testing::Message() << d.depth << " bits, direction " << dir);
+            // The frame ends at the canvas's right edge: the row padding after it stays.
+            const int w = dir < 4 ? 5 : 4, h = dir < 4 ? 4 : 5;
+            QZMemCanvas c(w + 2, h, d.depth, 0);
+            void* bits = nullptr;
+            std::int32_t pitch = 0;
+            ASSERT_TRUE(c.lock(bits, pitch));
+            std::memset(bits, 0xAB, static_cast<std::size_t>(pitch) * h);
+            c.unlock();
+            aoDecodeFrame(2, 0, tf.frame(), &c, std::uint8_t(dir), pal);
+            const std::vector<int> want =
+                animtest::reference(g, dir, 2, 0, w + 2, h, -1, 0, 0, w + 2, h);
+            ASSERT_TRUE(c.lock(bits, pitch));
+            const int bpp = d.depth / 8;
+            for (int y = 0; y < h; ++y) {
+                const auto* row = static_cast<const std::uint8_t*>(bits) +
+                                  (QZMemCanvas::isTopDown() ? y : h - 1 - y) * pitch;
+                for (int x = 0; x < w + 2; ++x) {
+                    std::uint32_t v = 0;
+                    for (int k = 0; k < bpp; ++k)
+                        v |= std::uint32_t(row[x * bpp + k]) << (8 * k);
+                    const int idx = want[std::size_t(y * (w + 2) + x)];
+                    const std::uint32_t expect = idx < 0 ? (bpp == 4   ? 0xABABABABu
+                                                            : bpp == 3 ? 0xABABABu
+                                                                       : 0xABABu)
+                                                         : d.format.pixelOf(colours[idx]);
+                    ASSERT_EQ(v, expect) << x << "," << y;
+                }
+                for (int k = (w + 2) * bpp; k < pitch; ++k)
+                    ASSERT_EQ(row[k], 0xAB) << "padding byte " << k;
+            }
+            c.unlock();
+        }
+    }
+    pal->release();
+}
+
+TEST(AOIsOpaqueAt, InverseOfEveryDirection) {
+    TestFrame tf = makeFrame(9, 6, 21);
+    const animtest::Grid g = animtest::expand(tf.frame());
+    for (int dir = 0; dir < 8; ++dir) {
+        SCOPED_TRACE(dir);
+        const std::vector<int> drawn = animtest::reference(g, dir, 0, 0, 12, 12, -1, 0, 0, 12, 12);
+        for (int v = -1; v < 12; ++v)
+            for (int u = -1; u < 12; ++u) {
+                const bool want = u >= 0 && v >= 0 && drawn[std::size_t(v * 12 + u)] >= 0;
+                ASSERT_EQ(aoIsOpaqueAt(tf.frame(), u, v, std::uint8_t(dir)), want) << u << "," << v;
+            }
+    }
+    EXPECT_FALSE(aoIsOpaqueAt(tf.frame(), 0, 0, 8));
+    // Index 0 in a literal hits; a skipped pixel does not.
+    const Bytes f = {0, 0, 3, 0, 1, 0, 0x02, 0x00, 0x00, 0x00, 0x01};
+    EXPECT_TRUE(aoIsOpaqueAt(f.data(), 0, 0, 0));
+    EXPECT_TRUE(aoIsOpaqueAt(f.data(), 1, 0, 0));
+    EXPECT_FALSE(aoIsOpaqueAt(f.data(), 2, 0, 0));
+}
+
+TEST(AOMapColorIndices, ReplaceSwapAndFirstMatch) {
+    TestFrame tf = makeFrame(16, 8, 5);
+    const Bytes original = tf.bytes;
+    const animtest::Grid before = animtest::expand(tf.frame());
+    // A swap exchanges 1 and 2 and, applied twice, restores the frame.
+    const std::uint8_t from[] = {1, 2}, to[] = {2, 1};
+    aoMapColorIndices(tf.frame(), 2, from, to);
+    const animtest::Grid swapped = animtest::expand(tf.frame());
+    for (std::size_t i = 0; i < before.px.size(); ++i) {
+        const int b = before.px[i];
+        ASSERT_EQ(swapped.px[i], b == 1 ? 2 : b == 2 ? 1 : b);
+    }
+    aoMapColorIndices(tf.frame(), 2, from, to);
+    EXPECT_EQ(tf.bytes, original);
+    // The first matching pair wins: 3 becomes 4, not 5.
+    const std::uint8_t f2[] = {3, 3}, t2[] = {4, 5};
+    aoMapColorIndices(tf.frame(), 2, f2, t2);
+    const animtest::Grid mapped = animtest::expand(tf.frame());
+    for (std::size_t i = 0; i < before.px.size(); ++i)
+        ASSERT_EQ(mapped.px[i], before.px[i] == 3 ? 4 : before.px[i]);
+}
+
+TEST(AOPaletteRecord, UseOrderFindAndRelease) {
+    Bytes rrgb(256 * 6, 0);
+    rrgb[6 * 7] = 200;     // entry 7 red
+    rrgb[6 * 7 + 4] = 255; // entry 7 blue
+    rrgb[6 * 8 + 2] = 44;  // entry 8 green
+    AOPaletteRecord* a = new AOPaletteRecord(12, rrgb.data(), std::int32_t(rrgb.size()));
+    EXPECT_EQ(a->colors[7], QZColor(200 << 8, 0, 255 << 8));
+    EXPECT_EQ(a->colors[8], QZColor(0, 44 << 8, 0));
+    QZColor screen[256];
+    AOPaletteRecord* b = new AOPaletteRecord(screen);
+    EXPECT_EQ(AOPaletteRecord::current(), b);
+    EXPECT_EQ(AOPaletteRecord::find(12), a);
+    EXPECT_EQ(a->useCount, 2u);
+    EXPECT_EQ(AOPaletteRecord::current(), a) << "the record found is the last used";
+    EXPECT_EQ(AOPaletteRecord::find(99), nullptr);
+    a->release();
+    EXPECT_EQ(AOPaletteRecord::list().getCount(), 2);
+    a->release();
+    EXPECT_EQ(AOPaletteRecord::list().getCount(), 1);
+    EXPECT_EQ(AOPaletteRecord::current(), b);
+    b->release();
+    EXPECT_EQ(AOPaletteRecord::current(), nullptr);
+    // A short palette changes nothing.
+    QZColor out[256];
+    out[0] = QZColor(1, 2, 3);
+    EXPECT_FALSE(aoConvertPalette(rrgb.data(), 100, out));
+    EXPECT_EQ(out[0], QZColor(1, 2, 3));
+}
+
+} // namespace
