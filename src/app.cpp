@@ -24,9 +24,9 @@ struct HotSpot {
 
 // Searched in order up to the end marker.
 const HotSpot kHotSpots[] = {
-    {25, 1, 2},   {26, 1, 1},   {27, 7, 1},   {28, 14, 5},  {29, 14, 11},
-    {30, 16, 1},  {34, 3, 1},   {32, 1, 13},  {36, 1, 28},  {33, 17, 31},
-    {37, 30, 28}, {31, 30, 13}, {35, 28, 1},  {38, 15, 15}, {-1, 0, 0},
+    {25, 1, 2},   {26, 1, 1},   {27, 7, 1},  {28, 14, 5},  {29, 14, 11},
+    {30, 16, 1},  {34, 3, 1},   {32, 1, 13}, {36, 1, 28},  {33, 17, 31},
+    {37, 30, 28}, {31, 30, 13}, {35, 28, 1}, {38, 15, 15}, {-1, 0, 0},
 };
 
 struct CachedCursor {
@@ -130,8 +130,8 @@ bool isWaitCursorShown() {
 
 void appInit(std::int32_t displayMode) {
     AppState& s = state();
-    s.app = std::make_unique<QZApp>(displayMode, QZRect(0, 0, 640, 480),
-                                    QZColor::fromRGB8(0, 0, 0), 8, 0);
+    s.app = std::make_unique<QZApp>(displayMode, QZRect(0, 0, 640, 480), QZColor::fromRGB8(0, 0, 0),
+                                    8, 0);
     const QZRect screen = QZSysGetScreenRect(0);
     const std::int32_t w = screen.right - screen.left;
     const std::int32_t h = screen.bottom - screen.top;

@@ -294,6 +294,8 @@ void registerScriptGlobals() {
     const bool found = QZIStreamFile::getInfo("Startup.mps").found != 0;
     if (found) {
         g.startup = std::make_unique<YThread>("Startup.mps", loadScriptStream);
+        if (g.startup->loaded)
+            g.startup->start(); // it runs from the first turn of the main loop
         return;
     }
     loadScriptStream("Startup.mps"); // the error line in the log
