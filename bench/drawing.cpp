@@ -17,7 +17,7 @@ namespace {
 void needApp() {
     static QZApp* app = [] {
         QZApp::setInitialized(true);
-        return new QZApp(2, QZRect(0, 0, 640, 480), QZColor(), 8, 0);
+        return new QZApp(kQZDisplayPopup, QZRect(0, 0, 640, 480), QZColor(), 8, 0);
     }();
     (void)app;
 }

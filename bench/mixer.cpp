@@ -66,7 +66,7 @@ BENCHMARK(BM_MixOneBuffer)->Arg(1)->Arg(4)->Arg(8);
 
 int main(int argc, char** argv) {
     QZApp::setInitialized(true);
-    auto* app = new QZApp(2, QZRect(0, 0, 640, 480), QZColor(), 8, 0);
+    auto* app = new QZApp(kQZDisplayPopup, QZRect(0, 0, 640, 480), QZColor(), 8, 0);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -48,7 +48,7 @@ void BM_SdlIdleCpu(benchmark::State& state) {
     QZApp::setInitialized(true);
     QZApp::useGDI();
     auto app = std::make_unique<QZApp>(2, QZRect(0, 0, 640, 480), QZColor::fromRGB8(0, 0, 0), 8, 0);
-    auto* w = new QZWindow(QZRect(0, 0, 640, 480), 0, true);
+    auto* w = new QZWindow(QZRect(0, 0, 640, 480), kQZWindowPlain, true);
     w->select();
     w->activateWindow();
     QZLinkToFct idle(nothing);

@@ -25,9 +25,47 @@ endfunction()
 
 # brival_tests(FOLDER LABEL LINK lib...)
 # Every *_test.cpp in FOLDER becomes one test program, labelled LABEL, linking the shared
-# test support (tests/support).
+# test support (tests/support). Every test has a timeout (BRIVAL_TEST_TIMEOUT seconds).
+#
+# A test file states what its tests need with lines of the form
+#   // ctest-label: NAME [GTEST_FILTER]
+# giving the label NAME to all its tests, or to those the filter selects:
+#   threads  - runs background threads (the ThreadSanitizer job runs these),
+#   display  - needs an X server.
+# The programs of tests labelled threads are built by the target `threads_tests`.
+if(BRIVAL_SANITIZE OR BRIVAL_TSAN)
+  set(brival_default_timeout 600)
+else()
+  set(brival_default_timeout 120)
+endif()
+set(BRIVAL_TEST_TIMEOUT ${brival_default_timeout} CACHE STRING "Seconds a test may run before CTest stops it")
+# Discovers the tests of target that filter selects (all when empty) and gives them the labels
+# and the timeout. The discovered tests get their properties from a script of our own, run
+# after discovery: list-valued properties do not pass through gtest_discover_tests.
+function(brival_discover target n filter labels)
+  set(list_var "${target}_${n}_TESTS")
+  set(filter_args)
+  if(NOT filter STREQUAL "")
+    set(filter_args TEST_FILTER "${filter}")
+  endif()
+  gtest_discover_tests(${target}
+    DISCOVERY_MODE PRE_TEST
+    ${filter_args}
+    TEST_LIST ${list_var}
+    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+  set(script "${CMAKE_CURRENT_BINARY_DIR}/${target}_${n}_properties.cmake")
+  file(WRITE "${script}"
+    "foreach(t IN LISTS ${list_var})\n"
+    "  set_tests_properties(\"\${t}\" PROPERTIES LABELS \"${labels}\" TIMEOUT ${BRIVAL_TEST_TIMEOUT})\n"
+    "endforeach()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${script}")
+endfunction()
+
 function(brival_tests folder)
   cmake_parse_arguments(ARG "" "LABEL" "LINK" ${ARGN})
+  if(NOT TARGET threads_tests)
+    add_custom_target(threads_tests)
+  endif()
   file(GLOB tests CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*_test.cpp")
   # An area's own helpers, in FOLDER/support.
   file(GLOB area_support CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/${folder}/support/*.cpp")
@@ -39,10 +77,39 @@ function(brival_tests folder)
     target_include_directories(${target} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}
       ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/support)
     target_link_libraries(${target} PRIVATE ${ARG_LINK} testsupport GTest::gtest GTest::gtest_main Threads::Threads)
-    gtest_discover_tests(${target}
-      DISCOVERY_MODE PRE_TEST
-      PROPERTIES LABELS "${ARG_LABEL}"
-      WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+
+    set(labels ${ARG_LABEL})
+    set(filtered)
+    file(STRINGS ${src} markers REGEX "^// ctest-label: ")
+    foreach(marker IN LISTS markers)
+      string(REGEX REPLACE "^// ctest-label: +([A-Za-z0-9_]+) *(.*)$" "\\1;\\2" parts "${marker}")
+      list(GET parts 0 label)
+      list(GET parts 1 filter)
+      if(filter STREQUAL "")
+        list(APPEND labels ${label})
+      else()
+        list(APPEND filtered "${label}=${filter}")
+      endif()
+    endforeach()
+    if("threads" IN_LIST labels OR filtered MATCHES "(^|;)threads=")
+      add_dependencies(threads_tests ${target})
+    endif()
+
+    # The tests a filter selects get its label too; the rest are discovered without them.
+    set(rest "")
+    set(n 0)
+    foreach(entry IN LISTS filtered)
+      string(REGEX REPLACE "^([^=]*)=(.*)$" "\\1" label "${entry}")
+      string(REGEX REPLACE "^([^=]*)=(.*)$" "\\2" filter "${entry}")
+      math(EXPR n "${n} + 1")
+      brival_discover(${target} ${n} "${filter}" "${labels};${label}")
+      string(APPEND rest ":${filter}")
+    endforeach()
+    if(NOT rest STREQUAL "")
+      string(SUBSTRING "${rest}" 1 -1 rest)
+      set(rest "-${rest}")
+    endif()
+    brival_discover(${target} 0 "${rest}" "${labels}")
   endforeach()
 endfunction()
 

@@ -12,7 +12,7 @@ enum class FuzzAudio { Untouched, Quiet };
 inline QZApp& fuzzApp(FuzzAudio audio = FuzzAudio::Untouched) {
     static QZApp* app = [] {
         QZApp::setInitialized(true);
-        return new QZApp(2, QZRect(0, 0, 640, 480), QZColor(), 8, 0);
+        return new QZApp(kQZDisplayPopup, QZRect(0, 0, 640, 480), QZColor(), 8, 0);
     }();
     if (audio == FuzzAudio::Quiet)
         win::headless::virtualAudio().setKeepSamples(false);

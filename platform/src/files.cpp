@@ -1,3 +1,4 @@
+// Files, paths, directory listings and disk space over the host's file system.
 #include "win/files.h"
 
 #include "kobject.h"

@@ -1,3 +1,4 @@
+// The common base of GDI objects, their handles and DeleteObject.
 #include "win/gdiobj.h"
 
 #include <mutex>

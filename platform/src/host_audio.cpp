@@ -1,3 +1,4 @@
+// The audio host in use, the registry of backends and the silent stand-in stream.
 #include "win/host_audio.h"
 
 #include "win/host.h"

@@ -1,3 +1,4 @@
+// MessageBoxA through the host, or through the hook a test installs.
 #include "win/msgbox.h"
 
 #include <atomic>

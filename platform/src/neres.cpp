@@ -1,3 +1,4 @@
+// Reading and checking the resource table of a 16-bit resource library.
 #include "win/neres.h"
 
 #include <cstring>

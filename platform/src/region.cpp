@@ -1,3 +1,4 @@
+// Regions as y-x banded rectangles, and the GDI region calls over them.
 #include "win/region.h"
 
 #include <algorithm>

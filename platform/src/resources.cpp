@@ -1,3 +1,4 @@
+// The program's own resource table and the resource modules it loads.
 #include "win/resources.h"
 
 #include "win/files.h"

@@ -1,3 +1,4 @@
+// Threads, events, critical sections and page memory over the C++ thread library.
 #include "win/threads.h"
 
 #include "kobject.h"

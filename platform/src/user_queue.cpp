@@ -1,4 +1,10 @@
 // The message queue: posting, sending, peeking, dispatching, translating, painting.
+//
+// The path of one click: the backend turns the press into a HostEvent; PeekMessageA or
+// GetMessageA here takes host events while nothing is queued, and user_input.cpp makes the
+// WM_LBUTTONDOWN of the window under the point and queues it; the application loop takes it
+// and DispatchMessageA hands it to the window's procedure (QZWindow::windowProc for a framework
+// window), which calls the window's mouseDown and so the window's event link.
 #include <algorithm>
 
 #include "user_internal.h"

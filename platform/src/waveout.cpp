@@ -1,3 +1,4 @@
+// Wave output: the device's queue of buffers, its pause, reset and position.
 #include "win/waveout.h"
 
 #include <algorithm>

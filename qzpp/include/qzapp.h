@@ -14,6 +14,13 @@
 class QZLink;
 class QZMenubar;
 
+// Display modes: the application's first argument and getDisplayMode.
+inline constexpr std::int32_t kQZDisplayOverlapped = 0; // an overlapped window of the rectangle
+inline constexpr std::int32_t kQZDisplayCaption = 1;    // a captioned window on the screen
+inline constexpr std::int32_t kQZDisplayPopup = 2;      // a popup window (the game in a window)
+inline constexpr std::int32_t kQZDisplayPopupMinimizable = 3; // a popup that can be minimised
+inline constexpr std::int32_t kQZDisplayExclusive = 4;        // DirectDraw's exclusive full screen
+
 // ---- start-up and closing functions ---------------------------------------------
 
 // One record per framework module with start-up or closing work. The order is

@@ -6,6 +6,7 @@
 // inside the base directory (setBaseDirectory; the current folder by default).
 #pragma once
 
+#include "qzguard.h"
 #include "win/types.h"
 
 #include <cstdint>
@@ -13,7 +14,7 @@
 class QZLink;
 class QZTask;
 
-class QZCachedFile {
+class QZCachedFile : public QZGuarded {
 public:
     // A memory copy made at once; null on failure. An existing cache gains a use.
     static QZCachedFile* cache(const char* name);
@@ -67,6 +68,7 @@ public:
 
     std::int32_t holdCount = 0;
     QZLink* completionLink = nullptr;
+    bool inCompletion = false; // the completion link runs (the outermost call frees it)
     std::uint32_t priority = 0;
     bool done = false;
     bool failed = false;

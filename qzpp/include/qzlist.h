@@ -26,6 +26,14 @@ template <class T> struct QZListElement {
 
 template <class T> class QZListLocator;
 
+// What apply calls (and find tests) for each item; find takes the first three only.
+enum QZListCall : int {
+    kQZListMember = 0,          // item->*member()
+    kQZListMemberWithArg = 1,   // item->*memberWithArg(arg)
+    kQZListFunction = 2,        // apply: function(item); find: function(item, arg)
+    kQZListFunctionWithArg = 3, // apply only: functionWithArg(item, arg)
+};
+
 template <class T> class QZList {
 public:
     using Element = QZListElement<T>;
@@ -50,43 +58,46 @@ public:
     T* remove(T* item);
     bool contains(T* item) const;
 
-    // Call kinds: 0 item->*member(), 1 item->*memberWithArg(arg), 2 function(item),
-    // 3 functionWithArg(item, arg); any other kind (or a null callable) calls nothing.
+    // Call kinds (QZListCall): any other kind, or a null callable, calls nothing.
     void apply(int kind, Member member, MemberWithArg memberWithArg, Function function,
                FunctionWithArg functionWithArg, std::intptr_t arg);
-    void apply(Member member) { apply(0, member, nullptr, nullptr, nullptr, 0); }
+    void apply(Member member) { apply(kQZListMember, member, nullptr, nullptr, nullptr, 0); }
     void apply(MemberWithArg member, std::intptr_t arg) {
-        apply(1, nullptr, member, nullptr, nullptr, arg);
+        apply(kQZListMemberWithArg, nullptr, member, nullptr, nullptr, arg);
     }
-    void apply(Function function) { apply(2, nullptr, nullptr, function, nullptr, 0); }
+    void apply(Function function) {
+        apply(kQZListFunction, nullptr, nullptr, function, nullptr, 0);
+    }
     void apply(FunctionWithArg function, std::intptr_t arg) {
-        apply(3, nullptr, nullptr, nullptr, function, arg);
+        apply(kQZListFunctionWithArg, nullptr, nullptr, nullptr, function, arg);
     }
 
     // The first item (from the head, or from the tail for findLast) whose test answers
-    // non-zero. Kinds: 0 item->*member(), 1 item->*memberWithArg(arg), 2 function(item, arg).
+    // non-zero. Kinds: kQZListMember, kQZListMemberWithArg, kQZListFunction (item, arg).
     // The test must not edit the list.
     T* find(int kind, Member member, MemberWithArg memberWithArg, FunctionWithArg function,
             std::intptr_t arg) const {
         return search(false, kind, member, memberWithArg, function, arg);
     }
-    T* find(Member member) const { return find(0, member, nullptr, nullptr, 0); }
+    T* find(Member member) const { return find(kQZListMember, member, nullptr, nullptr, 0); }
     T* find(MemberWithArg member, std::intptr_t arg) const {
-        return find(1, nullptr, member, nullptr, arg);
+        return find(kQZListMemberWithArg, nullptr, member, nullptr, arg);
     }
     T* find(FunctionWithArg function, std::intptr_t arg) const {
-        return find(2, nullptr, nullptr, function, arg);
+        return find(kQZListFunction, nullptr, nullptr, function, arg);
     }
     T* findLast(int kind, Member member, MemberWithArg memberWithArg, FunctionWithArg function,
                 std::intptr_t arg) const {
         return search(true, kind, member, memberWithArg, function, arg);
     }
-    T* findLast(Member member) const { return findLast(0, member, nullptr, nullptr, 0); }
+    T* findLast(Member member) const {
+        return findLast(kQZListMember, member, nullptr, nullptr, 0);
+    }
     T* findLast(MemberWithArg member, std::intptr_t arg) const {
-        return findLast(1, nullptr, member, nullptr, arg);
+        return findLast(kQZListMemberWithArg, nullptr, member, nullptr, arg);
     }
     T* findLast(FunctionWithArg function, std::intptr_t arg) const {
-        return findLast(2, nullptr, nullptr, function, arg);
+        return findLast(kQZListFunction, nullptr, nullptr, function, arg);
     }
 
     // Empties the list, deleting the items too when asked. The chain is detached first, so
@@ -312,8 +323,9 @@ QZ_NO_VPTR_CHECK void QZList<T>::apply(int kind, Member member, MemberWithArg me
         QZDebugFatal("tos > 1", "too many nested calls to apply", "..\\QZPP\\INCLUDE\\qzlist", 283);
     if (count == 0)
         return;
-    if ((kind == 0 && !member) || (kind == 1 && !memberWithArg) || (kind == 2 && !function) ||
-        (kind == 3 && !functionWithArg))
+    if ((kind == kQZListMember && !member) || (kind == kQZListMemberWithArg && !memberWithArg) ||
+        (kind == kQZListFunction && !function) ||
+        (kind == kQZListFunctionWithArg && !functionWithArg))
         kind = -1;
     // The depth comes back even when a callable throws.
     struct Level {
@@ -327,16 +339,16 @@ QZ_NO_VPTR_CHECK void QZList<T>::apply(int kind, Member member, MemberWithArg me
         cursors[level] = e->next;
         T* item = e->data;
         switch (kind) {
-        case 0:
+        case kQZListMember:
             (item->*member)();
             break;
-        case 1:
+        case kQZListMemberWithArg:
             (item->*memberWithArg)(arg);
             break;
-        case 2:
+        case kQZListFunction:
             function(item);
             break;
-        case 3:
+        case kQZListFunctionWithArg:
             functionWithArg(item, arg);
             break;
         default:
@@ -351,17 +363,17 @@ template <class T>
 QZ_NO_VPTR_CHECK T* QZList<T>::search(bool fromTail, int kind, Member member,
                                       MemberWithArg memberWithArg, FunctionWithArg function,
                                       std::intptr_t arg) const {
-    if ((kind == 0 && !member) || (kind == 1 && !memberWithArg) || (kind == 2 && !function) ||
-        kind < 0 || kind > 2)
+    if ((kind == kQZListMember && !member) || (kind == kQZListMemberWithArg && !memberWithArg) ||
+        (kind == kQZListFunction && !function) || kind < kQZListMember || kind > kQZListFunction)
         return nullptr;
     for (Element* e = fromTail ? tail : head; e; e = fromTail ? e->prev : e->next) {
         T* item = e->data;
         std::int32_t hit = 0;
         switch (kind) {
-        case 0:
+        case kQZListMember:
             hit = (item->*member)();
             break;
-        case 1:
+        case kQZListMemberWithArg:
             hit = (item->*memberWithArg)(arg);
             break;
         default:

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "qzguard.h"
 #include "qzlink.h"
 #include "qzlist.h"
 #include "win/waveout.h"
@@ -13,7 +14,7 @@ class QZTask;
 
 inline constexpr std::int32_t kQZSoundPlayForever = -1;
 
-class QZSound {
+class QZSound : public QZGuarded {
 public:
     QZSound();
     QZSound(const QZSound&) = delete;
@@ -88,7 +89,6 @@ protected:
 
     static bool devicePaused;
     static std::uint32_t devicePausedAt;
-    static QZList<QZSound> notifying;
 
 private:
     static void replace(QZLink*& slot, const QZLink* link);

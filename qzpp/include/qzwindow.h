@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "qzcolor.h"
+#include "qzguard.h"
 #include "qzlist.h"
 #include "qzrect.h"
 #include "win/user.h"
@@ -14,6 +15,33 @@ class QZCursor;
 class QZWndCanvas;
 class QZNControl;
 class QZWindow;
+
+// Window kinds: the frame a window has.
+inline constexpr std::int32_t kQZWindowPlain = 0;   // no frame
+inline constexpr std::int32_t kQZWindowBorder = 1;  // a thin border
+inline constexpr std::int32_t kQZWindowCaption = 2; // caption, system menu, minimise box
+inline constexpr std::int32_t kQZWindowSizeable =
+    3; // as kQZWindowCaption, sizeable and maximisable
+
+// The window's event link slots, one per event (setEventLink .. setEventLink15).
+enum QZWindowLinkSlot : int {
+    kQZLinkActivate = 0,
+    kQZLinkClose,
+    kQZLinkDeactivate,
+    kQZLinkPaint,
+    kQZLinkKeyDown,
+    kQZLinkKeyUp,
+    kQZLinkMaximize,
+    kQZLinkMinimize,
+    kQZLinkDoubleClick,
+    kQZLinkMouseDown,
+    kQZLinkMouseMove,
+    kQZLinkMouseUp,
+    kQZLinkMove,
+    kQZLinkRestore,
+    kQZLinkSize,
+    kQZLinkSlots
+};
 
 // What a minimised window shows: its background and its icon.
 struct QZWindowIcon {
@@ -26,7 +54,7 @@ struct QZFrameMetrics {
     std::int32_t caption;
 };
 
-class QZWindow {
+class QZWindow : public QZGuarded {
 public:
     QZWindow(const QZRect& rect, std::int32_t kind, bool clientRect);
     QZWindow(const QZWindow&) = delete;
@@ -68,36 +96,36 @@ public:
     void loseActivation();
     void gainActivation();
 
-    void setEventLink(const QZLink* l) { setLink(0, l); }
-    void setEventLink2(const QZLink* l) { setLink(1, l); }
-    void setEventLink3(const QZLink* l) { setLink(2, l); }
-    void setEventLink4(const QZLink* l) { setLink(3, l); }
-    void setEventLink5(const QZLink* l) { setLink(4, l); }
-    void setEventLink6(const QZLink* l) { setLink(5, l); }
-    void setEventLink7(const QZLink* l) { setLink(6, l); }
-    void setEventLink8(const QZLink* l) { setLink(7, l); }
-    void setEventLink9(const QZLink* l) { setLink(8, l); }
-    void setEventLink10(const QZLink* l) { setLink(9, l); }
-    void setEventLink11(const QZLink* l) { setLink(10, l); }
-    void setEventLink12(const QZLink* l) { setLink(11, l); }
-    void setEventLink13(const QZLink* l) { setLink(12, l); }
-    void setEventLink14(const QZLink* l) { setLink(13, l); }
-    void setEventLink15(const QZLink* l) { setLink(14, l); }
-    QZLink* getEventLink() const { return links[0]; }
-    QZLink* getEventLink2() const { return links[1]; }
-    QZLink* getEventLink3() const { return links[2]; }
-    QZLink* getEventLink4() const { return links[3]; }
-    QZLink* getEventLink5() const { return links[4]; }
-    QZLink* getEventLink6() const { return links[5]; }
-    QZLink* getEventLink7() const { return links[6]; }
-    QZLink* getEventLink8() const { return links[7]; }
-    QZLink* getEventLink9() const { return links[8]; }
-    QZLink* getEventLink10() const { return links[9]; }
-    QZLink* getEventLink11() const { return links[10]; }
-    QZLink* getEventLink12() const { return links[11]; }
-    QZLink* getEventLink13() const { return links[12]; }
-    QZLink* getEventLink14() const { return links[13]; }
-    QZLink* getEventLink15() const { return links[14]; }
+    void setEventLink(const QZLink* l) { setLink(kQZLinkActivate, l); }
+    void setEventLink2(const QZLink* l) { setLink(kQZLinkClose, l); }
+    void setEventLink3(const QZLink* l) { setLink(kQZLinkDeactivate, l); }
+    void setEventLink4(const QZLink* l) { setLink(kQZLinkPaint, l); }
+    void setEventLink5(const QZLink* l) { setLink(kQZLinkKeyDown, l); }
+    void setEventLink6(const QZLink* l) { setLink(kQZLinkKeyUp, l); }
+    void setEventLink7(const QZLink* l) { setLink(kQZLinkMaximize, l); }
+    void setEventLink8(const QZLink* l) { setLink(kQZLinkMinimize, l); }
+    void setEventLink9(const QZLink* l) { setLink(kQZLinkDoubleClick, l); }
+    void setEventLink10(const QZLink* l) { setLink(kQZLinkMouseDown, l); }
+    void setEventLink11(const QZLink* l) { setLink(kQZLinkMouseMove, l); }
+    void setEventLink12(const QZLink* l) { setLink(kQZLinkMouseUp, l); }
+    void setEventLink13(const QZLink* l) { setLink(kQZLinkMove, l); }
+    void setEventLink14(const QZLink* l) { setLink(kQZLinkRestore, l); }
+    void setEventLink15(const QZLink* l) { setLink(kQZLinkSize, l); }
+    QZLink* getEventLink() const { return links[kQZLinkActivate]; }
+    QZLink* getEventLink2() const { return links[kQZLinkClose]; }
+    QZLink* getEventLink3() const { return links[kQZLinkDeactivate]; }
+    QZLink* getEventLink4() const { return links[kQZLinkPaint]; }
+    QZLink* getEventLink5() const { return links[kQZLinkKeyDown]; }
+    QZLink* getEventLink6() const { return links[kQZLinkKeyUp]; }
+    QZLink* getEventLink7() const { return links[kQZLinkMaximize]; }
+    QZLink* getEventLink8() const { return links[kQZLinkMinimize]; }
+    QZLink* getEventLink9() const { return links[kQZLinkDoubleClick]; }
+    QZLink* getEventLink10() const { return links[kQZLinkMouseDown]; }
+    QZLink* getEventLink11() const { return links[kQZLinkMouseMove]; }
+    QZLink* getEventLink12() const { return links[kQZLinkMouseUp]; }
+    QZLink* getEventLink13() const { return links[kQZLinkMove]; }
+    QZLink* getEventLink14() const { return links[kQZLinkRestore]; }
+    QZLink* getEventLink15() const { return links[kQZLinkSize]; }
 
     static QZWindow* topWindow();
     static void releaseCanvases(QZCursor* cursor);
@@ -148,7 +176,7 @@ private:
 
     // The native controls of the window (none in this program; they come with the controls).
     QZList<QZNControl>* controls = nullptr;
-    QZLink* links[15] = {};
+    QZLink* links[kQZLinkSlots] = {};
     QZWndCanvas* canvas = nullptr;
     char* title = nullptr;
     QZWindowIcon* icon = nullptr; // none in this program

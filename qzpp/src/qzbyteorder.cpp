@@ -1,3 +1,4 @@
+// Byte-order reversal of 16- and 32-bit words in place.
 #include "qzbyteorder.h"
 
 #include <utility>

@@ -1,3 +1,4 @@
+// The font base: metrics, size, style and the measuring of texts.
 #include "qzfont.h"
 
 #include <cstring>

@@ -1,3 +1,4 @@
+// Rectangles and points: intersection, union, containment.
 #include "qzrect.h"
 
 #include "qzregion.h"

@@ -1,3 +1,4 @@
+// Regions of pixels over one platform region handle.
 #include "qzregion.h"
 
 #include <vector>

@@ -1,3 +1,4 @@
+// Posted messages: the global record slot and its handler.
 #include "qzsobexc.h"
 
 #include <cstring>

@@ -34,6 +34,7 @@ EntryRun runEntry(const char* display, const char* backend) {
     if (child == 0) {
         dup2(fds[1], 2);
         close(fds[0]);
+        close(fds[1]);
         unsetenv("WAYLAND_DISPLAY");
         setenv("SDL_VIDEODRIVER", "x11", 1);
         setenv("BRIVAL_SINGLE_INSTANCE", "0", 1);

@@ -1,6 +1,7 @@
 // The sdl backend under a real X display (Xvfb in CI): the window's size, a
 // synthetic click arriving at game coordinates, typed keys, and a screenshot;
 // the same scenario with the same expectations on the headless backend.
+// ctest-label: display SdlDisplay.WindowSizeClickAndScreenshot
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -65,7 +66,7 @@ Outcome runScenario(const std::function<void(int)>& inject, const std::function<
     QZApp::useGDI();
     auto app = std::make_unique<QZApp>(2, QZRect(0, 0, 640, 480), QZColor::fromRGB8(0, 0, 0), 8, 0);
     int gx = (win::screen().width - 640) / 2, gy = (win::screen().height - 480) / 2;
-    auto* w = new ClickWindow(QZRect(gx, gy, gx + 640, gy + 480), 0, true);
+    auto* w = new ClickWindow(QZRect(gx, gy, gx + 640, gy + 480), kQZWindowPlain, true);
     w->select();
     w->activateWindow();
     if (before)

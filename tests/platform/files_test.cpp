@@ -1,3 +1,4 @@
+// Files: Windows paths, attributes, listings, handles and disk space.
 #include "temptree.h"
 #include "win/files.h"
 

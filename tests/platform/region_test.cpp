@@ -1,3 +1,4 @@
+// Regions: combinations against a pixel model, banding, sizes and bad arguments.
 #include "win/region.h"
 
 #include <gtest/gtest.h>

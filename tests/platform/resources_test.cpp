@@ -1,3 +1,4 @@
+// The program's own resources and resource modules.
 #include "temptree.h"
 #include "win/files.h"
 #include "win/kernel.h"

@@ -1,3 +1,5 @@
+// Threads, events, critical sections and page memory.
+// ctest-label: threads
 #include "win/files.h"
 #include "win/threads.h"
 

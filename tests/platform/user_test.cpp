@@ -338,6 +338,40 @@ TEST_F(UserTest, CloseButtonEndSessionAndQuit) {
     EXPECT_EQ(m.wParam, 3u);
 }
 
+// A pipe whose ends close when it goes, so that a side that stops early ends the other's wait.
+struct Pipe {
+    int fd[2] = {-1, -1};
+    Pipe() {
+        if (pipe(fd) != 0)
+            fd[0] = fd[1] = -1;
+    }
+    ~Pipe() {
+        closeEnd(0);
+        closeEnd(1);
+    }
+    bool ok() const { return fd[0] >= 0; }
+    void closeEnd(int i) {
+        if (fd[i] >= 0)
+            close(fd[i]);
+        fd[i] = -1;
+    }
+};
+
+// A child process reaped when it goes (after the pipes declared later have closed).
+struct Child {
+    pid_t pid = -1;
+    int status = 0;
+    int wait() {
+        if (pid > 0 && waitpid(pid, &status, 0) == pid)
+            pid = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+    ~Child() {
+        if (pid > 0)
+            wait();
+    }
+};
+
 TEST(SingleInstance, AnotherUsersSocketIsNeitherFoundNorReplaced) {
     if (getuid() != 0)
         GTEST_SKIP() << "needs root to act as another user";
@@ -346,13 +380,15 @@ TEST(SingleInstance, AnotherUsersSocketIsNeitherFoundNorReplaced) {
     std::string cls = "UserTestForeign " + std::to_string(getpid());
     std::string path = singleInstanceSocketPath(cls.c_str());
     unlink(path.c_str());
-    int ready[2], done[2];
-    ASSERT_EQ(pipe(ready), 0);
-    ASSERT_EQ(pipe(done), 0);
-    pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
+    Child child;
+    Pipe ready, done;
+    ASSERT_TRUE(ready.ok() && done.ok());
+    child.pid = fork();
+    ASSERT_GE(child.pid, 0);
+    if (child.pid == 0) {
         // Another user's program listening where a copy of ours would.
+        ready.closeEnd(0);
+        done.closeEnd(1);
         if (setgid(65534) != 0 || setuid(65534) != 0)
             _exit(1);
         int fd = socket(AF_UNIX, SOCK_STREAM, 0);
@@ -362,12 +398,21 @@ TEST(SingleInstance, AnotherUsersSocketIsNeitherFoundNorReplaced) {
         if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || listen(fd, 4))
             _exit(2);
         char c = 1;
-        if (write(ready[1], &c, 1) != 1 || read(done[0], &c, 1) < 0)
+        if (write(ready.fd[1], &c, 1) != 1 || read(done.fd[0], &c, 1) < 0)
             _exit(3);
         _exit(0);
     }
+    ready.closeEnd(1);
+    done.closeEnd(0);
     char c = 0;
-    ASSERT_EQ(read(ready[0], &c, 1), 1);
+    if (read(ready.fd[0], &c, 1) != 1) {
+        // The child ended without listening: its end of the pipe closed with it.
+        const int code = child.wait();
+        setSingleInstanceEnabled(false);
+        if (code == 2)
+            GTEST_SKIP() << "another user cannot listen at " << path;
+        FAIL() << "the other user's program ended with " << code;
+    }
     EXPECT_EQ(findWindowOfOtherCopy(cls.c_str()), nullptr);
     WNDCLASSA wc{};
     wc.lpfnWndProc = DefWindowProcA;
@@ -381,13 +426,10 @@ TEST(SingleInstance, AnotherUsersSocketIsNeitherFoundNorReplaced) {
     EXPECT_EQ(st.st_uid, 65534u);
     DestroyWindow(mine);
     UnregisterClassA(cls.c_str(), nullptr);
-    EXPECT_EQ(write(done[1], &c, 1), 1);
-    int status = 0;
-    waitpid(child, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(write(done.fd[1], &c, 1), 1);
+    done.closeEnd(1);
+    EXPECT_EQ(child.wait(), 0);
     unlink(path.c_str());
-    for (int fd : {ready[0], ready[1], done[0], done[1]})
-        close(fd);
     setSingleInstanceEnabled(false);
 }
 

@@ -1,3 +1,5 @@
+// Wave output on the virtual device, the simple sound call and Sleep.
+// ctest-label: threads
 #include "win/waveout.h"
 
 #include <gtest/gtest.h>

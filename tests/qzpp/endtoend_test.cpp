@@ -27,7 +27,7 @@ QZAppInitTerm gSecond{nullptr, term2, 2};
 int testGameMain() {
     gLog.push_back("gameMain");
     auto app = std::make_unique<QZApp>(2, QZRect(0, 0, 640, 480), QZColor::fromRGB8(0, 0, 0), 8, 0);
-    auto* w = new RecordingWindow(centredGameRect(), 0, true);
+    auto* w = new RecordingWindow(centredGameRect(), kQZWindowPlain, true);
     w->select();
     w->activateWindow();
     int tasksRun = 0;

@@ -191,35 +191,101 @@ TEST_F(AppTest, DisplayModesAndDirectDrawFallBacks) {
         RECT rect;
         DWORD style;
     } cases[] = {
-        {false, 2, None, 2, false, {0, 0, 800, 600}, WS_POPUP | WS_SYSMENU | WS_CLIPCHILDREN},
-        {false, 0, None, 0, false, {0, 0, 640, 480}, WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN},
         {false,
-         1,
+         kQZDisplayPopup,
          None,
-         1,
+         kQZDisplayPopup,
+         false,
+         {0, 0, 800, 600},
+         WS_POPUP | WS_SYSMENU | WS_CLIPCHILDREN},
+        {false,
+         kQZDisplayOverlapped,
+         None,
+         kQZDisplayOverlapped,
+         false,
+         {0, 0, 640, 480},
+         WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN},
+        {false,
+         kQZDisplayCaption,
+         None,
+         kQZDisplayCaption,
          false,
          {0, 0, 800, 600},
          WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN},
         {false,
-         3,
+         kQZDisplayPopupMinimizable,
          None,
-         3,
+         kQZDisplayPopupMinimizable,
          false,
          {0, 0, 800, 600},
          WS_POPUP | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN},
-        {true, 2, None, 2, true, {0, 0, 640, 480}, WS_POPUP | WS_SYSMENU | WS_CLIPCHILDREN},
-        {true, 1, None, 2, true, {0, 0, 640, 480}, WS_POPUP | WS_SYSMENU | WS_CLIPCHILDREN},
-        {true, 4, None, 4, true, {0, 0, 640, 480}, WS_POPUP | WS_SYSMENU | WS_CLIPCHILDREN},
-        {true, 4, ModeFails, 2, false, {0, 0, 640, 480}, WS_POPUP | WS_SYSMENU | WS_CLIPCHILDREN},
-        {true, 4, CoopFails, 2, false, {0, 0, 640, 480}, WS_POPUP | WS_SYSMENU | WS_CLIPCHILDREN},
-        {true, 4, QueryFails, 2, false, {0, 0, 640, 480}, WS_POPUP | WS_SYSMENU | WS_CLIPCHILDREN},
-        {true, 4, CreateFails, 2, false, {0, 0, 640, 480}, WS_POPUP | WS_SYSMENU | WS_CLIPCHILDREN},
-        {true, 4, NoLibrary, 2, false, {0, 0, 640, 480}, WS_POPUP | WS_SYSMENU | WS_CLIPCHILDREN},
-        {true, 4, NoCreate, 2, false, {0, 0, 640, 480}, WS_POPUP | WS_SYSMENU | WS_CLIPCHILDREN},
         {true,
-         4,
+         kQZDisplayPopup,
+         None,
+         kQZDisplayPopup,
+         true,
+         {0, 0, 640, 480},
+         WS_POPUP | WS_SYSMENU | WS_CLIPCHILDREN},
+        {true,
+         kQZDisplayCaption,
+         None,
+         kQZDisplayPopup,
+         true,
+         {0, 0, 640, 480},
+         WS_POPUP | WS_SYSMENU | WS_CLIPCHILDREN},
+        {true,
+         kQZDisplayExclusive,
+         None,
+         kQZDisplayExclusive,
+         true,
+         {0, 0, 640, 480},
+         WS_POPUP | WS_SYSMENU | WS_CLIPCHILDREN},
+        {true,
+         kQZDisplayExclusive,
+         ModeFails,
+         kQZDisplayPopup,
+         false,
+         {0, 0, 640, 480},
+         WS_POPUP | WS_SYSMENU | WS_CLIPCHILDREN},
+        {true,
+         kQZDisplayExclusive,
+         CoopFails,
+         kQZDisplayPopup,
+         false,
+         {0, 0, 640, 480},
+         WS_POPUP | WS_SYSMENU | WS_CLIPCHILDREN},
+        {true,
+         kQZDisplayExclusive,
+         QueryFails,
+         kQZDisplayPopup,
+         false,
+         {0, 0, 640, 480},
+         WS_POPUP | WS_SYSMENU | WS_CLIPCHILDREN},
+        {true,
+         kQZDisplayExclusive,
+         CreateFails,
+         kQZDisplayPopup,
+         false,
+         {0, 0, 640, 480},
+         WS_POPUP | WS_SYSMENU | WS_CLIPCHILDREN},
+        {true,
+         kQZDisplayExclusive,
+         NoLibrary,
+         kQZDisplayPopup,
+         false,
+         {0, 0, 640, 480},
+         WS_POPUP | WS_SYSMENU | WS_CLIPCHILDREN},
+        {true,
+         kQZDisplayExclusive,
+         NoCreate,
+         kQZDisplayPopup,
+         false,
+         {0, 0, 640, 480},
+         WS_POPUP | WS_SYSMENU | WS_CLIPCHILDREN},
+        {true,
+         kQZDisplayExclusive,
          NoEnumeration,
-         2,
+         kQZDisplayPopup,
          false,
          {0, 0, 640, 480},
          WS_POPUP | WS_SYSMENU | WS_CLIPCHILDREN},
@@ -256,12 +322,12 @@ TEST_F(AppTest, DisplayModesAndDirectDrawFallBacks) {
                       c.style);
             EXPECT_TRUE(IsWindowVisible(app->getWindow()));
             // Mode 4 switched the display; the others left it alone.
-            EXPECT_EQ(screen().width, c.finalMode == 4 ? 640 : 800);
-            if (c.directDraw && c.mode != 4) {
+            EXPECT_EQ(screen().width, c.finalMode == kQZDisplayExclusive ? 640 : 800);
+            if (c.directDraw && c.mode != kQZDisplayExclusive) {
                 EXPECT_EQ(app->getMonitor(), 0);
             }
-            EXPECT_EQ(app->setDisplayMode(800, 600, 8), c.finalMode == 4);
-            if (c.finalMode == 4) {
+            EXPECT_EQ(app->setDisplayMode(800, 600, 8), c.finalMode == kQZDisplayExclusive);
+            if (c.finalMode == kQZDisplayExclusive) {
                 RECT after;
                 GetWindowRect(app->getWindow(), &after);
                 EXPECT_EQ(after.right, 800);
@@ -529,7 +595,7 @@ TEST_F(AppTest, TasksAndWindowsOutlivingTheApplicationLeaveCleanly) {
     QZLinkToFct l = f.link();
     auto* task = new QZTask(&l, 0);
     app->addTask(task);
-    auto* w = new QZWindow(QZRect(0, 0, 640, 480), 0, true);
+    auto* w = new QZWindow(QZRect(0, 0, 640, 480), kQZWindowPlain, true);
     w->select();
     w->activateWindow();
     HWND stale = w->getWindowRef();
@@ -555,7 +621,7 @@ TEST_F(AppTest, TasksAndWindowsOutlivingTheApplicationLeaveCleanly) {
     EXPECT_TRUE(QZWindow::backList().isEmpty());
     // A new application starts from clean lists.
     auto again = makeApp();
-    QZWindow w2(QZRect(0, 0, 640, 480), 0, true);
+    QZWindow w2(QZRect(0, 0, 640, 480), kQZWindowPlain, true);
     w2.activateWindow();
     EXPECT_EQ(QZWindow::getCurrent(), &w2);
 }

@@ -17,7 +17,7 @@ protected:
     void SetUp() override {
         host = &freshHost();
         app = makeApp();
-        window = std::make_unique<RecordingWindow>(centredGameRect(), 0, true);
+        window = std::make_unique<RecordingWindow>(centredGameRect(), kQZWindowPlain, true);
         window->select();
         window->activateWindow();
         host->activate(true);
@@ -102,7 +102,7 @@ TEST_F(WndProcTest, HeldLetterRepeatsItsKeyDownAndReleasesOnce) {
 TEST_F(WndProcTest, KeyUpGoesToTheWindowCurrentAtTheRelease) {
     host->key('W', true);
     turns(3);
-    RecordingWindow other(QZRect(0, 0, 100, 100), 0, true);
+    RecordingWindow other(QZRect(0, 0, 100, 100), kQZWindowPlain, true);
     other.activateWindow();
     host->key('W', false);
     turns(3);
@@ -176,7 +176,7 @@ TEST_F(WndProcTest, ClicksAroundTheGameWindowAreRepostedInItsCoordinates) {
     host = &freshHost();
     screen().resize(800, 600);
     app = makeApp();
-    window = std::make_unique<RecordingWindow>(centredGameRect(), 0, true);
+    window = std::make_unique<RecordingWindow>(centredGameRect(), kQZWindowPlain, true);
     window->select();
     window->activateWindow();
     host->activate(true);
@@ -246,9 +246,9 @@ TEST_F(WndProcTest, InputWhileInactiveIsDropped) {
 }
 
 TEST_F(WndProcTest, HidingAndDestroyingTheCurrentWindowHandTheActivationOn) {
-    RecordingWindow back1(QZRect(0, 0, 50, 50), 0, true);
+    RecordingWindow back1(QZRect(0, 0, 50, 50), kQZWindowPlain, true);
     back1.select();
-    RecordingWindow front1(QZRect(0, 0, 60, 60), 0, true);
+    RecordingWindow front1(QZRect(0, 0, 60, 60), kQZWindowPlain, true);
     front1.select();
     front1.showModal();
     front1.hide(); // the modal window leaves; the back list's topmost visible window follows
@@ -264,7 +264,7 @@ TEST_F(WndProcTest, HidingAndDestroyingTheCurrentWindowHandTheActivationOn) {
     window->select();
     back1.events.clear();
     {
-        RecordingWindow top(QZRect(0, 0, 10, 10), 0, true);
+        RecordingWindow top(QZRect(0, 0, 10, 10), kQZWindowPlain, true);
         top.activateWindow();
         EXPECT_EQ(QZWindow::getCurrent(), &top);
     }
@@ -275,7 +275,7 @@ TEST_F(WndProcTest, HidingAndDestroyingTheCurrentWindowHandTheActivationOn) {
 }
 
 TEST_F(WndProcTest, ModalWindowRefusesSystemCommandsButTaskSwitching) {
-    RecordingWindow dialog(QZRect(0, 0, 60, 60), 0, true);
+    RecordingWindow dialog(QZRect(0, 0, 60, 60), kQZWindowPlain, true);
     dialog.select();
     dialog.showModal();
     int minimised = 0;
@@ -297,4 +297,38 @@ TEST_F(WndProcTest, DisplayChangeMovesTheWindowInModeTwo) {
     EXPECT_EQ(r.right, 1024);
     EXPECT_EQ(r.bottom, 768);
     EXPECT_EQ(app->getRect().width(), 1024);
+}
+
+// A window deleted by its own activate or deactivate link, reached by activating it, by
+// activating another window or by hiding it: nothing of it is touched afterwards (the
+// sanitizer build reports any touch) and a live window, or none, is current.
+TEST_F(WndProcTest, AWindowDeletedByItsOwnActivationLinkIsNotTouchedAfterwards) {
+    enum class Via { ActivateIt, ActivateAnother, HideIt };
+    struct Case {
+        const char* what;
+        void (QZWindow::*setLink)(const QZLink*);
+        Via via;
+    } cases[] = {
+        {"activate link, activating it", &QZWindow::setEventLink, Via::ActivateIt},
+        {"deactivate link, activating another", &QZWindow::setEventLink3, Via::ActivateAnother},
+        {"deactivate link, hiding it", &QZWindow::setEventLink3, Via::HideIt},
+    };
+    for (const Case& c : cases) {
+        window->activateWindow();
+        auto* doomed = new QZWindow(QZRect(0, 0, 20, 20), kQZWindowPlain, true);
+        const HWND handle = doomed->getWindowRef();
+        QZLinkToFct kill([](void* w) { delete static_cast<QZWindow*>(w); }, doomed);
+        if (c.via != Via::ActivateIt)
+            doomed->activateWindow();
+        (doomed->*c.setLink)(&kill);
+        if (c.via == Via::ActivateIt)
+            doomed->activateWindow();
+        else if (c.via == Via::ActivateAnother)
+            window->activateWindow();
+        else
+            doomed->hide();
+        EXPECT_EQ(QZWindow::fromHandle(handle), nullptr) << c.what;
+        ASSERT_NE(QZWindow::getCurrent(), nullptr) << c.what;
+        EXPECT_EQ(QZWindow::getCurrent(), window.get()) << c.what;
+    }
 }

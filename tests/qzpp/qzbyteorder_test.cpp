@@ -1,3 +1,4 @@
+// Byte-order reversal of words in place.
 #include "qzbyteorder.h"
 
 #include <gtest/gtest.h>

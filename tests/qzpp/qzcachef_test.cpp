@@ -1,4 +1,5 @@
 // Cached files: foreground and background copies to memory and to disk, driven by hand.
+// ctest-label: threads
 #include "drawingapp.h"
 #include "qzcachef.h"
 #include "qzistream.h"
@@ -299,3 +300,27 @@ TEST_F(Cache, ClosingStopsWorkersAndDeletesCopies) {
 }
 
 } // namespace
+
+// A completion link that deletes its own cache, reached through finishNow and through the
+// background task: the link outlives its own call (the sanitizer build reports any touch of
+// it or of the cache) and the cache is gone.
+TEST_F(Cache, ACompletionLinkMayDeleteItsOwnCache) {
+    for (bool background : {false, true}) {
+        gCompletions = 0;
+        QZLinkToFct deleteIt([](void*) {
+            delete QZCachedFile::find("src.bin");
+            ++gCompletions;
+        });
+        QZCachedFile* f = QZCachedFile::cacheInBkgd("src.bin", &deleteIt, 0);
+        ASSERT_NE(f, nullptr);
+        if (background)
+            for (int turn = 0; turn < 1000 && QZCachedFile::isCached("src.bin"); ++turn) {
+                f->waitIdle();
+                QZCachedFile::backgroundTask();
+            }
+        else
+            EXPECT_TRUE(QZCachedFile::finishNow(f));
+        EXPECT_EQ(gCompletions, 1) << background;
+        EXPECT_FALSE(QZCachedFile::isCached("src.bin")) << background;
+    }
+}

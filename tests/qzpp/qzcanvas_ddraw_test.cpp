@@ -14,7 +14,7 @@ public:
     void SetUp() override {
         QZApp::setInitialized(true);
         QZApp::useDirectDraw();
-        app = new QZApp(2, QZRect(0, 0, 640, 480), QZColor(), 8, 0);
+        app = new QZApp(kQZDisplayPopup, QZRect(0, 0, 640, 480), QZColor(), 8, 0);
     }
     void TearDown() override {
         delete app;
@@ -79,7 +79,7 @@ TEST(QZCanvasDirectDraw, CopiesWithKeyAndClip) {
 }
 
 TEST(QZCanvasDirectDraw, WindowCanvasIsThePrimarySurface) {
-    QZWindow w(QZRect(0, 0, 40, 30), 0, true);
+    QZWindow w(QZRect(0, 0, 40, 30), kQZWindowPlain, true);
     w.select();
     QZWndCanvas* c = w.getCanvas();
     ASSERT_NE(c, nullptr);

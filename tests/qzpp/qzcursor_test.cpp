@@ -19,7 +19,7 @@ protected:
     void SetUp() override {
         host = &freshHost();
         app = makeApp();
-        window = std::make_unique<QZWindow>(QZRect(0, 0, 640, 480), 0, true);
+        window = std::make_unique<QZWindow>(QZRect(0, 0, 640, 480), kQZWindowPlain, true);
         window->select();
         window->activateWindow();
         ASSERT_NE(window->getCanvas(), nullptr) << "the window canvas module is linked";
@@ -113,7 +113,7 @@ TEST_F(CursorTest, DeactivationShowsAHiddenCursorReactivationHidesItAgain) {
 }
 
 TEST_F(CursorTest, InstallingOverAnotherWindowsCanvasChangesNothing) {
-    QZWindow other(QZRect(0, 0, 10, 10), 0, true);
+    QZWindow other(QZRect(0, 0, 10, 10), kQZWindowPlain, true);
     other.select(); // shown, not current
     ASSERT_EQ(QZWindow::getCurrent(), window.get());
     SetCursor(LoadCursorA(nullptr, IDC_ARROW));

@@ -1,3 +1,4 @@
+// The fatal report's text, its box and the process's end.
 #include "qzdebug.h"
 
 #include "win/msgbox.h"

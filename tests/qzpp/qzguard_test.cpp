@@ -1,3 +1,4 @@
+// The guard against an object deleted inside its own callback.
 #include "qzguard.h"
 #include "qzlink.h"
 

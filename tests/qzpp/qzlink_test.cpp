@@ -1,3 +1,4 @@
+// Links to functions and to members: calls, clones and rebinding.
 #include "qzlink.h"
 
 #include <gtest/gtest.h>

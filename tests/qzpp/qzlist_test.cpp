@@ -1,3 +1,4 @@
+// Lists: insertion, removal, apply and find, and the locator.
 #include "qzlist.h"
 
 #include "win/msgbox.h"
@@ -243,8 +244,12 @@ TEST(QZList, ApplyCallKinds) {
         int hitsEach;
         bool functionCalled;
     };
-    const Case cases[] = {{0, 1, false}, {1, 7, false}, {2, 0, true},
-                          {3, 7, true},  {4, 0, false}, {-1, 0, false}};
+    const Case cases[] = {{kQZListMember, 1, false},
+                          {kQZListMemberWithArg, 7, false},
+                          {kQZListFunction, 0, true},
+                          {kQZListFunctionWithArg, 7, true},
+                          {kQZListFunctionWithArg + 1, 0, false},
+                          {-1, 0, false}};
     for (const Case& c : cases) {
         Item a("a"), b("b");
         QZList<Item> list;
@@ -262,7 +267,7 @@ TEST(QZList, ApplyCallKinds) {
     Item a("a");
     QZList<Item> list;
     list.add(&a);
-    list.apply(0, nullptr, &Item::touchBy, nullptr, nullptr, 1);
+    list.apply(kQZListMember, nullptr, &Item::touchBy, nullptr, nullptr, 1);
     EXPECT_EQ(a.hits, 0);
     // The short forms.
     list.apply(&Item::touch);
@@ -287,8 +292,8 @@ TEST(QZList, FindAndFindLast) {
     EXPECT_EQ(list.find(keyIs, 9), nullptr);
     EXPECT_EQ(list.findLast(&Item::hasKey, 9), nullptr);
     // Only kinds 0 to 2 search.
-    EXPECT_EQ(list.find(3, &Item::isMarked, &Item::hasKey, keyIs, 1), nullptr);
-    EXPECT_EQ(list.find(2, &Item::isMarked, &Item::hasKey, keyIs, 1), &a);
+    EXPECT_EQ(list.find(kQZListFunctionWithArg, &Item::isMarked, &Item::hasKey, keyIs, 1), nullptr);
+    EXPECT_EQ(list.find(kQZListFunction, &Item::isMarked, &Item::hasKey, keyIs, 1), &a);
 }
 
 // Items with two bases: apply and find may take members of either.

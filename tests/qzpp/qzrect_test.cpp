@@ -1,3 +1,4 @@
+// Rectangles and regions of the framework.
 #include "qzrect.h"
 #include "qzregion.h"
 

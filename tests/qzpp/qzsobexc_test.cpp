@@ -1,3 +1,4 @@
+// Posted messages: the record slot and its handler.
 #include "qzsobexc.h"
 
 #include <gtest/gtest.h>

@@ -114,7 +114,7 @@ void setScenePalette(QZCanvas* c) {
 
 // Draws a corner mark whenever the window paints.
 struct MarkingWindow : QZWindow {
-    MarkingWindow() : QZWindow(QZRect(0, 0, 40, 30), 0, true) {}
+    MarkingWindow() : QZWindow(QZRect(0, 0, 40, 30), kQZWindowPlain, true) {}
     void paint() override {
         QZWndCanvas* c = getCanvas();
         c->setFill(true);
@@ -165,7 +165,7 @@ TEST(QZWndCanvas, BackgroundsUseThePaletteOfTheCurrentWindow) {
     // window's palette, so its entry 100 is what both windows' backgrounds become.
     Shown front;
     setScenePalette(front.canvas);
-    QZWindow behind(QZRect(50, 0, 90, 30), 0, true);
+    QZWindow behind(QZRect(50, 0, 90, 30), kQZWindowPlain, true);
     behind.select();
     QZColor other[256];
     behind.getCanvas()->getPalette(other);

@@ -30,7 +30,8 @@ inline win::HeadlessHost& freshHost() {
     return h;
 }
 
-inline std::unique_ptr<QZApp> makeApp(std::int32_t mode = 2, std::int32_t monitor = 0) {
+inline std::unique_ptr<QZApp> makeApp(std::int32_t mode = kQZDisplayPopup,
+                                      std::int32_t monitor = 0) {
     return std::make_unique<QZApp>(mode, QZRect(0, 0, 640, 480), QZColor::fromRGB8(0, 0, 0), 8,
                                    monitor);
 }

@@ -10,7 +10,7 @@ class DrawingAppEnvironment : public testing::Environment {
 public:
     void SetUp() override {
         QZApp::setInitialized(true);
-        app = new QZApp(2, QZRect(0, 0, 640, 480), QZColor(), 8, 0);
+        app = new QZApp(kQZDisplayPopup, QZRect(0, 0, 640, 480), QZColor(), 8, 0);
     }
     void TearDown() override {
         delete app;

@@ -1,3 +1,4 @@
+// The sound fixtures read back by the framework's sound header reader.
 #include "wavefix.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// Image fixtures: BITMAP resources and .bmp files.
 #include "bitmapfix.h"
 
 #include <stdexcept>

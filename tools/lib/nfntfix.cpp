@@ -1,3 +1,4 @@
+// Bitmap-font fixtures: NFNT resources in either byte order.
 #include "nfntfix.h"
 
 #include <algorithm>

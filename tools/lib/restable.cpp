@@ -1,3 +1,4 @@
+// The program's resource manifest and the table source made from it.
 #include "restable.h"
 #include "manifest.h"
 

@@ -1,3 +1,4 @@
+// 16-bit resource libraries: the writer, its manifest and the mutations.
 #include "rsclib.h"
 #include "manifest.h"
 

@@ -1,3 +1,4 @@
+// Sound fixtures: RIFF WAVE files and 'snd ' resources.
 #include "wavefix.h"
 
 #include <cstdio>

@@ -1,3 +1,4 @@
+// The virtual audio device: streams played as its clock advances, kept for tests.
 #include <algorithm>
 #include <cstdio>
 

@@ -1,3 +1,4 @@
+// The SDL2 audio host: streams pulled from SDL's audio thread.
 #include "win/sdl_audio.h"
 
 #include <SDL.h>

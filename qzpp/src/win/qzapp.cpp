@@ -1,4 +1,4 @@
-// The application object, the program entry, the main loop and the tasks.
+// The application object, the program entry and the main loop.
 #include "qzapp.h"
 
 #include <cstdio>
@@ -298,8 +298,8 @@ QZApp::QZApp(std::int32_t mode, const QZRect& requested, const QZColor& backgrou
     displayMode = mode;
     bitDepth = depth;
     std::int32_t mon = monitorNumber;
-    if (gDirectDrawRequest && displayMode != 4) {
-        displayMode = 2;
+    if (gDirectDrawRequest && displayMode != kQZDisplayExclusive) {
+        displayMode = kQZDisplayPopup;
         mon = 0;
     }
     if (!(background.isNone() && !gDirectDrawRequest))
@@ -338,23 +338,23 @@ QZApp::QZApp(std::int32_t mode, const QZRect& requested, const QZColor& backgrou
     DWORD style = 0;
     QZRect r = requested;
     switch (displayMode) {
-    case 0:
+    case kQZDisplayOverlapped:
         style = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
         break;
-    case 1:
+    case kQZDisplayCaption:
         style = WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN;
         r = QZSysGetScreenRect(0);
         break;
-    case 3:
+    case kQZDisplayPopupMinimizable:
         style = WS_POPUP | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN;
         r = QZSysGetScreenRect(0);
         break;
-    case 2:
+    case kQZDisplayPopup:
         style = WS_POPUP | WS_SYSMENU | WS_CLIPCHILDREN;
         if (!gDirectDrawRequest)
             r = QZSysGetScreenRect(0);
         break;
-    default: // 4
+    default: // kQZDisplayExclusive
         style = WS_POPUP | WS_SYSMENU | WS_CLIPCHILDREN;
         break;
     }
@@ -364,7 +364,7 @@ QZApp::QZApp(std::int32_t mode, const QZRect& requested, const QZColor& backgrou
     if (gDirectDrawRequest) {
         monitor = mon;
         if (!setUpDirectDraw(requested)) {
-            displayMode = 2;
+            displayMode = kQZDisplayPopup;
             releaseDirectDraw();
         }
         mon = monitor;
@@ -401,10 +401,11 @@ bool QZApp::setUpDirectDraw(const QZRect& requested) {
     if (FAILED(directDraw->QueryInterface(IID_IDirectDraw2, &dd2)) || !dd2)
         return false;
     directDraw2 = static_cast<IDirectDraw2*>(dd2);
-    DWORD level = displayMode == 4 ? (DDSCL_EXCLUSIVE | DDSCL_FULLSCREEN) : DDSCL_NORMAL;
+    DWORD level =
+        displayMode == kQZDisplayExclusive ? (DDSCL_EXCLUSIVE | DDSCL_FULLSCREEN) : DDSCL_NORMAL;
     if (FAILED(directDraw2->SetCooperativeLevel(window, level)))
         return false;
-    if (displayMode == 4) {
+    if (displayMode == kQZDisplayExclusive) {
         if (FAILED(directDraw2->SetDisplayMode(static_cast<DWORD>(requested.width()),
                                                static_cast<DWORD>(requested.height()),
                                                static_cast<DWORD>(bitDepth), 0, 0)))
@@ -584,7 +585,7 @@ void QZApp::activate() {
         onActivate();
     }
     if (QZWindow* cur = QZWindow::getCurrent()) {
-        if (displayMode == 4) {
+        if (displayMode == kQZDisplayExclusive) {
             cur->paint();
         }
         if (QZAppCancelModePending()) {
@@ -651,7 +652,7 @@ void QZApp::setTitle(const char* text) {
 
 void QZApp::setMenubar(QZMenubar* m) {
     menubar = m;
-    if (displayMode == 2 || displayMode == 4 || !m)
+    if (displayMode == kQZDisplayPopup || displayMode == kQZDisplayExclusive || !m)
         SetMenu(window, nullptr);
     else
         SetMenu(window, m->getHandle());
@@ -667,7 +668,7 @@ void QZApp::resetMenubar() {
 }
 
 bool QZApp::setDisplayMode(std::int32_t width, std::int32_t height, std::int32_t depth) {
-    if (displayMode != 4 || !directDraw2)
+    if (displayMode != kQZDisplayExclusive || !directDraw2)
         return false;
     if (FAILED(directDraw2->SetDisplayMode(static_cast<DWORD>(width), static_cast<DWORD>(height),
                                            static_cast<DWORD>(depth), 0, 0)))
@@ -763,54 +764,4 @@ void QZApp::setRectFromWindow() {
 void QZApp::setRectPosition(std::int32_t x, std::int32_t y) {
     std::int32_t w = rect.width(), h = rect.height();
     rect.set(x, y, x + w, y + h);
-}
-
-// ---- QZTask ------------------------------------------------------------------------
-
-QZTask::QZTask(const QZLink* l, std::uint32_t p) : priority(p), link(nullptr), suspended(false) {
-    QZ_FATAL_IF(!QZApp::isInitialized(),
-                "QZTask::QZTask - global instances of QZTask are not allowed!");
-    QZ_FATAL_IF(QZApp::getApp() == NULL,
-                "QZTask::QZTask - must have an QZApp instance before creating an QZTask!");
-    link = l ? l->clone() : nullptr;
-}
-
-QZTask::QZTask(std::uint32_t p, const QZLink* l) : QZTask(l, p) {}
-
-QZTask::~QZTask() {
-    if (QZApp* app = QZApp::getApp())
-        app->getTaskList().remove(this);
-    delete link;
-}
-
-void QZTask::run() {
-    if (link)
-        link->call();
-}
-
-void QZTask::setLink(const QZLink* l) {
-    QZLink* old = link;
-    link = l ? l->clone() : nullptr;
-    delete old;
-}
-
-void QZTask::setPriority(std::uint32_t p) {
-    QZApp* app = QZApp::getApp();
-    if (app && app->getTaskList().contains(this)) {
-        app->getTaskList().remove(this);
-        priority = p;
-        app->getTaskList().add(this);
-    } else {
-        priority = p;
-    }
-}
-
-std::int32_t QZTask::compare(QZTask* existing, QZTask* item) {
-    return existing->priority <= item->priority ? 1 : 0;
-}
-
-std::int32_t QZTask::runIfActive(QZTask* task) {
-    if (!task->suspended)
-        task->run();
-    return 0;
 }

@@ -98,7 +98,7 @@ LRESULT systemCommand(QZApp* app, HWND hwnd, WPARAM wParam, LPARAM lParam) {
     if (QZWindow::getModal() && !taskSwitch)
         return 0;
     std::int32_t mode = app->getDisplayMode();
-    if (cmd == SC_KEYMENU && (mode == 2 || mode == 4))
+    if (cmd == SC_KEYMENU && (mode == kQZDisplayPopup || mode == kQZDisplayExclusive))
         return 0;
     if (!taskSwitch)
         app->suspend();
@@ -220,7 +220,7 @@ void QZAppSetSystemMenu(bool minimised) {
         }
         return;
     }
-    if (mode == 1 && !minimised)
+    if (mode == kQZDisplayCaption && !minimised)
         DeleteMenu(menu, SC_MOVE, MF_BYCOMMAND);
     AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);
     std::string about =
@@ -237,7 +237,7 @@ LRESULT QZAppWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     std::int32_t mode = app->getDisplayMode();
     switch (message) {
     case WM_MOVE: {
-        if (mode == 4)
+        if (mode == kQZDisplayExclusive)
             return 0;
         app->setRectPosition(static_cast<SHORT>(LOWORD(static_cast<DWORD_PTR>(lParam))),
                              static_cast<SHORT>(HIWORD(static_cast<DWORD_PTR>(lParam))));
@@ -246,7 +246,7 @@ LRESULT QZAppWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         return r;
     }
     case WM_SIZE: {
-        if (mode == 4)
+        if (mode == kQZDisplayExclusive)
             return 0;
         app->setRectFromWindow();
         LRESULT r = DefWindowProcA(hwnd, message, wParam, lParam);
@@ -347,7 +347,7 @@ LRESULT QZAppWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         return TRUE;
     }
     case WM_WINDOWPOSCHANGING: {
-        if (mode == 0 || mode == 4)
+        if (mode == kQZDisplayOverlapped || mode == kQZDisplayExclusive)
             return 0;
         if (IsIconic(hwnd) || gRestoring || gDisplayChanging)
             return 0;
@@ -356,11 +356,11 @@ LRESULT QZAppWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         return 0;
     }
     case WM_DISPLAYCHANGE: {
-        if (mode == 4)
+        if (mode == kQZDisplayExclusive)
             return 0;
         std::int32_t old = app->getBitDepth();
         app->setBitDepth(static_cast<std::int32_t>(wParam));
-        if (mode == 0) {
+        if (mode == kQZDisplayOverlapped) {
             if (old != static_cast<std::int32_t>(wParam))
                 app->onSize();
         } else {
@@ -455,7 +455,8 @@ LRESULT QZAppWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
             app->suspend();
         return DefWindowProcA(hwnd, message, wParam, lParam);
     case WM_SYSCHAR:
-        if ((mode == 2 || mode == 4) && (!cur || cur->getKind() < 2))
+        if ((mode == kQZDisplayPopup || mode == kQZDisplayExclusive) &&
+            (!cur || cur->getKind() < kQZWindowCaption))
             QZAppDispatchKey(cur, false);
         if (wParam == '-' && QZWindow::getCurrent())
             return DefWindowProcA(QZWindow::getCurrent()->getWindowRef(), message, wParam, lParam);

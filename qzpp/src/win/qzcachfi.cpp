@@ -1,3 +1,4 @@
+// Cached files: the raw file calls, the worker thread and the copy steps.
 #include "qzcachfi.h"
 #include "qzapp.h"
 #include "qzcachef.h"

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "qzapp.h"
 #include "qzappguard.h"
 #include "qzbitmap.h"
 #include "qzcanvas.h"
@@ -67,12 +68,8 @@ QZCanvas::QZCanvas(std::int32_t d) : depth(d) {
 }
 
 bool QZCanvas::usingDirectDraw() {
-#if __has_include("qzapp.h")
     return QZApp::usingDirectDraw() && QZApp::getApp() != nullptr &&
            QZApp::getApp()->getDirectDraw2() != nullptr;
-#else
-    return false;
-#endif
 }
 
 bool QZCanvas::surfaceReady() {

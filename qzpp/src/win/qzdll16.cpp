@@ -1,3 +1,4 @@
+// The resource table of a 16-bit resource library and the reader's look-ups on it.
 #include "qzdll16.h"
 
 #include "qzres.h"

@@ -1,3 +1,4 @@
+// Reading the header of a wave sound: RIFF WAVE or Macintosh 'snd ' format 1 or 2.
 #include "qzsndhdr.h"
 
 #include <cstring>

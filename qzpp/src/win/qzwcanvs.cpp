@@ -153,7 +153,7 @@ void QZWndCanvas::realizePalette(const win::PALETTEENTRY* entries) {
     if (usingDirectDraw() && depth == 8 && entries != nullptr && ddPalette != nullptr) {
         ddPalette->SetEntries(0, 0, 256, const_cast<win::PALETTEENTRY*>(entries));
     }
-    if (QZApp::getApp() != nullptr && QZApp::getApp()->getDisplayMode() == 4) {
+    if (QZApp::getApp() != nullptr && QZApp::getApp()->getDisplayMode() == kQZDisplayExclusive) {
         return; // exclusive full screen: the DirectDraw palette is the screen's
     }
     win::HDC d = win::GetDC(handle());
@@ -207,7 +207,7 @@ void QZWndCanvas::clipToWindow(QZRect& a, QZRect& b) {
 }
 
 bool QZWndCanvas::exclusive() {
-    return usingDirectDraw() && QZApp::getApp()->getDisplayMode() == 4;
+    return usingDirectDraw() && QZApp::getApp()->getDisplayMode() == kQZDisplayExclusive;
 }
 
 bool QZWndCanvas::makePrimary() {

@@ -3,6 +3,7 @@
 #include "qzwindow.h"
 
 #include <cstring>
+#include <optional>
 
 #include "qzapp.h"
 #include "qzcanvas.h"
@@ -129,7 +130,7 @@ QZWindow::QZWindow(const QZRect& rect, std::int32_t k, bool clientRect) {
         RegisterClassA(&wc);
     }
     QZApp* app = QZApp::getApp();
-    kind = QZApp::usingDirectDraw() ? 0 : k;
+    kind = QZApp::usingDirectDraw() ? kQZWindowPlain : k;
     QZRect r = rect;
     bool client = clientRect;
     if (QZApp::usingDirectDraw()) {
@@ -138,13 +139,13 @@ QZWindow::QZWindow(const QZRect& rect, std::int32_t k, bool clientRect) {
     }
     DWORD style = WS_CHILD | WS_CLIPSIBLINGS;
     switch (kind) {
-    case 1:
+    case kQZWindowBorder:
         style |= WS_BORDER;
         break;
-    case 2:
+    case kQZWindowCaption:
         style |= WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
         break;
-    case 3:
+    case kQZWindowSizeable:
         style |= WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX;
         break;
     default:
@@ -159,7 +160,7 @@ QZWindow::QZWindow(const QZRect& rect, std::int32_t k, bool clientRect) {
     // Long 0 holds the window (pointer-sized here), long 4 the signature.
     SetWindowLongPtrA(windowRef, 0, reinterpret_cast<LONG_PTR>(this));
     SetWindowLongA(windowRef, 4, static_cast<LONG>(kSignature));
-    if (kind == 2 || kind == 3) {
+    if (kind == kQZWindowCaption || kind == kQZWindowSizeable) {
         GetSystemMenu(windowRef, TRUE);
         HMENU m = GetSystemMenu(windowRef, FALSE);
         for (int n = GetMenuItemCount(m); n > 0; --n)
@@ -170,10 +171,10 @@ QZWindow::QZWindow(const QZRect& rect, std::int32_t k, bool clientRect) {
             bool grayed;
         };
         const Item items[] = {{SC_RESTORE, "&Restore", true},
-                              {SC_MOVE, "&Move", kind == 2},
-                              {SC_SIZE, "&Size", kind == 2},
+                              {SC_MOVE, "&Move", kind == kQZWindowCaption},
+                              {SC_SIZE, "&Size", kind == kQZWindowCaption},
                               {SC_MINIMIZE, "Mi&nimize", false},
-                              {SC_MAXIMIZE, "Ma&ximize", kind == 2},
+                              {SC_MAXIMIZE, "Ma&ximize", kind == kQZWindowCaption},
                               {0, nullptr, false},
                               {SC_CLOSE, "&Close           Ctrl-F4", false}};
         UINT pos = 0;
@@ -259,49 +260,49 @@ void QZWindow::callLink(int slot) {
 }
 
 void QZWindow::activate() {
-    callLink(0);
+    callLink(kQZLinkActivate);
 }
 void QZWindow::close() {
-    callLink(1);
+    callLink(kQZLinkClose);
 }
 void QZWindow::deactivate() {
-    callLink(2);
+    callLink(kQZLinkDeactivate);
 }
 void QZWindow::paint() {
-    callLink(3);
+    callLink(kQZLinkPaint);
 }
 void QZWindow::keyDown() {
-    callLink(4);
+    callLink(kQZLinkKeyDown);
 }
 void QZWindow::keyUp() {
-    callLink(5);
+    callLink(kQZLinkKeyUp);
 }
 void QZWindow::maximize() {
-    callLink(6);
+    callLink(kQZLinkMaximize);
 }
 void QZWindow::minimize() {
-    callLink(7);
+    callLink(kQZLinkMinimize);
 }
 void QZWindow::doubleClick() {
-    callLink(8);
+    callLink(kQZLinkDoubleClick);
 }
 void QZWindow::mouseDown() {
-    callLink(9);
+    callLink(kQZLinkMouseDown);
 }
 void QZWindow::mouseMove() {
-    callLink(10);
+    callLink(kQZLinkMouseMove);
 }
 void QZWindow::mouseUp() {
-    callLink(11);
+    callLink(kQZLinkMouseUp);
 }
 void QZWindow::move() {
-    callLink(12);
+    callLink(kQZLinkMove);
 }
 void QZWindow::restore() {
-    callLink(13);
+    callLink(kQZLinkRestore);
 }
 void QZWindow::size() {
-    callLink(14);
+    callLink(kQZLinkSize);
 }
 void QZWindow::update() {}
 
@@ -322,7 +323,10 @@ void QZWindow::gainActivation() {
     if (!active && IsWindowVisible(windowRef)) {
         if (!iconRestore && !iconMaximize) {
             QZCursor::current()->activate();
+            QZGuard guard(*this);
             activate();
+            if (!guard)
+                return; // its activate link deleted it
         }
         active = true;
     }
@@ -334,8 +338,11 @@ void QZWindow::loseActivation() {
         canvas->unrealizePalette();
     if (active) {
         if (!iconRestore && !iconMaximize) {
+            QZGuard guard(*this);
             deactivate();
             QZCursor::current()->deactivate();
+            if (!guard)
+                return; // its deactivate link deleted it
         }
         active = false;
     }
@@ -346,8 +353,12 @@ void QZWindow::activateWindow() {
     hidden = false;
     if (modal)
         return;
-    if (current && current != this)
+    if (current && current != this) {
+        QZGuard guard(*this);
         current->loseActivation();
+        if (!guard)
+            return; // the other window's deactivate link deleted this one
+    }
     current = this;
     if (IsIconic(windowRef))
         if (HWND t = iconTitleWindow())
@@ -404,7 +415,17 @@ void QZWindow::hide() {
         if (next)
             break;
     }
-    loseActivation();
+    {
+        QZGuard guard(*this);
+        std::optional<QZGuard> nextAlive;
+        if (next)
+            nextAlive.emplace(*next);
+        loseActivation();
+        if (next && !*nextAlive)
+            next = nullptr; // the deactivate link deleted it
+        if (!guard)
+            return; // deleted by its deactivate link, which made the next window current
+    }
     if (modal == this) {
         DefWindowProcA(appWindow(), WM_NCACTIVATE, TRUE, 0);
         modal = nullptr;
@@ -499,12 +520,12 @@ void QZWindow::setTitle(const char* text) {
 
 QZFrameMetrics QZWindow::frameMetrics() const {
     switch (kind) {
-    case 1:
+    case kQZWindowBorder:
         return {GetSystemMetrics(SM_CXBORDER), GetSystemMetrics(SM_CYBORDER), 0};
-    case 2:
+    case kQZWindowCaption:
         return {GetSystemMetrics(SM_CXBORDER) + 2, GetSystemMetrics(SM_CYBORDER) + 2,
                 GetSystemMetrics(SM_CYCAPTION)};
-    case 3:
+    case kQZWindowSizeable:
         return {GetSystemMetrics(SM_CXFRAME), GetSystemMetrics(SM_CYFRAME),
                 GetSystemMetrics(SM_CYCAPTION)};
     default:
@@ -648,7 +669,7 @@ LRESULT QZWindow::windowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPar
         return 0;
     }
     case WM_CLOSE:
-        if (w->kind == 2 || w->kind == 3)
+        if (w->kind == kQZWindowCaption || w->kind == kQZWindowSizeable)
             w->close();
         return 0;
     case WM_ERASEBKGND:
@@ -732,7 +753,8 @@ LRESULT QZWindow::windowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPar
             w->restore();
         }
         LRESULT r = 0;
-        if (!(cmd == SC_KEYMENU && LOWORD(static_cast<DWORD_PTR>(lParam)) == '-' && w->kind < 2) &&
+        if (!(cmd == SC_KEYMENU && LOWORD(static_cast<DWORD_PTR>(lParam)) == '-' &&
+              w->kind < kQZWindowCaption) &&
             QZWindow::fromHandle(hwnd))
             r = DefWindowProcA(hwnd, message, wParam, lParam);
         if (cmd == SC_MINIMIZE && QZWindow::fromHandle(hwnd)) {

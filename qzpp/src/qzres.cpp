@@ -1,3 +1,4 @@
+// Resource files and their resources.
 #include "qzres.h"
 #include "qzapp.h"
 

@@ -28,7 +28,6 @@ const bool gRegistered = (QZAppAddInitTerm(&gInitTerm), true);
 // QZSound
 
 QZList<QZLink> QZSound::pauseListeners;
-QZList<QZSound> QZSound::notifying;
 bool QZSound::devicePaused = false;
 std::uint32_t QZSound::devicePausedAt = 0;
 
@@ -38,8 +37,6 @@ QZSound::QZSound() {
 }
 
 QZSound::~QZSound() {
-    while (notifying.contains(this))
-        notifying.remove(this);
     delete startedLink;
     delete finishedLink;
     delete pausedLink;
@@ -75,12 +72,9 @@ void QZSound::setPlayCount(std::int32_t count) {
 }
 
 bool QZSound::notifyFinished() {
-    notifying.add(this);
+    QZGuard guard(*this);
     finished();
-    if (!notifying.contains(this))
-        return false; // deleted by its own notice
-    notifying.remove(this);
-    return true;
+    return guard.alive(); // false: deleted by its own notice
 }
 
 void QZSound::notifyPauseListeners(std::int32_t ms) {
@@ -121,7 +115,6 @@ void QZSound::stopAllSounds() {
 }
 
 void QZSound::clearClassLists() {
-    notifying.flush(false);
     pauseListeners.flush(false);
     devicePaused = false;
 }

@@ -1,3 +1,4 @@
+// The stream on a resource of a 16-bit resource library, and the library it keeps open.
 #include "qzapp.h"
 #include "qzcachef.h"
 #include "qzdll16.h"

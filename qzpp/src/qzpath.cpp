@@ -1,3 +1,4 @@
+// Search directories and the resolving of bare file names against them.
 #include "qzpath.h"
 #include "qzapp.h"
 

@@ -1,3 +1,4 @@
+// The resource manager: registered files, their text tables and the look-up of resources.
 #include "qzresmgr.h"
 
 #include "qzistream.h"

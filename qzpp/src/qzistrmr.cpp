@@ -1,3 +1,4 @@
+// The stream on a resource of a resource file.
 #include "qzistream.h"
 #include "qzreadutil.h"
 #include "qzres.h"

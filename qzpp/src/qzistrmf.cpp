@@ -1,3 +1,4 @@
+// The stream on a file, read through its cache when one exists.
 #include "qzapp.h"
 #include "qzcachef.h"
 #include "qzistream.h"

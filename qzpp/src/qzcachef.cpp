@@ -1,3 +1,4 @@
+// Cached files: the caches, their queue and background task, and their completion.
 #include "qzcachef.h"
 
 #include "qzapp.h"
@@ -22,8 +23,6 @@ std::vector<QZCachedFile*> gFiles; // in creation order
 std::vector<QZCachedFile*> gQueue; // ascending priority, equal ones in arrival order
 bool gSuspended = false;
 std::string gBaseDir;
-QZCachedFile* gCalling = nullptr; // the file whose completion link runs
-bool gCallingDeleted = false;
 QZTask* gTask = nullptr;
 
 } // namespace qzcache
@@ -161,10 +160,8 @@ QZCachedFile::~QZCachedFile() {
         win::DeleteFileA(destPath);
     delete[] destPath;
     std::erase(gFiles, this);
-    if (gCalling == this)
-        gCallingDeleted = true; // its link is deleted by the caller of the link
-    else
-        delete completionLink;
+    if (!inCompletion)
+        delete completionLink; // else the call that runs it deletes it afterwards
 }
 
 QZCachedFile* QZCachedFile::find(const char* fileName) {
@@ -343,19 +340,20 @@ void QZCachedFile::setBaseDirectory(const char* directory) {
 void QZCachedFile::callCompletion() {
     if (!completionLink)
         return;
-    // The link is kept aside while it runs, so that a handler that deletes this file does
-    // not delete the link during its own call.
+    // A handler that deletes this file leaves the link to the outermost call running it,
+    // which deletes it afterwards: no link goes during its own call.
     QZLink* link = completionLink;
-    QZCachedFile* outer = gCalling;
-    bool outerDeleted = gCallingDeleted;
-    gCalling = this;
-    gCallingDeleted = false;
+    const bool outermost = !inCompletion;
+    inCompletion = true;
+    QZGuard guard(*this);
     link->call();
-    bool deleted = gCallingDeleted;
-    gCalling = outer;
-    gCallingDeleted = outerDeleted;
-    if (deleted)
-        delete link;
+    if (!guard) {
+        if (outermost)
+            delete link;
+        return;
+    }
+    if (outermost)
+        inCompletion = false;
 }
 
 void QZCachedFile::copyMemoryNow() {

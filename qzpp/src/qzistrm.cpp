@@ -1,3 +1,4 @@
+// The input stream base and the stream over bytes in memory.
 #include "qzistream.h"
 
 #include "qzappguard.h"

@@ -1,3 +1,4 @@
+// Checks of the framework: the fatal report, its box and the process's end.
 #include "qzdebug.h"
 
 #include "win/msgbox.h"
