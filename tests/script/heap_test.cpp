@@ -181,8 +181,8 @@ TEST_F(Heap, ReleaseTrinketEmptiesEveryHolder) {
         if (c.alive)
             delete object;
     }
-    EXPECT_EQ(heap.releaseTrinket(new TestObject, false), 0) << "no holder";
-    TestObject::alive = 0;
+    TestObject unheld;
+    EXPECT_EQ(heap.releaseTrinket(&unheld, true), 0) << "no holder";
 }
 
 TEST_F(Heap, ObjectsDeletedElsewhereLeaveNoVariableHoldingThem) {
@@ -196,6 +196,17 @@ TEST_F(Heap, ObjectsDeletedElsewhereLeaveNoVariableHoldingThem) {
     EXPECT_EQ(var("borrower").getTrinket(), nullptr);
     EXPECT_EQ(heap.at(YHeap::kReceiver)->getTrinket(), nullptr);
     EXPECT_EQ(heap.valueOf("owner"), nullptr);
+}
+
+TEST_F(Heap, AHeapKeptAsideForgetsDyingObjectsToo) {
+    YHeap aside;
+    aside.setUp();
+    auto* object = new TestObject;
+    YVariable& v = *aside.at(aside.findOrAdd("kept"));
+    v.setTrinket(object);
+    delete object;
+    EXPECT_EQ(v.getTrinket(), nullptr);
+    EXPECT_TRUE(v.isEmpty());
 }
 
 TEST_F(Heap, DropTrinkets) {

@@ -1,6 +1,7 @@
 // The class registry: look-up, creation, creation handlers, argument splitting, and
 // component libraries from the program's own component folder.
 #include "qzscrptb.h"
+#include "qzsobexc.h"
 #include "testobject.h"
 #include "win/msgbox.h"
 
@@ -118,6 +119,13 @@ TEST_F(Registry, ComponentLibrariesLoadOnDemand) {
     QZSR::unloadComponents("TestComponent");
     EXPECT_EQ(QZSR::lookUp("TestComponent"), nullptr) << "unloading removes its record";
     EXPECT_FALSE(loaded("TestComponent"));
+    // The file name is matched without regard to case.
+    object = QZScriptableObject::create("testcomponent", QZScriptableObject::argsEnd);
+    ASSERT_NE(object, nullptr);
+    EXPECT_STREQ(object->getClassName(), "TestComponent");
+    delete object;
+    QZSR::unloadComponents(nullptr);
+    EXPECT_FALSE(loaded("TestComponent"));
 }
 
 TEST_F(Registry, ALibraryThatRegistersNothingIsReportedAndUnloaded) {
@@ -226,6 +234,22 @@ TEST_F(Registry, CreateFromStringSplitsAtBlanks) {
     EXPECT_EQ(args(), (std::vector<std::string>{std::string(300, 'x'), "y"}));
     EXPECT_EQ(QZScriptableObject::createFromString("TestClass", nullptr), nullptr);
     EXPECT_EQ(QZScriptableObject::createFromString(nullptr, "a"), nullptr);
+}
+
+TEST_F(Registry, DestroyedRecordsLeaveTheSharedStateUsable) {
+    QZSobExceptionPostMessage("kept", nullptr);
+    {
+        QZSR passing("PassingClass", makeTestObject);
+        ASSERT_TRUE(QZSR::find("PassingClass"));
+        QZScriptableObject::clearArgs();
+        QZScriptableObject::pushArg("still");
+    }
+    EXPECT_EQ(QZSR::lastFound, nullptr);
+    EXPECT_FALSE(QZSR::find("PassingClass"));
+    QZScriptableObject::rewindArgs();
+    EXPECT_STREQ(QZScriptableObject::nextArg(), "still");
+    ASSERT_NE(gQZSobException, nullptr);
+    EXPECT_STREQ(gQZSobException->getText(), "kept");
 }
 
 } // namespace

@@ -174,6 +174,24 @@ TEST_F(Values, CompoundNamesResolveAtRunTime) {
     EXPECT_EQ(var("x").getString(), "base");
 }
 
+TEST_F(Values, ResolvedTextsAndTheirTargets) {
+    var("x.3").set("three");
+    var("i").set("3");
+    std::string out;
+    EXPECT_EQ(var("x.i").resolveText(out), heap.indexOf("x.3"));
+    EXPECT_EQ(out, "three");
+    EXPECT_EQ(var("'quoted'").resolveText(out), -6);
+    EXPECT_EQ(out, "quoted");
+    // Two texts read from other forms stay valid at a time.
+    const char* first = var("'one'").getText();
+    const char* second = var("'two'").getText();
+    EXPECT_STREQ(first, "one");
+    EXPECT_STREQ(second, "two");
+    std::int32_t length = 0;
+    EXPECT_STREQ(var("x.i").getText(&length), "three");
+    EXPECT_EQ(length, 5);
+}
+
 TEST_F(Values, Substrings) {
     var("s").set("abcdef");
     var("n").set("2");
@@ -230,6 +248,8 @@ TEST_F(Values, Expressions) {
         {"10-4-3", "3"},
         {"2*3-4*5", "-14"},
         {"-a", "-5"},
+        {"-", "-"}, // only a dropped operator: the word itself
+        {"!", "!"},
         {"'abc'<'abd'", "1"},
         {"'10'<'9'", "0"},
         {"'b'>'a'", "1"},

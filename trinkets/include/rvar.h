@@ -144,7 +144,7 @@ public:
     // Room added whenever the table is full.
     static constexpr std::int32_t kGrowth = 128;
 
-    YHeap() = default;
+    YHeap();
     YHeap(const YHeap&) = delete;
     YHeap& operator=(const YHeap&) = delete;
     ~YHeap();
@@ -189,7 +189,7 @@ public:
     std::int32_t releaseTrinket(QZScriptableObject* trinket, bool deleteIt);
     // Empties every variable holding the trinket, deleting nothing (the object is dying).
     void forgetTrinket(QZScriptableObject* trinket);
-    // What every scriptable object's destructor calls: the heap (while it exists) forgets it.
+    // What every scriptable object's destructor calls: every heap that exists forgets it.
     static void forgetDying(QZScriptableObject* trinket);
     // The name of the first owner of the trinket, or null; every further owner is reported.
     const char* checkSharedTrinket(QZScriptableObject* trinket, std::int32_t* index = nullptr);

@@ -28,8 +28,9 @@ public:
         calls.clear();
         for (const char* a = nextArg(); *a; a = nextArg())
             calls.push_back(a);
-        if (action)
-            action(this);
+        // A copy: the action may delete this object, and the action with it.
+        if (auto run = action)
+            run(this);
     }
 
     static int alive;

@@ -59,16 +59,30 @@ std::string_view componentClass(std::string_view name) {
     return isIdentifier(cls) ? cls : std::string_view{};
 }
 
-// Loads <folder>/<cls>.qcm; answers the handle or null.
+// Loads <folder>/<cls>.qcm, the file name matched without regard to case as every file name
+// of the program is; answers the handle or null.
 void* openComponent(std::string_view cls) {
     const std::string folder = QZSR::componentFolder();
     if (folder.empty())
         return nullptr;
-    std::string path = folder;
-    path += '/';
-    path += cls;
-    path += kExtension;
-    return dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    std::string file(cls);
+    file += kExtension;
+    if (void* module = dlopen((folder + '/' + file).c_str(), RTLD_NOW | RTLD_LOCAL))
+        return module;
+    std::vector<std::string> matches;
+    if (DIR* dir = opendir(folder.c_str())) {
+        while (const dirent* entry = readdir(dir)) {
+            if (sameBlind(entry->d_name, file))
+                matches.emplace_back(entry->d_name);
+        }
+        closedir(dir);
+    }
+    std::sort(matches.begin(), matches.end());
+    for (const std::string& match : matches) {
+        if (void* module = dlopen((folder + '/' + match).c_str(), RTLD_NOW | RTLD_LOCAL))
+            return module;
+    }
+    return nullptr;
 }
 
 void loadOne(std::string_view cls) {

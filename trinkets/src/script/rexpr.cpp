@@ -160,6 +160,19 @@ std::int32_t YHeap::compileExpression(const char* text, std::int32_t length) {
     }
     code.assign(compiler.pushed.rbegin(), compiler.pushed.rend());
     codeOperands = std::move(compiler.operands);
+    if (code.front() != 's' && codeOperands.empty()) {
+        // Only dropped operators ("-", "!"): the word stands for itself.
+        const std::int32_t index =
+            findOrAdd(std::string_view(text, static_cast<std::size_t>(length)));
+        code = "t";
+        codeOperands.push_back(static_cast<std::int16_t>(index));
+        if (index > 32767) {
+            code.clear();
+            codeOperands.clear();
+            scriptError = 2;
+            return 2;
+        }
+    }
     return 0;
 }
 

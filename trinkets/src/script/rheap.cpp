@@ -4,14 +4,17 @@
 #include "rvar.h"
 #include "ynumber.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
 
-// The one heap, made on first use; false again once it has been destroyed at exit, so that
-// objects dying later find no heap.
-YHeap* theHeap = nullptr;
-bool heapAlive = false;
+// Every heap that exists (the one instance, and any a caller keeps aside): an object that
+// dies is forgotten by all of them. Lives to the end of the process.
+std::vector<YHeap*>& liveHeaps() {
+    static auto* heaps = new std::vector<YHeap*>;
+    return *heaps;
+}
 
 void appendLE(std::string& out, std::uint32_t value, int bytes) {
     for (int i = 0; i < bytes; ++i)
@@ -29,24 +32,24 @@ void appendText(std::string& out, const std::string& text, bool present) {
 
 } // namespace
 
+YHeap::YHeap() {
+    liveHeaps().push_back(this);
+}
+
 YHeap::~YHeap() {
     clear();
-    if (this == theHeap)
-        heapAlive = false;
+    std::vector<YHeap*>& heaps = liveHeaps();
+    heaps.erase(std::remove(heaps.begin(), heaps.end(), this), heaps.end());
 }
 
 YHeap& YHeap::instance() {
     static YHeap heap;
-    if (theHeap == nullptr) {
-        theHeap = &heap;
-        heapAlive = true;
-    }
     return heap;
 }
 
 void YHeap::forgetDying(QZScriptableObject* trinket) {
-    if (heapAlive)
-        theHeap->forgetTrinket(trinket);
+    for (YHeap* heap : liveHeaps())
+        heap->forgetTrinket(trinket);
 }
 
 void YHeap::setUp() {

@@ -41,6 +41,15 @@ std::size_t readDouble(std::string_view text, double& value) {
     }
     if (digits == 0)
         return 0;
+    // The common case, a short integer, needs no general conversion.
+    if (i - mantissa == digits && digits <= 15 &&
+        (i == text.size() || (text[i] != 'e' && text[i] != 'E'))) {
+        std::int64_t whole = 0;
+        for (std::size_t k = mantissa; k < i; ++k)
+            whole = whole * 10 + (text[k] - '0');
+        value = static_cast<double>(negative ? -whole : whole);
+        return i;
+    }
     if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
         std::size_t j = i + 1;
         if (j < text.size() && (text[j] == '+' || text[j] == '-'))
@@ -110,7 +119,8 @@ std::int32_t toInt(std::string_view text) {
 void appendInt(std::string& out, std::int64_t value) {
     char buffer[24];
     const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    out.append(buffer, result.ptr);
+    if (result.ec == std::errc())
+        out.append(buffer, result.ptr);
 }
 
 void appendDouble(std::string& out, double value) {
@@ -118,7 +128,8 @@ void appendDouble(std::string& out, double value) {
     char buffer[40];
     const auto result =
         std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 15);
-    out.append(buffer, result.ptr);
+    if (result.ec == std::errc())
+        out.append(buffer, result.ptr);
 }
 
 std::string formatInt(std::int64_t value) {
