@@ -146,7 +146,9 @@ public:
     void leaveInterrupt();
     bool push(std::int32_t index);
     std::int32_t pop();
+    // Appends the text and a line end to debug.txt in the current folder (or the file set).
     static void writeDebug(const char* text);
+    static void setDebugFile(const char* path);
 
     // ---- events and names -----------------------------------------------------------
     static void removeHandlers(QZScriptableObject* trinket, const char* eventName);

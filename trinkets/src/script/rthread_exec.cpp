@@ -77,8 +77,19 @@ bool yCodeAddress(const std::vector<YInstruction>& code, const std::string& text
     return true;
 }
 
+namespace {
+std::string& debugFile() {
+    static auto* path = new std::string("debug.txt");
+    return *path;
+}
+} // namespace
+
+void YThread::setDebugFile(const char* path) {
+    debugFile() = path && *path ? path : "debug.txt";
+}
+
 void YThread::writeDebug(const char* text) {
-    std::FILE* f = std::fopen("debug.txt", "a");
+    std::FILE* f = std::fopen(debugFile().c_str(), "a");
     if (!f)
         return;
     std::fprintf(f, "%s\n", text ? text : "");
@@ -254,9 +265,10 @@ void YThread::execute(const YInstruction& in) {
             condition = 1;
             d = "eternal loop";
         } else {
-            std::string t = yheap::text(o[0]);
-            condition = startsWith(t, '0') ? 0 : 1;
-            d = fmt("condition [%s] is %s", t.c_str(), condition ? "true" : "false");
+            condition = yheap::firstChar(o[0]) == '0' ? 0 : 1;
+            if (tracing)
+                d = fmt("condition [%s] is %s", yheap::text(o[0]).c_str(),
+                        condition ? "true" : "false");
         }
         break;
     }
@@ -510,9 +522,10 @@ void YThread::execLoopIteration(std::int32_t list, std::string& d) {
             condition = 1;
             d = "eternal loop";
         } else {
-            std::string t = yheap::text(o[0]);
-            condition = startsWith(t, '0') ? 0 : 1;
-            d = fmt("condition [%s] is %s", t.c_str(), condition ? "true" : "false");
+            condition = yheap::firstChar(o[0]) == '0' ? 0 : 1;
+            if (tracing)
+                d = fmt("condition [%s] is %s", yheap::text(o[0]).c_str(),
+                        condition ? "true" : "false");
         }
         return;
     }
@@ -539,7 +552,8 @@ void YThread::execLoopIteration(std::int32_t list, std::string& d) {
             condition = l.direction > 0 ? (l.counter < l.target) : (l.counter > l.target);
         }
     }
-    d = fmt("counter %s=%d target=%d", yheap::name(var).c_str(), l.counter, l.target);
+    if (tracing)
+        d = fmt("counter %s=%d target=%d", yheap::name(var).c_str(), l.counter, l.target);
 }
 
 bool YThread::execJump(std::int32_t target, std::string& d) {
@@ -548,10 +562,13 @@ bool YThread::execJump(std::int32_t target, std::string& d) {
         return false;
     }
     if (loopLevel >= 0 && target == loops[static_cast<std::size_t>(loopLevel)].exitPc) {
-        d = fmt("leaving a loop nested %d jumping ", loopLevel);
+        if (tracing)
+            d = fmt("leaving a loop nested %d jumping ", loopLevel);
         --loopLevel;
     }
     pc = target;
+    if (!tracing)
+        return true;
     const YInstruction& to = code[static_cast<std::size_t>(target)];
     const char* name = YTraceName(to.op);
     if (to.op == kOpJump || to.op == kOpLoopIteration || !name)
@@ -598,8 +615,10 @@ void YThread::execAssign(std::int32_t list, std::string& d) {
         yheap::empty(target, true);
     } else {
         std::int32_t source = o[1];
-        std::string sourceName = yheap::name(source);
-        if (yheap::isPlainEmpty(source) && yobj::isClass(sourceName)) {
+        std::string sourceName;
+        if (yheap::isPlainEmpty(source))
+            sourceName = yheap::name(source);
+        if (!sourceName.empty() && yobj::isClass(sourceName)) {
             yobj::clearArgs();
             for (std::int32_t i = 2; i < o.n; ++i)
                 yobj::pushArg(yheap::text(o[i]));

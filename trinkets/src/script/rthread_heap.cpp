@@ -76,6 +76,15 @@ std::string text(std::int32_t index) {
     return v ? v->getString() : std::string();
 }
 
+char firstChar(std::int32_t index) {
+    YVariable* v = heap().at(index);
+    if (!v)
+        return 0;
+    std::int32_t length = 0;
+    const char* t = v->getText(&length);
+    return t && length > 0 ? t[0] : 0;
+}
+
 std::int32_t resolve(std::int32_t index) {
     YVariable* v = heap().at(index);
     if (!v || v->kind != YVariable::kCompound)

@@ -78,6 +78,8 @@ std::string name(std::int32_t index);
 std::int32_t kind(std::int32_t index);
 // The value text (a compound name resolved).
 std::string text(std::int32_t index);
+// The first byte of the value text, 0 for an empty text.
+char firstChar(std::int32_t index);
 // The variable a compound name names now; the index itself otherwise.
 std::int32_t resolve(std::int32_t index);
 bool isPlainEmpty(std::int32_t index);

@@ -70,6 +70,15 @@ void runAllThunk(void*) {
     YThread::runAll();
 }
 
+// The heap is shared: it is emptied for a load only when no other thread has a script in it
+// (their code refers to its variables by index).
+bool aloneInHeap(const YThread* self) {
+    for (const YThread* t : yModule().threads)
+        if (t != self && t->loaded)
+            return false;
+    return true;
+}
+
 // The one heap kept aside while a new script compiles into a fresh one.
 YHeap& stash() {
     static YHeap* h = new YHeap();
@@ -223,10 +232,12 @@ bool YThread::load(const char* name) {
     if (scriptName.empty())
         return false;
     returnStack.assign(static_cast<std::size_t>(kReturnStackSize), 0);
-    // Every load starts with a fresh heap.
-    deleteAllRecords();
-    yheap::clear();
-    yheap::setUp();
+    // A load starts with a fresh heap unless other threads use it.
+    if (aloneInHeap(this)) {
+        deleteAllRecords();
+        yheap::clear();
+        yheap::setUp();
+    }
     loaded = loadFileAndCompile(scriptName.c_str()) ? 1 : 0;
     if (!loaded) {
         code.clear();
@@ -242,11 +253,18 @@ void YThread::clearEvents() {
 
 void YThread::unload() {
     if (loaded) {
-        clearEvents();
+        running = 0;
+        if (aloneInHeap(this)) {
+            deleteAllRecords();
+            code.clear();
+            operands.clear();
+            yheap::clear();
+            yheap::setUp();
+        } else {
+            deleteRecords([this](eventRecord* r) { return r->thread == this; });
+        }
         code.clear();
         operands.clear();
-        yheap::clear();
-        yheap::setUp();
         loaded = 0;
     }
     if (unloadedLink)
@@ -256,6 +274,33 @@ void YThread::unload() {
 // ---- script switching ----------------------------------------------------------------
 
 bool YThread::switchTo(const std::string& name) {
+    if (!aloneInHeap(this)) {
+        // Other threads keep the heap: compile into it and keep the old code on failure.
+        std::vector<YInstruction> oldCode = std::move(code);
+        std::vector<std::int16_t> oldOperands = std::move(operands);
+        std::int32_t oldPc = pc, oldCount = instructionCount, oldEntries = operandEntryCount;
+        if (!loadFileAndCompile(name.c_str())) {
+            code = std::move(oldCode);
+            operands = std::move(oldOperands);
+            pc = oldPc;
+            instructionCount = oldCount;
+            operandEntryCount = oldEntries;
+            return false;
+        }
+        deleteRecords([this](eventRecord* r) { return r->thread == this; });
+        std::vector<YInstruction> newCode = std::move(code);
+        std::vector<std::int16_t> newOperands = std::move(operands);
+        std::vector<std::string> keptStack = std::move(scriptStack);
+        resetFields();
+        scriptStack = std::move(keptStack);
+        code = std::move(newCode);
+        operands = std::move(newOperands);
+        instructionCount = static_cast<std::int32_t>(code.size());
+        operandEntryCount = static_cast<std::int32_t>(operands.size());
+        scriptName = name;
+        loaded = 1;
+        return true;
+    }
     // The new script compiles into a fresh heap; the old one stays until it succeeded.
     YHeap& live = YHeap::instance();
     live.swap(stash());

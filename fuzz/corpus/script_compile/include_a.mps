@@ -1,0 +1,3 @@
+say in a
+include include_b.mps
+say a again

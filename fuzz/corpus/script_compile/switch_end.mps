@@ -1,0 +1,4 @@
+yield off
+say in end
+drop script stack
+exit

@@ -1,0 +1,310 @@
+// Compiled scripts (both byte orders, validation of everything read), the registry of global
+// functions and the script file dialog.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "qzlink.h"
+#include "rvar.h"
+#include "scripttest.h"
+#include "win/commdlg.h"
+
+namespace {
+
+using scripttest::debugLines;
+using scripttest::readFile;
+using scripttest::ScriptTest;
+using scripttest::writeFile;
+using Lines = std::vector<std::string>;
+
+const char kSample[] = "yield off\n"
+                       "x=5\n"
+                       "y=x*2+1\n"
+                       "d=7/2\n"
+                       "s='hello world'\n"
+                       "say s|1|5 s||5 y d\n"
+                       "c=[red green]\n"
+                       "i=2\n"
+                       "say c.i c.1\n"
+                       "procedure p a\n"
+                       "[\n"
+                       " say 'in p' a\n"
+                       "]\n"
+                       "for k 1 3\n"
+                       "[\n"
+                       " if k=2\n"
+                       "  continue\n"
+                       " call p k\n"
+                       "]\n";
+
+const Lines kSampleOutput = {"hello world 11 3.5", "green] red", "in p 1", "in p 3"};
+
+// Rewrites a compiled file of tag 2 as the other byte order (tag 1).
+std::string swapped(const std::string& in) {
+    std::string out = in;
+    std::size_t at = 1;
+    auto swap16 = [&] {
+        std::swap(out[at], out[at + 1]);
+        at += 2;
+    };
+    auto read32 = [&](std::size_t p) {
+        std::uint32_t v = 0;
+        for (int i = 3; i >= 0; --i)
+            v = (v << 8) | static_cast<unsigned char>(in[p + static_cast<std::size_t>(i)]);
+        return static_cast<std::int32_t>(v);
+    };
+    auto swap32 = [&] {
+        std::int32_t v = read32(at);
+        std::swap(out[at], out[at + 3]);
+        std::swap(out[at + 1], out[at + 2]);
+        at += 4;
+        return v;
+    };
+    out[0] = 1;
+    std::int32_t n = swap32();
+    for (std::int32_t i = 0; i < n; ++i) {
+        ++at;
+        swap16();
+    }
+    std::int32_t m = swap32();
+    for (std::int32_t i = 0; i < m; ++i)
+        swap16();
+    std::int32_t v = swap32();
+    for (std::int32_t i = 3; i < v; ++i) {
+        swap32(); // kind
+        std::int32_t type = swap32();
+        if (type == 3)
+            swap32();
+        if (type == 4) {
+            std::int32_t len =
+                static_cast<unsigned char>(in[at]) | (static_cast<unsigned char>(in[at + 1]) << 8);
+            swap16();
+            at += static_cast<std::size_t>(len);
+        }
+        for (int f = 0; f < 4; ++f)
+            swap32();
+        for (int s = 0; s < 2; ++s) {
+            std::int32_t len = swap32();
+            if (len > 0)
+                at += static_cast<std::size_t>(len);
+        }
+        std::int32_t k = swap32();
+        for (std::int32_t j = 0; j < k; ++j)
+            swap16();
+    }
+    EXPECT_EQ(at, in.size());
+    return out;
+}
+
+class Compiled : public ScriptTest {
+protected:
+    // Loads a file as a new thread and runs it; the say lines, or the report when refused.
+    Lines runFile(const std::string& name) {
+        std::remove("debug.txt");
+        threads.clear();
+        threads.push_back(std::make_unique<YThread>(name.c_str(), nullptr));
+        YThread& t = *threads.back();
+        if (!t.loaded)
+            return {"REFUSED: " + YThread::lastReport().message};
+        t.start();
+        passes(3);
+        return debugLines();
+    }
+    std::string compiledSample() {
+        writeFile("sample.mps", kSample);
+        threads.clear();
+        threads.push_back(std::make_unique<YThread>("sample.mps", nullptr));
+        EXPECT_TRUE(threads.back()->saveCompiled("sample.bin"));
+        return readFile("sample.bin");
+    }
+};
+
+TEST_F(Compiled, RoundTripInBothByteOrders) {
+    writeFile("sample.mps", kSample);
+    EXPECT_EQ(runFile("sample.mps"), kSampleOutput);
+    std::string code = scripttools::disassemble(*threads.back());
+    std::string bytes = compiledSample();
+    ASSERT_EQ(bytes[0], 2);
+    EXPECT_EQ(runFile("sample.bin"), kSampleOutput);
+    EXPECT_EQ(scripttools::disassemble(*threads.back()), code);
+    writeFile("swapped.bin", swapped(bytes));
+    EXPECT_EQ(runFile("swapped.bin"), kSampleOutput);
+    // Written again before it runs, the loaded script gives the same file.
+    threads.clear();
+    threads.push_back(std::make_unique<YThread>("swapped.bin", nullptr));
+    ASSERT_TRUE(threads.back()->saveCompiled("again.bin"));
+    EXPECT_EQ(readFile("again.bin"), bytes);
+}
+
+TEST_F(Compiled, AVariableSavedHoldingAnObjectReadsBackEmpty) {
+    writeFile("obj.mps", "m=Mock m\nsay m\n");
+    threads.push_back(std::make_unique<YThread>("obj.mps", nullptr));
+    threads.back()->start();
+    passes(2);
+    ASSERT_NE(YHeap::instance().valueOf("m"), nullptr);
+    ASSERT_TRUE(threads.back()->saveCompiled("obj.bin"));
+    threads.clear();
+    threads.push_back(std::make_unique<YThread>("obj.bin", nullptr));
+    ASSERT_TRUE(threads.back()->loaded);
+    EXPECT_EQ(YHeap::instance().valueOf("m"), nullptr);
+    EXPECT_EQ(var("m"), "m");
+}
+
+TEST_F(Compiled, EveryCutOfAFileIsRefused) {
+    std::string bytes = compiledSample();
+    for (std::size_t n = 1; n < bytes.size(); ++n) {
+        writeFile("cut.bin", bytes.substr(0, n));
+        threads.clear();
+        threads.push_back(std::make_unique<YThread>("cut.bin", nullptr));
+        // A cut inside the variable records may still be whole for fewer records than V
+        // says: never.
+        EXPECT_FALSE(threads.back()->loaded) << n;
+    }
+}
+
+TEST_F(Compiled, DamagedFilesAreRefusedWithAReason) {
+    std::string bytes = compiledSample();
+    auto put16 = [](std::string& s, std::size_t at, std::int32_t v) {
+        s[at] = static_cast<char>(v & 0xFF);
+        s[at + 1] = static_cast<char>((v >> 8) & 0xFF);
+    };
+    auto put32 = [](std::string& s, std::size_t at, std::int32_t v) {
+        for (int i = 0; i < 4; ++i)
+            s[at + static_cast<std::size_t>(i)] = static_cast<char>((v >> (8 * i)) & 0xFF);
+    };
+    std::int32_t n =
+        static_cast<unsigned char>(bytes[1]) | (static_cast<unsigned char>(bytes[2]) << 8);
+    std::size_t ops = 5 + 3 * static_cast<std::size_t>(n);
+    // Find a jump and an operand list in the sample's code.
+    std::size_t jump = 0, list = 0;
+    for (std::int32_t i = 0; i < n; ++i) {
+        std::uint8_t op = static_cast<std::uint8_t>(bytes[5 + 3 * static_cast<std::size_t>(i)]);
+        if (op == kOpJump && !jump)
+            jump = 5 + 3 * static_cast<std::size_t>(i);
+        if (op == kOpSay && !list)
+            list = 5 + 3 * static_cast<std::size_t>(i);
+    }
+    ASSERT_NE(jump, 0u);
+    ASSERT_NE(list, 0u);
+    std::int32_t m =
+        static_cast<unsigned char>(bytes[ops]) | (static_cast<unsigned char>(bytes[ops + 1]) << 8);
+    std::size_t vcount = ops + 4 + 2 * static_cast<std::size_t>(m);
+    struct Case {
+        const char* name;
+        std::string bytes;
+        const char* reason;
+    };
+    std::vector<Case> cases;
+    auto damaged = [&](const char* name, const char* reason, auto edit) {
+        std::string b = bytes;
+        edit(b);
+        cases.push_back({name, b, reason});
+    };
+    damaged("huge instruction count", "bad instruction count",
+            [&](std::string& b) { put32(b, 1, 0x7FFFFFFF); });
+    damaged("negative instruction count", "bad instruction count",
+            [&](std::string& b) { put32(b, 1, -1); });
+    damaged("unknown opcode", "unknown opcode",
+            [&](std::string& b) { b[5] = static_cast<char>(99); });
+    damaged("jump out of the code", "jump out of the code",
+            [&](std::string& b) { put16(b, jump + 1, 30000); });
+    damaged("list out of range", "operand list out of range",
+            [&](std::string& b) { put16(b, list + 1, 32000); });
+    damaged("list not terminated", "operand list not terminated",
+            [&](std::string& b) { put16(b, ops + 4 + 2 * static_cast<std::size_t>(m - 1), 3); });
+    damaged("operand out of range", "operand names no variable",
+            [&](std::string& b) { put16(b, ops + 4 + 6, 9999); });
+    damaged("huge operand count", "bad operand count",
+            [&](std::string& b) { put32(b, ops, 0x40000000); });
+    damaged("huge variable count", "bad variable count",
+            [&](std::string& b) { put32(b, vcount, 1000000); });
+    damaged("unknown kind", "unknown variable kind or type",
+            [&](std::string& b) { put32(b, vcount + 4, 9); });
+    for (const Case& c : cases) {
+        writeFile("bad.bin", c.bytes);
+        Lines got = runFile("bad.bin");
+        ASSERT_EQ(got.size(), 1u) << c.name;
+        EXPECT_EQ(got[0].rfind(std::string("REFUSED: Bad compiled script bad.bin: ") + c.reason, 0),
+                  0u)
+            << c.name << ": " << got[0];
+    }
+}
+
+TEST_F(Compiled, AliasCyclesAreRefused) {
+    // Two variables after the fixed three, each an alias of the other.
+    std::string b;
+    auto p32 = [&](std::int32_t v) {
+        for (int i = 0; i < 4; ++i)
+            b.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+    };
+    auto p16 = [&](std::int32_t v) {
+        b.push_back(static_cast<char>(v & 0xFF));
+        b.push_back(static_cast<char>((v >> 8) & 0xFF));
+    };
+    b.push_back(2);
+    p32(0); // no instructions
+    p32(4);
+    p16(0), p16(1), p16(2), p16(-1);
+    p32(5);
+    for (std::int32_t i = 0; i < 2; ++i) {
+        p32(0), p32(0);                       // plain, empty
+        p32(0), p32(4 - i), p32(-1), p32(-1); // highest element, alias target, length, alias
+        p32(1), b.push_back(i ? 'b' : 'a');
+        p32(-1), p32(-1);
+    }
+    writeFile("alias.bin", b);
+    EXPECT_EQ(runFile("alias.bin"),
+              Lines{"REFUSED: Bad compiled script alias.bin: alias chain loops"});
+}
+
+TEST_F(Compiled, RegistryKeepsTheFirstRegistrationInOrder) {
+    static int calls = 0;
+    QZLinkToFct first([](void*) { calls += 1; });
+    QZLinkToFct second([](void*) { calls += 100; });
+    YThread::addKeyword("ZTest", &first);
+    YThread::addKeyword("ZTest", &second);
+    YThread::addKeyword(nullptr, &first);
+    ASSERT_NE(YThread::findKeyword("ZTest"), nullptr);
+    EXPECT_EQ(YThread::findKeyword("ztest"), nullptr);
+    YThread::findKeyword("ZTest")->link->call();
+    EXPECT_EQ(calls, 1);
+    std::vector<std::string> names;
+    for (const char* n = YThread::firstKeyword(); n; n = YThread::nextKeyword())
+        names.push_back(n);
+    ASSERT_GE(names.size(), 7u);
+    EXPECT_EQ(names.front(), "Echo"); // the mocks came first
+    EXPECT_EQ(names.back(), "ZTest");
+}
+
+TEST_F(Compiled, TheScriptDialog) {
+    win::clearFileDialogAnswers();
+    static std::string title;
+    static win::DWORD flags = 0;
+    static std::string initial;
+    win::FileDialogHandler old =
+        win::setFileDialogHandler([](const win::OPENFILENAMEA& o, bool, std::string& path) {
+            title = o.lpstrTitle;
+            flags = o.Flags;
+            initial = o.lpstrFile;
+            path = "picked.mps";
+            return true;
+        });
+    std::string name;
+    YThread::chooseScriptFile(name, 0);
+    EXPECT_EQ(name, "picked.mps");
+    EXPECT_EQ(title, "Script");
+    EXPECT_EQ(flags, 0x804u);
+    EXPECT_EQ(initial, "*.mps");
+    // A load without a name asks the dialog.
+    writeFile("picked.mps", "say picked\n");
+    threads.push_back(std::make_unique<YThread>(nullptr, nullptr));
+    EXPECT_TRUE(threads.back()->loaded);
+    EXPECT_EQ(threads.back()->scriptName, "picked.mps");
+    win::setFileDialogHandler(old);
+    YThread::chooseScriptFile(name, 1); // no answer: cancelled
+    EXPECT_EQ(name, "");
+}
+
+} // namespace

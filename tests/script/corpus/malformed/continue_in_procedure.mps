@@ -1,0 +1,7 @@
+for i 1 2
+[
+  procedure p
+  [
+    continue
+  ]
+]

@@ -1,0 +1,5 @@
+if a
+  say b
+say c
+else
+  say d

@@ -1,0 +1,2 @@
+say x
+include include_ping.mps

@@ -1,0 +1,3 @@
+yield off
+say in sub visits
+relay switch_end.mps

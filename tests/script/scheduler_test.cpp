@@ -1,0 +1,239 @@
+// Threads and the scheduler on the virtual clock: ticks and timers, pause and wait, event
+// handlers as interrupts, script switching, synchronous play and the instruction budget.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "qzapp.h"
+#include "qzlink.h"
+#include "qzscrptb.h"
+#include "qztask.h"
+#include "rvar.h"
+#include "scripttest.h"
+
+namespace {
+
+using scripttest::debugLines;
+using scripttest::ScriptTest;
+using scripttest::writeFile;
+using Lines = std::vector<std::string>;
+
+QZScriptableObject* object(const char* name) {
+    return YHeap::instance().valueOf(name);
+}
+
+long count(const std::string& line) {
+    Lines d = debugLines();
+    return std::count(d.begin(), d.end(), line);
+}
+
+bool said(const std::string& line) {
+    Lines d = debugLines();
+    return std::find(d.begin(), d.end(), line) != d.end();
+}
+
+class Scheduler : public ScriptTest {};
+
+TEST_F(Scheduler, TheTaskRunsInTheApplicationsListWhileAThreadExists) {
+    YThread* t = thread("say a\n");
+    ASSERT_TRUE(t->loaded);
+    const QZTask* found = nullptr;
+    for (const QZListElement<QZTask>* e = QZApp::getApp()->getTaskList().getHead(); e; e = e->next)
+        found = e->data;
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(found->getPriority(), 0u);
+    threads.clear();
+    EXPECT_EQ(QZApp::getApp()->getTaskList().getHead(), nullptr);
+}
+
+TEST_F(Scheduler, ScheduleFiresOnceAtThe19thTickAndIdleRepeats) {
+    thread("schedule 2 fired\nidle 1 idled\nwait\nprocedure fired\n[\n say 'schedule'\n]\n"
+           "procedure idled\n[\n say 'idle'\n]\n");
+    pass(101); // the first pass only starts the tick clock; "schedule" runs
+    pass(101); // tick 1; "idle" runs
+    int idles = 0;
+    for (int tick = 2; tick <= 40; ++tick) {
+        pass(101);
+        Lines d = debugLines();
+        bool fired = std::find(d.begin(), d.end(), "schedule") != d.end();
+        EXPECT_EQ(fired, tick >= 19) << "tick " << tick;
+        idles = static_cast<int>(std::count(d.begin(), d.end(), "idle"));
+    }
+    // The idle timer was set at tick 1 and fires at every 10th tick after it.
+    EXPECT_EQ(idles, 3);
+    EXPECT_EQ(count("schedule"), 1);
+}
+
+TEST_F(Scheduler, TicksNeedMoreThan100Milliseconds) {
+    thread("idle 0.2 p\nwait\nprocedure p\n[\n say 'idle'\n]\n");
+    pass(100);
+    for (int i = 0; i < 8; ++i)
+        pass(100); // passes exactly 100 ms apart: a tick every second pass
+    // 0.2 s is 1 tick, so the handler runs at every 2nd tick: ticks 2 and 4.
+    EXPECT_EQ(count("idle"), 2);
+}
+
+TEST_F(Scheduler, PauseWaits900MillisecondsPerSecondAndHandlersRunMeanwhile) {
+    YThread* t = thread("m=Mock m\nset m mouseDown clicked\npause 2\nsay after\n"
+                        "procedure clicked\n[\n say 'clicked'\n]\n");
+    passes(3); // m, set, pause (at 31 ms)
+    std::uint32_t paused = host->now;
+    pass(500);
+    object("m")->fireEvent("mouseDown");
+    EXPECT_TRUE(said("clicked"));
+    EXPECT_TRUE(t->waiting); // the interrupt restored the pause
+    while (host->now + 10 <= paused + 1800)
+        pass(10);
+    EXPECT_FALSE(said("after"));
+    pass(10);
+    EXPECT_TRUE(said("after"));
+}
+
+TEST_F(Scheduler, DropWaitInAHandlerReleasesTheMainFlow) {
+    thread("m=Mock m\nset m mouseDown go\nwait\nsay released\nprocedure go\n[\n drop wait\n]\n");
+    passes(10);
+    EXPECT_FALSE(said("released"));
+    object("m")->fireEvent("mouseDown");
+    passes(2);
+    EXPECT_TRUE(said("released"));
+}
+
+TEST_F(Scheduler, SuspendedThreadsLoseTheirEvents) {
+    thread("m=Mock m\nset m mouseDown h\nsuspend\nwait\nprocedure h\n[\n say 'h'\n resume\n]\n");
+    passes(5);
+    EXPECT_EQ(object("m")->fireEvent("mouseDown"), 1); // delivered to the link, refused
+    passes(5);
+    EXPECT_FALSE(said("h"));
+}
+
+TEST_F(Scheduler, AnEventDuringAHandlerAbandonsTheFirst) {
+    thread("m=Mock m\nset m mouseDown first\nset m hit second\nwait\n"
+           "procedure first\n[\n Fire 'm' hit\n say 'first ends'\n]\n"
+           "procedure second\n[\n say 'second'\n]\n");
+    passes(5);
+    object("m")->fireEvent("mouseDown");
+    EXPECT_TRUE(said("second"));
+    EXPECT_EQ(alerts(), Lines{"Nested interrupt on m's event"});
+}
+
+TEST_F(Scheduler, CallAndExitReloadTheCallerWithAFreshHeap) {
+    writeFile("sub.mps", "say sub x\nx=2\nexit\n");
+    YThread* t = thread("say main x\nx=1\ncall sub.mps\nsay never\n");
+    passes(12);
+    Lines d = debugLines();
+    ASSERT_GE(d.size(), 3u);
+    EXPECT_EQ(Lines(d.begin(), d.begin() + 3), (Lines{"main x", "sub x", "main x"}));
+    EXPECT_EQ(t->scriptName, "main.mps");
+}
+
+TEST_F(Scheduler, RelayAndExitFromTheFirstScriptUnloads) {
+    writeFile("other.mps", "say other\nexit\n");
+    YThread* t = thread("relay other.mps\n");
+    passes(6);
+    EXPECT_EQ(debugLines(), Lines{"other"});
+    EXPECT_FALSE(t->loaded);
+    EXPECT_TRUE(t->scriptStack.empty());
+}
+
+TEST_F(Scheduler, AFailedSwitchKeepsTheSceneRunning) {
+    writeFile("bad.mps", "say a\n]\n");
+    YThread* t =
+        thread("x=7\nm=Mock m\ncall missing.mps\nrelay bad.mps\ncall ../up.mps\nplay m\nsay x\n");
+    passes(12);
+    EXPECT_EQ(debugLines(), (Lines{"m default", "7"}));
+    Lines a = alerts();
+    ASSERT_EQ(a.size(), 3u);
+    EXPECT_EQ(a[0], "can't find missing.mps");
+    EXPECT_EQ(a[1].rfind("unmatched ]\nbad.mps, line 2", 0), 0u);
+    EXPECT_EQ(a[2], "Script name refused: ../up.mps");
+    EXPECT_TRUE(t->scriptStack.empty());
+    EXPECT_EQ(t->scriptName, "main.mps");
+}
+
+TEST_F(Scheduler, QuitDoesNotReloadTheCaller) {
+    writeFile("sub.mps", "say sub\nquit\n");
+    thread("say main\ncall sub.mps\n");
+    passes(10);
+    EXPECT_EQ(debugLines(), (Lines{"main", "sub"}));
+}
+
+TEST_F(Scheduler, SynchronousPlayWaitsForTheCompletion) {
+    thread("m=Mock m\nplay m run 300 }\nsay after\nn=Mock n\nplay n }\nsay released\n");
+    passes(3);
+    EXPECT_EQ(debugLines(), Lines{"m run 300"});
+    passes(20);
+    EXPECT_FALSE(said("after"));
+    passes(12);
+    EXPECT_TRUE(said("after"));
+    // The object waited for is deleted by game code: the thread goes on.
+    passes(5);
+    EXPECT_TRUE(said("n default"));
+    EXPECT_FALSE(said("released"));
+    delete object("n");
+    passes(3);
+    EXPECT_TRUE(said("released"));
+    // An unknown method does not block.
+    threads.clear();
+    thread("m=Mock m\nplay m nosuch }\nsay on\n");
+    passes(5);
+    EXPECT_TRUE(said("on"));
+}
+
+TEST_F(Scheduler, ARunOnThreadGivesUpItsTurnAfterTheBudget) {
+    YThread::setInstructionBudget(1000);
+    thread("yield off\nfor\n[\n]\n", "spin.mps");
+    thread("say b1\nsay b2\n", "b.mps");
+    pass();
+    pass();
+    EXPECT_EQ(debugLines(), (Lines{"b1", "b2"}));
+    // wait in run-on mode ends the turn instead of spinning
+    threads.clear();
+    thread("yield off\nwait\n");
+    pass();
+    EXPECT_TRUE(threads.back()->waiting);
+}
+
+TEST_F(Scheduler, TwoThreadsRunInCreationOrderWithTheirOwnPauses) {
+    thread("pause 1\nsay a\n", "a.mps");
+    thread("pause 3\nsay b\n", "b.mps");
+    pass();
+    std::uint32_t start = host->now;
+    while (!said("a") && host->now - start < 5000)
+        pass(10);
+    EXPECT_NEAR(static_cast<double>(host->now - start), 900.0, 20.0);
+    while (!said("b") && host->now - start < 5000)
+        pass(10);
+    EXPECT_NEAR(static_cast<double>(host->now - start), 2700.0, 20.0);
+}
+
+TEST_F(Scheduler, HandlerRecordsFollowDuplicatesAndLeaveWithTheirObjects) {
+    thread("a=Mock a\nset a mouseDown h\nb=Mock b\nb=a\nwait\n"
+           "procedure h\n[\n get RECEIVER name n\n say n\n]\n");
+    passes(6);
+    object("a")->fireEvent("mouseDown");
+    object("b")->fireEvent("mouseDown");
+    EXPECT_EQ(debugLines(), (Lines{"a", "b"}));
+
+    // An object the script only borrows keeps no handler once the script has moved on.
+    static QZScriptableObject* lent = nullptr;
+    lent = QZScriptableObject::create("Mock", "lent", QZScriptableObject::argsEnd);
+    ASSERT_NE(lent, nullptr);
+    QZLinkToFct lend([](void*) {
+        YVariable* v = YHeap::instance().at(YHeap::instance().findOrAdd("ext"));
+        v->setTrinket(lent);
+        v->ownership = YVariable::kBorrows;
+    });
+    YThread::addKeyword("Lend", &lend);
+    writeFile("next.mps", "wait\n");
+    threads.clear();
+    thread("Lend\nset ext mouseDown h\ncall next.mps\nprocedure h\n[\n say 'lent'\n]\n");
+    passes(8);
+    EXPECT_EQ(threads.back()->scriptName, "next.mps");
+    EXPECT_EQ(lent->fireEvent("mouseDown"), 0);
+    threads.clear();
+    delete lent;
+}
+
+} // namespace
