@@ -1,6 +1,6 @@
 // The script interface of trinkets: data read and written as text, "place" and "offset", and
 // the mouse events that the window raises after the trinket's own operations.
-#include "trinketfix.h"
+#include "trinkets/support/trinketfix.h"
 
 using namespace trinkettest;
 

@@ -1,6 +1,6 @@
 // Window backgrounds: the white fill, the image copied back inside the dirty region, and the
 // stamp stack.
-#include "trinketfix.h"
+#include "trinkets/support/trinketfix.h"
 
 using namespace trinkettest;
 

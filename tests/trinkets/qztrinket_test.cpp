@@ -1,6 +1,6 @@
 // Trinkets: layer order, attributes, invalidation, the corral with its overshoot memory and
 // snapping to the grid.
-#include "trinketfix.h"
+#include "trinkets/support/trinketfix.h"
 
 using namespace trinkettest;
 
@@ -14,6 +14,7 @@ std::vector<QZTrinket*> order(const QZTrinketWindow& w) {
 }
 
 bool dirtyAt(QZTrinketWindow& w, int x, int y) {
+    w.mergeDirty();
     return w.dirtyRegion[0].getHandle() && win::PtInRegion(w.dirtyRegion[0].getHandle(), x, y);
 }
 
@@ -187,6 +188,43 @@ TEST_F(TrinketAttributes, DestroyingATrinketLeavesTheWindowClean) {
     EXPECT_EQ(QZTrinket::hoverTrinket, nullptr);
     EXPECT_TRUE(w.getTrinkets().isEmpty());
     EXPECT_TRUE(dirtyAt(w, 5, 5));
+}
+
+TEST_F(TrinketAttributes, RegionsAreValuesAndACopyStandsBesideItsOriginal) {
+    Window w;
+    Box a(&w, QZRect(0, 0, 10, 10), 1), b(&w, QZRect(5, 5, 15, 15), 2),
+        c(&w, QZRect(20, 20, 30, 30), 3);
+    const QZRegion ra = a.getRegion();
+    const QZRegion rb = b.getRegion();
+    const QZRegion rc = c.getRegion(); // an earlier one stays what it was
+    EXPECT_TRUE(ra.boundingRect().equals(a.bounds));
+    EXPECT_TRUE(rb.boundingRect().equals(b.bounds));
+    EXPECT_TRUE(rc.boundingRect().equals(c.bounds));
+    EXPECT_TRUE(a.intersects(&b));
+    EXPECT_FALSE(a.intersects(&c));
+    EXPECT_TRUE(a.intersectsRect(QZRect(9, 9, 12, 12)));
+    EXPECT_FALSE(a.intersectsRect(QZRect(10, 0, 12, 12)));
+    EXPECT_TRUE(c.intersectsRegion(rc));
+    EXPECT_TRUE(a.contains(QZPoint(9, 9)));
+    EXPECT_FALSE(a.contains(QZPoint(10, 9)));
+
+    int calls = 0;
+    FnLink f{[&] { ++calls; }};
+    QZLinkToFct l = f.link();
+    a.mouseUpLink = l.clone();
+    a.tag = 7;
+    a.userValue = 9;
+    a.setZ(4);
+    Box copy(a);
+    EXPECT_EQ(copy.tag, 7);
+    EXPECT_EQ(copy.userValue, 9);
+    EXPECT_EQ(copy.getZ(), 4);
+    EXPECT_TRUE(copy.bounds.equals(a.bounds));
+    ASSERT_NE(copy.mouseUpLink, nullptr);
+    EXPECT_NE(copy.mouseUpLink, a.mouseUpLink);
+    copy.mouseUpLink->call();
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(w.indexOf(&copy), 3); // above the original in its layer
 }
 
 class TrinketCorral : public TrinketTest {};

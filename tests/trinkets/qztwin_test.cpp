@@ -3,7 +3,7 @@
 #include "qzcursor.h"
 #include "qzsound.h"
 #include "qzsys.h"
-#include "trinketfix.h"
+#include "trinkets/support/trinketfix.h"
 
 using namespace trinkettest;
 
@@ -79,6 +79,29 @@ TEST_F(TrinketRedraw, OnlyTheDirtyAreaReachesTheScreenInEachMode) {
                                       m.mode == kQZRedrawWhole ? 200 : 160)))
             << m.mode;
     }
+}
+
+TEST_F(TrinketRedraw, APartlyChangedTrinketRedrawsOnlyItsChangedRegion) {
+    Window w;
+    Box a(&w, QZRect(100, 100, 200, 200), 40, kQZRedrawRegion);
+    settle(w);
+    fillScreen(kSentinel);
+    QZRegion part(QZRect(110, 110, 120, 130));
+    part.unite(QZRegion(QZRect(150, 150, 160, 160)));
+    const int draws = a.draws;
+    a.invalidateRegion(part);
+    w.update();
+    EXPECT_EQ(a.draws, draws + 1);
+    EXPECT_EQ(changedFrom(w, kSentinel), 300);
+    EXPECT_EQ(at(w, 115, 115), 40);
+    EXPECT_EQ(at(w, 130, 130), kSentinel);
+
+    // Marked whole, then partly: the update region holds both.
+    a.setRedrawAll();
+    QZRegion corner(QZRect(0, 0, 10, 10));
+    a.addRedrawRegion(corner);
+    EXPECT_EQ(a.updateState[0], 1);
+    EXPECT_TRUE(a.getUpdateRegion(0).boundingRect().equals(QZRect(0, 0, 200, 200)));
 }
 
 TEST_F(TrinketRedraw, AMovedTrinketRedrawsOldAndNewPlaceAndTheIdleUpdateDoesNothing) {
@@ -176,6 +199,20 @@ TEST_F(TrinketRedraw, HiddenScreenBackgroundSwitchAndRefresh) {
     a.setX(300);
     settle(w);
     EXPECT_EQ(back(w, 205, 105), 40); // a hidden background draws nothing
+}
+
+TEST_F(TrinketRedraw, TheRedrawDebugDelayOutlinesAndEndsOnAStandingClock) {
+    Window w;
+    Box a(&w, QZRect(10, 10, 30, 30), 40);
+    settle(w);
+    w.debugDelay = 2;
+    fillScreen(kSentinel);
+    a.setX(50);
+    w.update();
+    // The outlines lie inside the flushed area, which the copy then covers.
+    EXPECT_EQ(changedFrom(w, kSentinel), 800);
+    EXPECT_EQ(at(w, 50, 10), 40);
+    w.debugDelay = 0;
 }
 
 TEST_F(TrinketRedraw, FrameRateTitleEverySecond) {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "qzguard.h"
 #include "qzlist.h"
@@ -130,10 +131,15 @@ public:
     // 0, 1 or 2: the layers 32765, 32766, 32767.
     void setTopLayer(std::int32_t layer);
     QZTrinketWindow* getWindow() const { return window; }
+    QZRegion& getUpdateRegion(int buffer);
 
     std::int32_t redrawMode;
     std::int32_t updateState[2] = {0, 0};
+    // The changed part per buffer. While updateWhole[b] is set it stands for the rectangle
+    // updateWholeRect[b] without having been made: read it through getUpdateRegion.
     QZRegion updateRegion[2];
+    std::int32_t updateWhole[2] = {0, 0};
+    QZRect updateWholeRect[2];
     QZTrinketWindow* window; // borrowed
     std::int32_t captureState = kQZTrinketFree;
     std::uint32_t flags = 0;
@@ -209,7 +215,7 @@ struct QZTInputRecord {
     std::int32_t y = 0;
 };
 
-class QZTrinketWindow : public QZWindow, public QZGuarded {
+class QZTrinketWindow : public QZWindow {
 public:
     // The window owns the background (may be null). Page flipping is asked for with flip.
     QZTrinketWindow(const QZRect& rect, QZTBackground* background, std::int32_t kind,
@@ -260,6 +266,13 @@ public:
     // Unites the region into the dirty region (both buffers when flipping) and sets dirty.
     void addDirtyRegion(const QZRegion& region);
     void addDirtyRect(const QZRect& r);
+    // Rectangles join the dirty and flush regions in batches; these bring the regions up to
+    // date. Whoever reads dirtyRegion or flushRegion directly merges first.
+    void mergeDirty();
+    void mergeFlush();
+    // The flush region of the current buffer together with the rectangles still to join it.
+    bool flushMeets(const QZRect& r) const;
+    void addFlushRect(const QZRect& r);
 
     QZTrinket* getTarget() const { return target; }
     void setTarget(QZTrinket* t) { target = t; }
@@ -299,6 +312,11 @@ public:
     std::int32_t hoverPending = 0;
     // A working region of the redraw, kept so that it needs no new handle.
     QZRegion scratch;
+    // Rectangles waiting to join the dirty and the flush region of the current buffer.
+    std::vector<QZRect> pendingDirty;
+    std::vector<QZRect> pendingFlush;
+    // Regions kept for merging rectangles in pairs.
+    std::vector<QZRegion> mergePool;
 
     static inline QZTrinketWindow* firstWindow = nullptr;
     static inline QZTrinket* focusTrinket = nullptr;
@@ -319,6 +337,9 @@ private:
     // Outlines a region on the window canvas in the colour and waits the delay when asked.
     void outline(const QZRegion& region, const QZColor& colour, bool wait);
     void delay();
+    // Unites the rectangles into the region, pairwise (n log n rather than n squared), and
+    // empties the list.
+    void uniteRects(QZRegion& into, std::vector<QZRect>& rects);
 
     friend class QZTrinket;
 };

@@ -8,6 +8,7 @@
 #include "qzcanvas.h"
 #include "qzcursor.h"
 #include "qzlink.h"
+#include "qztregion.h"
 
 namespace {
 
@@ -20,9 +21,8 @@ void callIfSet(QZLink* link) {
         link->call();
 }
 
-bool regionEmpty(const QZRegion& r) {
-    return r.getHandle() == nullptr || !r.boundingRect().hasArea();
-}
+using qzt::emptyRegion;
+using qzt::regionEmpty;
 
 // Keeps one axis of a drag inside [lo, hi): pos is the trinket's edge, size its extent.
 void constrainAxis(std::int32_t pos, std::int32_t size, std::int32_t lo, std::int32_t hi,
@@ -97,6 +97,8 @@ QZTrinket::QZTrinket(const QZTrinket& o)
     for (int b = 0; b < 2; ++b) {
         updateState[b] = o.updateState[b];
         updateRegion[b] = o.updateRegion[b];
+        updateWhole[b] = o.updateWhole[b];
+        updateWholeRect[b] = o.updateWholeRect[b];
     }
     if (window)
         window->trinkets.add(this);
@@ -179,7 +181,9 @@ void QZTrinket::invalidateRegion(QZRegion& region) {
 void QZTrinket::setRedrawAll() {
     const int n = window && window->flipMode ? 2 : 1;
     for (int b = 0; b < n; ++b) {
-        updateRegion[b].setRect(bounds);
+        // The region is made only when something reads it or adds to it.
+        updateWhole[b] = 1;
+        updateWholeRect[b] = bounds;
         updateState[b] = 2;
     }
     if (window)
@@ -200,16 +204,27 @@ void QZTrinket::addRedrawRegion(QZRegion& region) {
         window->dirty = 1;
 }
 
+QZRegion& QZTrinket::getUpdateRegion(int b) {
+    if (updateWhole[b]) {
+        updateWhole[b] = 0;
+        updateRegion[b].setRect(updateWholeRect[b]);
+    }
+    return updateRegion[b];
+}
+
 void QZTrinket::setUpdateRegion(QZRegion& region) {
+    updateWhole[0] = 0;
     updateRegion[0] = region;
-    if (window && window->flipMode)
+    if (window && window->flipMode) {
+        updateWhole[1] = 0;
         updateRegion[1] = region;
+    }
 }
 
 void QZTrinket::addUpdateRegion(QZRegion& region) {
-    updateRegion[0].unite(region);
+    getUpdateRegion(0).unite(region);
     if (window && window->flipMode)
-        updateRegion[1].unite(region);
+        getUpdateRegion(1).unite(region);
 }
 
 void QZTrinket::setUpdateState(std::int32_t state) {
@@ -221,7 +236,7 @@ void QZTrinket::setUpdateState(std::int32_t state) {
 // ---- cursors
 
 void QZTrinket::setCanvasCursor(QZCursor* cursor) {
-    if (!window || !window->managesCursors)
+    if (!window || !window->managesCursors || window->destroying)
         return;
     if (QZWndCanvas* c = window->getCanvas())
         c->setCursor(cursor);
@@ -421,15 +436,19 @@ void QZTrinket::redraw() {
         return;
     const int b = w->currentBuffer;
     QZRegion& f = w->flushRegion[b];
-    QZRegion& u = updateRegion[b];
+    QZRegion& u = updateRegion[b]; // made below where the partial case reads it
     bool clipped = false;
     bool unitesBounds = true;
     switch (updateState[b]) {
     case 0:
-        if (!bounds.intersectsRegion(f))
+        if (!w->flushMeets(bounds))
             return;
         [[fallthrough]];
     case 1:
+        if (redrawMode != kQZRedrawWhole) {
+            w->mergeFlush();
+            getUpdateRegion(b);
+        }
         if (redrawMode == kQZRedrawWhole || bounds.isInsideRegion(f)) {
             setRedrawAll();
         } else {
@@ -461,10 +480,8 @@ void QZTrinket::redraw() {
         unitesBounds = false;
         break;
     }
-    if (unitesBounds) {
-        w->scratch.setRect(bounds);
-        f.unite(w->scratch);
-    }
+    if (unitesBounds)
+        w->addFlushRect(bounds);
     if (w->debugDelay) {
         const QZColor green(0, static_cast<std::uint16_t>(0xFFFF >> b), 0);
         if (clipped) {
@@ -480,6 +497,7 @@ void QZTrinket::redraw() {
     draw();
     if (clipped && back)
         back->setClipRegion(nullptr);
-    u.clear();
+    updateWhole[b] = 0;
+    emptyRegion(u);
     updateState[b] = 0;
 }

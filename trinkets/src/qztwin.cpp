@@ -1,5 +1,6 @@
 // The trinket window: its layer-ordered trinkets, the update task with the dirty-region redraw
 // through the back buffer, hit testing, hover tracking and the mouse and key routing.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -11,12 +12,16 @@
 #include "qzsound.h"
 #include "qzsys.h"
 #include "qztask.h"
+#include "qztregion.h"
+#include "win/kernel.h"
 
 namespace {
 
-bool regionEmpty(const QZRegion& r) {
-    return r.getHandle() == nullptr || !r.boundingRect().hasArea();
-}
+// Enough for a busy scene: the lists keep their room, so a frame allocates none.
+constexpr std::size_t kPendingReserve = 512;
+
+using qzt::emptyRegion;
+using qzt::regionEmpty;
 
 // Raises a script event on a trinket.
 void fire(QZTrinket* t, const char* name) {
@@ -39,6 +44,8 @@ QZTrinketWindow::QZTrinketWindow(const QZRect& rect, QZTBackground* bg, std::int
     currentBuffer = 0;
     dirty = 1;
     trinkets.compare = compareZ;
+    pendingDirty.reserve(kPendingReserve);
+    pendingFlush.reserve(kPendingReserve);
     invalidateAll();
 
     QZLinkToObj<QZTrinketWindow> run(this, &QZTrinketWindow::update);
@@ -107,8 +114,63 @@ void QZTrinketWindow::addDirtyRegion(const QZRegion& region) {
 void QZTrinketWindow::addDirtyRect(const QZRect& r) {
     if (!r.hasArea())
         return;
-    scratch.setRect(r);
-    addDirtyRegion(scratch);
+    dirty = 1;
+    if (flipMode) {
+        scratch.setRect(r);
+        addDirtyRegion(scratch);
+        return;
+    }
+    pendingDirty.push_back(r);
+}
+
+void QZTrinketWindow::addFlushRect(const QZRect& r) {
+    if (!r.hasArea())
+        return;
+    pendingFlush.push_back(r);
+}
+
+bool QZTrinketWindow::flushMeets(const QZRect& r) const {
+    if (r.intersectsRegion(flushRegion[currentBuffer]))
+        return true;
+    for (const QZRect& p : pendingFlush)
+        if (p.overlaps(r))
+            return true;
+    return false;
+}
+
+void QZTrinketWindow::mergeDirty() {
+    uniteRects(dirtyRegion[0], pendingDirty);
+}
+
+void QZTrinketWindow::mergeFlush() {
+    uniteRects(flushRegion[currentBuffer], pendingFlush);
+}
+
+void QZTrinketWindow::uniteRects(QZRegion& into, std::vector<QZRect>& rects) {
+    const std::size_t n = rects.size();
+    if (n == 0)
+        return;
+    if (n < 4) {
+        for (const QZRect& r : rects) {
+            scratch.setRect(r);
+            into.unite(scratch);
+        }
+        rects.clear();
+        return;
+    }
+    // Neighbours first: pairs of nearby rectangles make small regions to merge further.
+    std::sort(rects.begin(), rects.end(), [](const QZRect& a, const QZRect& b) {
+        return a.top != b.top ? a.top < b.top : a.left < b.left;
+    });
+    if (mergePool.size() < n)
+        mergePool.resize(n);
+    for (std::size_t i = 0; i < n; ++i)
+        mergePool[i].setRect(rects[i]);
+    for (std::size_t step = 1; step < n; step *= 2)
+        for (std::size_t i = 0; i + step < n; i += 2 * step)
+            mergePool[i].unite(mergePool[i + step]);
+    into.unite(mergePool[0]);
+    rects.clear();
 }
 
 void QZTrinketWindow::addFlushRegion(const QZRegion& region) {
@@ -128,6 +190,8 @@ void QZTrinketWindow::invalidateAll() {
 void QZTrinketWindow::clearCurrentRegions() {
     flushRegion[currentBuffer].clear();
     dirtyRegion[currentBuffer].clear();
+    pendingFlush.clear();
+    pendingDirty.clear();
 }
 
 void QZTrinketWindow::setBackground(QZTBackground* newBackground) {
@@ -178,6 +242,7 @@ void QZTrinketWindow::drawDirty() {
     if (background == nullptr || background->hidden || backBuffer == nullptr)
         return;
     const int b = currentBuffer;
+    mergeDirty();
     QZRect changed = QZRect::emptyRect;
     if (background->draw(backBuffer, &dirtyRegion[b], changed) && changed.hasArea()) {
         scratch.setRect(changed);
@@ -193,14 +258,19 @@ void QZTrinketWindow::drawDirty() {
 
 void QZTrinketWindow::redrawTrinkets() {
     const int b = currentBuffer;
-    flushRegion[b] = dirtyRegion[b];
+    mergeDirty();
+    pendingFlush.clear();
+    // The flush region takes over the dirty one, which is emptied below anyway.
+    std::swap(flushRegion[b], dirtyRegion[b]);
     for (const QZListElement<QZTrinket>* e = trinkets.getHead(); e; e = e->next)
         e->data->redraw();
-    dirtyRegion[b].clear();
+    mergeFlush();
+    emptyRegion(dirtyRegion[b]);
 }
 
 void QZTrinketWindow::flush() {
     const int b = currentBuffer;
+    mergeFlush();
     QZRegion& f = flushRegion[b];
     if (regionEmpty(f))
         return;
@@ -230,9 +300,9 @@ void QZTrinketWindow::flush() {
         if (c && backBuffer)
             c->blt(backBuffer, box.left, box.top, box.width(), box.height(), box.left, box.top,
                    win::SRCCOPY, &f);
-        f.clear();
+        emptyRegion(f);
     } else {
-        f.clear();
+        emptyRegion(f);
         currentBuffer = 1 - currentBuffer;
         if (c)
             c->flip();
@@ -296,9 +366,14 @@ void QZTrinketWindow::setPalette(const QZColor* colors, std::int32_t blank) {
 // ---- redraw debugging
 
 void QZTrinketWindow::delay() {
+    if (debugDelay <= 0)
+        return;
+    // Waits the ticks, a millisecond at a time; a clock that stands still (a test's virtual
+    // one) ends the wait after as many sleeps as the ticks would take.
     const std::uint32_t start = QZSysTicks();
-    while (QZSysTicks() - start < static_cast<std::uint32_t>(debugDelay)) {
-    }
+    const std::uint32_t wanted = static_cast<std::uint32_t>(debugDelay);
+    for (std::uint32_t slept = 0; QZSysTicks() - start < wanted && slept <= wanted * 17; ++slept)
+        win::Sleep(1);
 }
 
 void QZTrinketWindow::outline(const QZRegion& region, const QZColor& colour, bool wait) {

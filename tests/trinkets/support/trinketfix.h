@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "apptest.h"
 #include "qzao.h"
 #include "qzapp.h"
 #include "qzcanvas.h"
 #include "qzlink.h"
-#include "win/ddraw.h"
 #include "win/headless.h"
 #include "win/screen.h"
 
@@ -26,12 +26,7 @@ inline std::vector<std::string>& journal() {
     return j;
 }
 
-// A link that runs a std::function (the function outlives the link).
-struct FnLink {
-    std::function<void()> fn;
-    static void thunk(void* self) { static_cast<FnLink*>(self)->fn(); }
-    QZLinkToFct link() { return QZLinkToFct(thunk, this); }
-};
+using apptest::FnLink;
 
 // Draws its bounds in one palette index; notes its own operations in the journal.
 class Box : public QZTrinket {
@@ -92,16 +87,8 @@ public:
 class TrinketTest : public testing::Test {
 protected:
     void SetUp() override {
-        host = &win::useHeadlessHost();
-        win::directDrawFaults() = win::DirectDrawFaults{};
-        QZAppFreeDirectDraw();
-        if (win::screen().width != 640 || win::screen().height != 480)
-            win::screen().resize(640, 480);
-        win::screen().reportedBitsPerPixel = 8;
-        win::screen().reportedPlanes = 1;
-        QZApp::setInitialized(true);
-        QZApp::useGDI();
-        app = std::make_unique<QZApp>(2, QZRect(0, 0, 640, 480), QZColor::fromRGB8(0, 0, 0), 8, 0);
+        host = &apptest::freshHost();
+        app = apptest::makeApp();
         journal().clear();
         QZTrinket::hoverTrinket = nullptr;
         QZTrinket::corralNormalization = 1;

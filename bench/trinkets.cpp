@@ -1,0 +1,126 @@
+// The trinket window's update: the headline frame (a 640x480 8-bit window with an image
+// background and 50 moving 64x64 trinkets: step, dirty redraw, one flush) beside a plain
+// memcpy of one frame, and the idle update with nothing dirty.
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "qzao.h"
+#include "qzapp.h"
+#include "qzcanvas.h"
+#include "win/headless.h"
+
+namespace {
+
+void needApp() {
+    static QZApp* app = [] {
+        win::useHeadlessHost();
+        QZApp::setInitialized(true);
+        QZApp::useGDI();
+        return new QZApp(2, QZRect(0, 0, 640, 480), QZColor(), 8, 0);
+    }();
+    (void)app;
+}
+
+void fill(QZMemCanvas& c, std::uint8_t base) {
+    void* p = nullptr;
+    std::int32_t pitch = 0;
+    if (!c.lock(p, pitch))
+        return;
+    for (int y = 0; y < c.getHeight(); ++y)
+        for (int x = 0; x < c.getWidth(); ++x)
+            static_cast<std::uint8_t*>(p)[y * pitch + x] = static_cast<std::uint8_t>(base + x + y);
+    c.unlock();
+}
+
+// A 64x64 picture that moves a few pixels every step and bounces off the edges.
+class Sprite : public QZTrinket {
+public:
+    Sprite(QZTrinketWindow* w, QZMemCanvas* picture, int i, bool moving)
+        : QZTrinket(w, kQZRedrawBoundingRect), picture(picture), vx(moving ? 1 + i % 3 : 0),
+          vy(moving ? 1 + i % 2 : 0) {
+        const int x = (i * 97) % (640 - 64), y = (i * 53) % (480 - 64);
+        bounds = QZRect(x, y, x + 64, y + 64);
+        setRedrawAll();
+    }
+    QZScriptableObject* duplicate() override { return nullptr; }
+    void step() override {
+        int x = bounds.left + vx, y = bounds.top + vy;
+        if (x < 0 || x > 640 - 64)
+            vx = -vx, x = bounds.left + vx;
+        if (y < 0 || y > 480 - 64)
+            vy = -vy, y = bounds.top + vy;
+        setPosition(x, y);
+    }
+    void draw() override {
+        window->getBackBuffer()->blt(picture, 0, 0, 64, 64, bounds.left, bounds.top, win::SRCCOPY,
+                                     nullptr);
+    }
+
+private:
+    QZMemCanvas* picture;
+    int vx, vy;
+};
+
+struct Scene {
+    std::unique_ptr<QZMemCanvas> picture;
+    std::unique_ptr<QZTrinketWindow> window;
+    std::vector<std::unique_ptr<Sprite>> sprites;
+
+    Scene(int count, bool moving) {
+        needApp();
+        picture = std::make_unique<QZMemCanvas>(64, 64, 8, 1);
+        auto* bg = new AOBackground(640, 480, 8);
+        fill(*bg->getCanvas(), 10);
+        fill(*picture, 100);
+        window = std::make_unique<QZTrinketWindow>(QZRect(0, 0, 640, 480), bg, 0, 0);
+        window->select();
+        for (int i = 0; i < count; ++i)
+            sprites.push_back(std::make_unique<Sprite>(window.get(), picture.get(), i, moving));
+        window->update();
+        window->update();
+    }
+    ~Scene() {
+        sprites.clear();
+        window.reset();
+    }
+};
+
+void BM_MemcpyFrame(benchmark::State& state) {
+    std::vector<std::uint8_t> a(640 * 480, 1);
+    std::vector<std::uint8_t> b(640 * 480, 2);
+    for (auto _ : state) {
+        std::memcpy(b.data(), a.data(), a.size());
+        benchmark::DoNotOptimize(b.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(state.iterations() * 640 * 480);
+}
+BENCHMARK(BM_MemcpyFrame);
+
+// One update per iteration: every sprite steps (moves), the dirty area is redrawn and
+// flushed to the window.
+void BM_HeadlineFrame(benchmark::State& state) {
+    Scene scene(static_cast<int>(state.range(0)), true);
+    for (auto _ : state) {
+        scene.window->update();
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_HeadlineFrame)->Arg(50);
+
+// The same scene standing still: every sprite steps, nothing is dirty.
+void BM_IdleUpdate(benchmark::State& state) {
+    Scene scene(50, false);
+    for (auto _ : state) {
+        scene.window->update();
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_IdleUpdate);
+
+} // namespace
+
+BENCHMARK_MAIN();
