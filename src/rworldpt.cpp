@@ -15,12 +15,6 @@ QZLink* sDeleteHook = nullptr;
 // Every port alive, so that none keeps a player or a property that World Memory frees.
 std::vector<RWorldPort*> sPorts;
 
-QZScriptableObject* makeWorldPort() {
-    return new RWorldPort;
-}
-
-QZSR sWorldPortClass("RWorldPort", makeWorldPort);
-
 // The thresholds of the work station named by the next argument, or null.
 AutoLevelThresholds* thresholdsArg() {
     std::int32_t id = locationNameToId(QZScriptableObject::nextArg());
@@ -48,6 +42,10 @@ template <class P> void appendProperty(QZList<Property>& table) {
 }
 
 } // namespace
+
+QZScriptableObject* makeWorldPort() {
+    return new RWorldPort;
+}
 
 RWorldPort::RWorldPort() {
     if (sPorts.empty())
@@ -95,11 +93,9 @@ void RWorldPort::unbind() {
 
 void RWorldPort::releaseWorld() {
     unbind();
-    if (!showsGlobals)
-        return;
-    for (QZListLocator<Property> at(worldGlobalProperties()); Property* p = at.current(); at.next())
+    for (Property* p : shownGlobals)
         removeProperty(p->getName());
-    showsGlobals = false;
+    shownGlobals.clear();
 }
 
 void RWorldPort::registerInterface() {
@@ -123,9 +119,11 @@ void RWorldPort::registerInterface() {
         Link set(this, t.set);
         addDataProperty(t.name, &set, &get);
     }
-    for (QZListLocator<Property> at(worldGlobalProperties()); Property* p = at.current(); at.next())
+    for (QZListLocator<Property> at(worldGlobalProperties()); Property* p = at.current();
+         at.next()) {
         p->addTo(*this);
-    showsGlobals = true;
+        shownGlobals.push_back(p);
+    }
     struct Method {
         const char* name;
         void (RWorldPort::*method)();

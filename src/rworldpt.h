@@ -6,7 +6,10 @@
 #include "qzlink.h"
 #include "qzscrptb.h"
 
+#include <vector>
+
 class Player;
+class Property;
 
 class RWorldPort : public QZScriptableObject {
 public:
@@ -51,5 +54,9 @@ private:
     static void worldGoes(Player* player);
 
     Player* bound = nullptr;
-    bool showsGlobals = false;
+    // The global properties shown since the interface was registered.
+    std::vector<Property*> shownGlobals;
 };
+
+// The factory of the script class "RWorldPort" (no creation arguments).
+QZScriptableObject* makeWorldPort();

@@ -1,6 +1,7 @@
 #include "worldmem.h"
 
 #include "gamelog.h"
+#include "rworldpt.h"
 #include "win/files.h"
 
 #include <cerrno>
@@ -12,6 +13,9 @@
 #include <unistd.h>
 
 namespace {
+
+// The script class is registered here: a program that starts World Memory links its ports.
+const QZSR sWorldPortClass("RWorldPort", makeWorldPort);
 
 QZList<Property> sGlobalProperties;
 QZList<Property> sPlayerTemplates;
@@ -78,8 +82,9 @@ FileState readWholeFile(const std::string& windowsPath, std::string& bytes) {
     return state;
 }
 
-// Lines as the data file holds them: at most 1023 characters, one line feed (and one
-// carriage return before it) removed.
+// Lines as the data file holds them: one line feed (and one carriage return before it)
+// removed; a line longer than 1023 characters keeps its first 1023 and drops the rest, so
+// the name and value pairs after it stay in step.
 class DataReader {
 public:
     explicit DataReader(const std::string& bytes) : bytes(bytes) {}
@@ -88,15 +93,12 @@ public:
 
     std::string readLine() {
         std::size_t start = pos;
-        while (pos < bytes.size() && pos - start < kLineSize - 1) {
-            if (bytes[pos++] == '\n')
-                break;
-        }
+        std::size_t feed = bytes.find('\n', pos);
+        std::size_t stop = feed == std::string::npos ? bytes.size() : feed;
+        pos = feed == std::string::npos ? bytes.size() : feed + 1;
         if (pos >= bytes.size())
             end = true;
-        std::string line = bytes.substr(start, pos - start);
-        if (!line.empty() && line.back() == '\n')
-            line.pop_back();
+        std::string line = bytes.substr(start, std::min(stop - start, kLineSize - 1));
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
         return line;
@@ -220,21 +222,15 @@ void readPlayer(Player& player, DataReader& in) {
     unsigned char block[kPlayerBlockSize];
     in.readBlock(block);
     readPlayerBlock(player, block);
-    std::string name = in.readLine();
-    for (;;) {
-        if (in.ended() && name.empty())
-            break;
-        if (name == kPlayerEnd)
-            break;
-        if (in.ended())
-            break;
+    // Name and value lines up to PLAYER_END; a name on the file's last line has no value.
+    for (std::string name = in.readLine(); name != kPlayerEnd && !in.ended();
+         name = in.readLine()) {
         std::string value = in.readLine();
         bool known = findProperty(player.storedProperties(), name.c_str()) ||
                      findProperty(player.computedProperties(), name.c_str());
         player.setProperty(name.c_str(), value.c_str());
         if (!known)
             player.keptPairs.emplace_back(name, value);
-        name = in.readLine();
     }
 }
 
@@ -242,8 +238,15 @@ void readPlayer(Player& player, DataReader& in) {
 FileState readDataBytes(std::string& bytes) {
     FileState state = readWholeFile(sDataFilePath, bytes);
     sDataFileUnreadable = state == FileState::Unreadable;
-    if (!sDataFileUnreadable)
+    if (!sDataFileUnreadable) {
+        std::string host;
+        if (win::toHostPath(dataFileSidePath().c_str(), host) && ::access(host.c_str(), F_OK) == 0)
+            logFormat(kLogWarning,
+                      "World Memory - %s holds the saves of a run that could not read %s; it "
+                      "is kept",
+                      dataFileSidePath().c_str(), sDataFilePath.c_str());
         return state;
+    }
     logFormat(kLogError, "World Memory - data file %s cannot be read; it is left as it is",
               sDataFilePath.c_str());
     std::string side = dataFileSidePath();
@@ -296,6 +299,10 @@ bool replaceFile(const std::string& windowsTarget, const std::string& bytes) {
     int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0)
         return false;
+    // The new file keeps the old one's permissions.
+    struct stat old;
+    if (::stat(host.c_str(), &old) == 0 && S_ISREG(old.st_mode))
+        ::fchmod(fd, old.st_mode & 07777);
     errno = 0;
     bool ok = true;
     std::size_t done = 0;
@@ -323,7 +330,7 @@ bool replaceFile(const std::string& windowsTarget, const std::string& bytes) {
     std::string folder = host.substr(0, host.find_last_of('/') + 1);
     int dir = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir >= 0) {
-        ::fsync(dir);
+        sSync(dir);
         ::close(dir);
     }
     return true;
