@@ -144,8 +144,7 @@ std::string loadTextResource(std::int32_t id) {
 }
 
 void showFatalMessage(const std::string& text1252) {
-    win::MessageBoxA(nullptr, windows1252ToUtf8(text1252).c_str(), nullptr,
-                     win::MB_OK | win::MB_ICONHAND);
+    win::MessageBoxA(nullptr, text1252.c_str(), nullptr, win::MB_OK | win::MB_ICONHAND);
 }
 
 void showFatalText(std::int32_t id) {
@@ -159,10 +158,9 @@ std::int32_t warningDialog(const std::string& text, const std::string& label,
         return 1;
     // Until the dialog has its own controls: the warning with "Continuar" (OK) and "Sair"
     // (Cancel), then the check box as a question (Yes ticks it).
-    const std::string caption = windows1252ToUtf8(kWarningCaption1252);
-    const int button = win::MessageBoxA(nullptr, windows1252ToUtf8(text).c_str(), caption.c_str(),
+    const int button = win::MessageBoxA(nullptr, text.c_str(), kWarningCaption1252,
                                         win::MB_OKCANCEL | win::MB_ICONEXCLAMATION);
-    const int ticked = win::MessageBoxA(nullptr, windows1252ToUtf8(label).c_str(), caption.c_str(),
+    const int ticked = win::MessageBoxA(nullptr, label.c_str(), kWarningCaption1252,
                                         win::MB_YESNO | win::MB_ICONQUESTION);
     if (ticked == win::IDYES && s.set)
         s.set(switchName, "0");

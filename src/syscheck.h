@@ -50,7 +50,7 @@ void installStartupHooks();
 // Shows TEXT 1021 and ends the process with status 1.
 [[noreturn]] void outOfMemoryHandler();
 
-// Windows-1252 to UTF-8, for the boxes.
+// Windows-1252 to UTF-8 (the boxes take Windows-1252, as the system's do).
 std::string windows1252ToUtf8(const std::string& text);
 
 // The global switches of the warnings, kept by World Memory: read as an integer and set to a

@@ -1,10 +1,7 @@
-// The program: the display backends it carries, and the game's main function.
+// The program: the game's main function behind the framework's entry. The display backends
+// that the build carries register themselves.
 #include "gamemain.h"
 #include "qzapp.h"
-
-#ifdef BRIVAL_HAVE_SDL
-#include "win/sdl_host.h"
-#endif
 
 namespace {
 int runGame() {
@@ -14,9 +11,6 @@ int runGame() {
 } // namespace
 
 int main(int argc, char** argv) {
-#ifdef BRIVAL_HAVE_SDL
-    win::sdl::registerHost();
-#endif
     QZAppSetGameMain(runGame);
     return QZAppEntry(argc, argv);
 }

@@ -182,7 +182,8 @@ TEST_F(GameMainTest, RefusedStartsShowTheirTextWithoutAWindowAndCloseTheLog) {
         host->boxes.clear();
         run();
         ASSERT_EQ(host->boxes.size(), 1u) << c.name;
-        EXPECT_NE(host->boxes[0].text.find(c.says), std::string::npos) << host->boxes[0].text;
+        const std::string shown = windows1252ToUtf8(host->boxes[0].text);
+        EXPECT_NE(shown.find(c.says), std::string::npos) << shown;
         EXPECT_EQ(host->boxes[0].type, win::MB_OK | win::MB_ICONHAND);
         EXPECT_EQ(log().find("Activating DLL"), std::string::npos) << c.name; // no locator
         EXPECT_NE(log().find("\nClosing Log\n\n"), std::string::npos) << c.name;

@@ -46,8 +46,9 @@ SystemProbe fakeProbe() {
     };
 }
 
-std::string utf8Text(std::int32_t id) {
-    return windows1252ToUtf8(loadTextResource(id));
+// The boxes take the texts in Windows-1252, as they are stored.
+std::string storedText(std::int32_t id) {
+    return loadTextResource(id);
 }
 
 class SysCheckTest : public ::testing::Test {
@@ -105,7 +106,7 @@ TEST_F(SysCheckTest, TextsAreTheProgramsOwnInWindows1252) {
 TEST_F(SysCheckTest, FatalTextIsAStopBoxWithTheDefaultCaption) {
     showFatalText(1026);
     ASSERT_EQ(host->boxes.size(), 1u);
-    EXPECT_EQ(host->boxes[0].text, utf8Text(1026));
+    EXPECT_EQ(host->boxes[0].text, storedText(1026));
     EXPECT_EQ(host->boxes[0].caption, "Error");
     EXPECT_EQ(host->boxes[0].type, win::MB_OK | win::MB_ICONHAND);
 }
@@ -180,9 +181,9 @@ TEST_F(SysCheckTest, ScreenDecisionTable) {
         gMachine.modeSupported = c.supported;
         std::vector<std::string> expected;
         for (std::int32_t id : c.shown) {
-            expected.push_back(utf8Text(id));
+            expected.push_back(storedText(id));
             if (id != 1016 && id != 1018)
-                expected.push_back(utf8Text(1027)); // the check box of a warning
+                expected.push_back(storedText(1027)); // the check box of a warning
         }
         std::int32_t mode = 0;
         EXPECT_EQ(checkSystem(&mode), c.result) << c.ini << c.width << "x" << c.height;
@@ -235,10 +236,11 @@ TEST_F(SysCheckTest, RefusalsOfProcessorMemorySoundAndDisk) {
         ASSERT_EQ(host->boxes.size(), 1u) << c.name;
         std::string text;
         if (c.text > 0) {
-            text = utf8Text(c.text);
+            text = storedText(c.text);
         } else {
             const std::string d = getBaseDrive();
-            text = utf8Text(1022) + d + utf8Text(1023) + "10" + utf8Text(1024) + d + utf8Text(1025);
+            text = storedText(1022) + d + storedText(1023) + "10" + storedText(1024) + d +
+                   storedText(1025);
         }
         EXPECT_EQ(host->boxes[0].text, text) << c.name;
         EXPECT_EQ(host->boxes[0].type, win::MB_OK | win::MB_ICONHAND);
@@ -275,8 +277,8 @@ TEST_F(SysCheckTest, WarningBoxTickedSetsOnlyItsSwitchEitherButton) {
     host->answers = {win::IDCANCEL, win::IDYES};
     EXPECT_EQ(checkSystem(nullptr), 0);
     ASSERT_EQ(host->boxes.size(), 2u);
-    EXPECT_EQ(host->boxes[0].text, utf8Text(1017));
-    EXPECT_EQ(host->boxes[0].caption, "Os Brivalos - 4ª Série");
+    EXPECT_EQ(host->boxes[0].text, storedText(1017));
+    EXPECT_EQ(windows1252ToUtf8(host->boxes[0].caption), "Os Brivalos - 4ª Série");
     EXPECT_EQ(gSwitches["informColorsWarning"], 0);
 
     // Both switched off: the screen passes without a box.
