@@ -9,6 +9,7 @@
 #include "qzlink.h"
 #include "qzsound.h"
 #include "qzsys.h"
+#include "qztcrsr.h"
 #include "resloc.h"
 
 #include <algorithm>
@@ -31,7 +32,7 @@ const HotSpot kHotSpots[] = {
 
 struct CachedCursor {
     std::int16_t id;
-    std::unique_ptr<QZCursor> cursor;
+    std::unique_ptr<QZAnimCursor> cursor;
 };
 
 struct AppState {
@@ -96,9 +97,17 @@ QZCursor* getCursor(std::int16_t id) {
         logFormat(kLogError, "Cursor with id %d not found.", id);
         return nullptr;
     }
-    // Animated cursors come with the animation layer; until then the resource is only checked.
-    delete stream;
-    return nullptr;
+    if (!s.window) {
+        delete stream;
+        return nullptr;
+    }
+    auto cursor = std::make_unique<QZAnimCursor>(stream, s.window.get());
+    std::int32_t x = 0, y = 0;
+    if (cursorHotSpot(id, x, y))
+        cursor->setHotSpot(QZPoint(x, y));
+    QZCursor* shown = cursor.get();
+    s.cursors.push_back({id, std::move(cursor)});
+    return shown;
 }
 
 void showWaitCursor() {
@@ -174,8 +183,8 @@ void appTerm() {
     QZTrinket::defaultHoverCursor = nullptr;
     if (s.window && s.window->getCanvas())
         s.window->getCanvas()->setCursor(nullptr);
+    s.cursors.clear(); // trinkets of the window: they go first
     s.window.reset();
-    s.cursors.clear();
     s.app.reset();
 }
 

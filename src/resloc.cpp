@@ -4,6 +4,7 @@
 #include "gamecfg.h"
 #include "gamelog.h"
 #include "qzalert.h"
+#include "qzanim.h"
 #include "qzcachef.h"
 #include "qzistream.h"
 #include "qzpath.h"
@@ -175,6 +176,8 @@ bool locateResources() {
     readAudioMap();
     EffectsWindow::setBackgroundURL(loadAnimationResource);
     EffectsWindow::setPaletteURL(loadPaletteResource);
+    QZAnimation::sourceURL = loadAnimationResource;
+    QZAnimation::soundURL = loadAnimationSound;
     return true;
 }
 
@@ -335,6 +338,8 @@ void releaseResourceFiles() {
     l.markedSounds.clear();
     l.speech.clear();
     l.mapNames.clear();
+    QZAnimation::sourceURL = nullptr;
+    QZAnimation::soundURL = nullptr;
 }
 
 ResourceRecordState resourceRecordState(const char* name) {

@@ -7,6 +7,7 @@
 #include "gamerand.h"
 #include "gameutil.h"
 #include "qzalert.h"
+#include "qzanim.h"
 #include "qzao.h"
 #include "qzapp.h"
 #include "qzistream.h"
@@ -131,8 +132,7 @@ void fnSetDoubleClicksEnabled() {
 }
 
 void fnSetUseEmbeddedAnimationCoordinates() {
-    // The switch stands in the animation layer.
-    QZScriptableObject::nextArg();
+    QZAnimation::useEmbeddedCoordinates = parseScriptNumber(QZScriptableObject::nextArg());
 }
 
 struct Entry {
