@@ -9,8 +9,6 @@ procedure showTitle
   next=RPButton 300
   set next clickSoundID 400
   set next hit toMeadow
-  set next visible 1
-  set figure visible 1
   EndTransition 0
   LogMessage 'Title scene shown'
 ]
@@ -24,8 +22,6 @@ procedure showMeadow
   back=RPButton 301
   set back clickSoundID 401
   set back hit toTitle
-  set back visible 1
-  set walker visible 1
   EndTransition 0
   LogMessage 'Meadow scene shown'
 ]

@@ -32,7 +32,7 @@ fixtures::Bytes solidFrame(int w, int h, int colour) {
     f.pixels.assign(static_cast<std::size_t>(w * h), static_cast<std::uint8_t>(colour));
     f.transparent = -1;
     a.frames.push_back(f);
-    a.sequences.push_back({{0, 0, 1, 0}, {0, 0, fixtures::kAseqEnd, 0}});
+    a.sequences.push_back({{0, 0, 0, 0}, {0, 0, fixtures::kAseqEnd, 0}});
     return fixtures::buildAseq(a);
 }
 

@@ -1,9 +1,11 @@
-// The sample game on the headless host: start-up to the title scene in the log's order, and Esc
-// ending the game through its shutdown steps.
+// The sample game on the headless host: start-up to the title scene in the log's order, a click
+// on its button reaching the meadow scene, and Esc ending the game through its shutdown steps;
+// the title's frame is compared with the stored picture.
 #include "gamemain.h"
 
 #include "gamecfg.h"
 #include "gametree.h"
+#include "image.h"
 #include "qzapp.h"
 #include "syscheck.h"
 #include "win/headless.h"
@@ -43,7 +45,7 @@ int runGameMain() {
     return 0;
 }
 
-TEST(SampleGame, TitleSceneThenTheButtonToTheMeadowThenEsc) {
+TEST(SampleGame, TitleSceneThenItsButtonToTheMeadowThenEsc) {
     GameTree tree;
     std::filesystem::copy(BRIVAL_SAMPLE_CONTENT, tree.host(""),
                           std::filesystem::copy_options::recursive |
@@ -65,7 +67,12 @@ TEST(SampleGame, TitleSceneThenTheButtonToTheMeadowThenEsc) {
     setSystemProbe(probe);
     resetGameConfig();
 
+    const std::string shot = tree.host("title.png");
     host->atPoll = [&](int n) {
+        if (n == 399)
+            win::HeadlessHost::dumpPng(win::screen(), shot.c_str());
+        if (n == 400)
+            host->click(540, 422); // the title's button
         if (n == 800)
             host->keyPress(win::VK_ESCAPE); // the quit question answers "quit" for now
     };
@@ -85,13 +92,25 @@ TEST(SampleGame, TitleSceneThenTheButtonToTheMeadowThenEsc) {
           "Loading RRGB resource 100 from file scenes.rsc(CD), current ms: ",
           "Loading ASEQ resource 200 from file scenes.rsc(CD)",
           "Loading ASEQ resource 300 from file scenes.rsc(CD)", "Ending Transition, current ms: ",
-          "Title scene shown\n", "World Memory shutting down\n", "\nClosing Log\n\n"}) {
+          "Title scene shown\n", "Loading WAVE resource 400 from file scenes.rsc(CD)",
+          "Loading ASEQ resource 101 from file scenes.rsc(CD)", "Meadow scene shown\n",
+          "World Memory shutting down\n", "\nClosing Log\n\n"}) {
         const std::size_t found = log.find(line, at);
         ASSERT_NE(found, std::string::npos) << line << "\n" << log;
         at = found;
     }
     EXPECT_TRUE(tree.exists("BRIVAL.DAT"));
     EXPECT_TRUE(host->boxes.empty()) << host->boxes[0].text;
+
+    // The title scene as it stood before the click, against the stored picture
+    // (BRIVAL_UPDATE_PICTURES=1 stores it anew).
+    RgbImage got, want;
+    ASSERT_TRUE(readPng(shot, got));
+    const std::string stored = std::string(BRIVAL_TEST_DATA) + "/sample_title.png";
+    if (std::getenv("BRIVAL_UPDATE_PICTURES"))
+        std::filesystem::copy_file(shot, stored, std::filesystem::copy_options::overwrite_existing);
+    ASSERT_TRUE(readPng(stored, want)) << stored;
+    EXPECT_EQ(pixelDifference(got, want), "");
 }
 
 } // namespace

@@ -39,7 +39,7 @@ std::string sceneLibrary() {
     f.pixels.assign(640 * 480, 50);
     f.transparent = -1;
     a.frames.push_back(f);
-    a.sequences.push_back({{0, 0, 1, 0}, {0, 0, fixtures::kAseqEnd, 0}});
+    a.sequences.push_back({{0, 0, 0, 0}, {0, 0, fixtures::kAseqEnd, 0}});
     fixtures::RscLibrary lib;
     fixtures::RscType aseq, rrgb;
     aseq.name = "ASEQ";

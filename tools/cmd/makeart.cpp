@@ -95,7 +95,8 @@ Bytes still(const Canvas& c, int x, int y, int transparent) {
     AseqAnimation a;
     setAseqRegistration(a, x, y, 0);
     a.frames.push_back(c.frame(transparent));
-    a.sequences.push_back({{0, 0, 1, 0}, {0, 0, kAseqEnd, 0}});
+    // Frames count from 0; the loop keeps the picture up (an end would hide it).
+    a.sequences.push_back({{0, 0, 0, 0}, {0, 0, kAseqLoop, 0}, {0, 0, kAseqEnd, 0}});
     return buildAseq(a);
 }
 
@@ -132,9 +133,10 @@ Bytes figure(int x, int y) {
         const int lift = static_cast<int>(std::lround(std::sin(M_PI * i / frames) * 32));
         c.disc(32, 64 - lift, 28, Red);
         a.frames.push_back(c.frame(0));
-        seq.push_back({0, 0, static_cast<std::int16_t>(i + 1), 0});
+        seq.push_back({0, 0, static_cast<std::int16_t>(i), 0});
     }
     seq.push_back({0, 0, kAseqLoop, 0});
+    seq.push_back({0, 0, kAseqEnd, 0}); // every sequence closes with an end
     a.sequences.push_back(seq);
     return buildAseq(a);
 }
@@ -153,7 +155,8 @@ Bytes button(int x, int y, int hue) {
             c.rect(80 + k, 12 + k, 81 + k, 32 - k, shade(Grey, i == 1 ? 0.3 : 1.0));
         a.frames.push_back(c.frame(-1));
     }
-    seq.push_back({0, 0, 1, 0});
+    seq.push_back({0, 0, 0, 0});
+    seq.push_back({0, 0, kAseqLoop, 0});
     seq.push_back({0, 0, kAseqEnd, 0});
     a.sequences.push_back(seq);
     return buildAseq(a);
