@@ -2,10 +2,14 @@
 // wait cursor.
 #include "app.h"
 
+#include "aseqfix.h"
 #include "efwindow.h"
 #include "gamelog.h"
 #include "gametree.h"
 #include "qzapp.h"
+#include "qztcrsr.h"
+#include "resloc.h"
+#include "rsclib.h"
 #include "win/headless.h"
 #include "win/screen.h"
 
@@ -91,6 +95,43 @@ TEST_F(AppTest, CursorHotSpotsAndMissingCursors) {
     EXPECT_EQ(getCursor(40), nullptr);
     EXPECT_NE(tree.read("brivalog.txt").find("ERROR: Cursor with id 40 not found.\n"),
               std::string::npos);
+}
+
+TEST_F(AppTest, CursorsGetTheirTableHotSpotOrKeepTheirOwn) {
+    fixtures::AseqAnimation a;
+    fixtures::AseqFrame f;
+    f.width = 32;
+    f.height = 32;
+    f.pixels.assign(32 * 32, 7);
+    a.frames.push_back(f);
+    a.sequences.push_back(
+        {{0, 0, 0, 0}, {0, 0, fixtures::kAseqLoop, 0}, {0, 0, fixtures::kAseqEnd, 0}});
+    fixtures::RscLibrary lib;
+    fixtures::RscType t;
+    t.name = "ASEQ";
+    for (int id : {38, 40}) {
+        fixtures::RscResource r;
+        r.id = static_cast<std::uint16_t>(id);
+        r.data = fixtures::buildAseq(a);
+        t.resources.push_back(r);
+    }
+    lib.types = {t};
+    fixtures::Bytes bytes;
+    ASSERT_TRUE(fixtures::buildRscLibrary(lib, bytes));
+    tree.mkdir("RSC");
+    tree.write("RSC/cursors.rsc", std::string(bytes.begin(), bytes.end()));
+    ASSERT_TRUE(locateResources());
+    auto* c38 = dynamic_cast<QZTCursor*>(getCursor(38));
+    auto* c40 = dynamic_cast<QZTCursor*>(getCursor(40));
+    ASSERT_NE(c38, nullptr);
+    ASSERT_NE(c40, nullptr);
+    EXPECT_EQ(c38->getHotSpot().x, 15);
+    EXPECT_EQ(c38->getHotSpot().y, 15);
+    EXPECT_EQ(c40->getHotSpot().x, 0);
+    EXPECT_EQ(c40->getHotSpot().y, 0);
+    EXPECT_EQ(getCursor(38), c38); // kept
+    appTerm();
+    releaseResourceFiles();
 }
 
 } // namespace
