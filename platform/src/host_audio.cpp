@@ -88,10 +88,30 @@ AudioHost& audioHost() {
     return *r.current;
 }
 
-void AudioHost::wait(DWORD ms) {
+namespace {
+void sleepReally(DWORD ms) {
     timespec ts{static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1000000L};
     while (nanosleep(&ts, &ts) != 0) {
     }
+}
+} // namespace
+
+void AudioHost::wait(DWORD ms) {
+    sleepReally(ms);
+}
+
+void Sleep(DWORD ms) {
+    // Waiting makes no audio host: one chosen later still follows the display host.
+    AudioHost* h = nullptr;
+    {
+        Registry& r = registry();
+        std::lock_guard g(r.lock);
+        h = r.current.get();
+    }
+    if (h)
+        h->wait(ms);
+    else
+        sleepReally(ms);
 }
 
 std::unique_ptr<AudioHost> setAudioHost(std::unique_ptr<AudioHost> h) {

@@ -1,4 +1,4 @@
-// The program's module, its version information, and Sleep.
+// The program's module and its version information.
 #include <unistd.h>
 
 #include <algorithm>
@@ -9,7 +9,6 @@
 #include <string>
 #include <strings.h>
 
-#include "win/host_audio.h"
 #include "win/kernel.h"
 
 #ifndef BRIVAL_PRODUCT_NAME
@@ -159,10 +158,6 @@ void setVersionInfoForTesting(LPCSTR productName, LPCSTR productVersion, bool pr
     v.hasVersion = productVersion != nullptr;
     v.name = productName ? productName : "";
     v.version = productVersion ? productVersion : "";
-}
-
-void Sleep(DWORD ms) {
-    audioHost().wait(ms);
 }
 
 } // namespace win

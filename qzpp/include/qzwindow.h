@@ -175,12 +175,12 @@ private:
     static bool sysCommand;
 
     // The native controls of the window (none in this program; they come with the controls).
-    QZList<QZNControl>* controls = nullptr;
+    [[maybe_unused]] QZList<QZNControl>* controls = nullptr;
     QZLink* links[kQZLinkSlots] = {};
     QZWndCanvas* canvas = nullptr;
     char* title = nullptr;
     QZWindowIcon* icon = nullptr; // none in this program
-    QZNControl* defaultControl = nullptr;
+    [[maybe_unused]] QZNControl* defaultControl = nullptr;
     std::int32_t kind = 0;
     win::HWND windowRef = nullptr;
     bool active = false;

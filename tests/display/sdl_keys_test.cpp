@@ -1,6 +1,7 @@
 // SDL keyboard and text events through the sdl backend's translation and the
 // layer's queue: what the window receives, as Windows delivers it. AltGr
 // characters and dead-key compositions of European layouts.
+// ctest-label: display SdlKeysOnX.*
 #include <gtest/gtest.h>
 
 #include <chrono>

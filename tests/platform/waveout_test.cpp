@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -353,6 +354,27 @@ TEST(SleepOnTheVirtualDevice, AdvancesTheHeadlessClockAndPlays) {
     EXPECT_EQ(a.hdr.dwFlags, WHDR_PREPARED | WHDR_DONE);
     EXPECT_EQ(waveOutUnprepareHeader(h, &a.hdr, sizeof(WAVEHDR)), MMSYSERR_NOERROR);
     EXPECT_EQ(waveOutClose(h), MMSYSERR_NOERROR);
+}
+
+// Sleep before any audio host is in use waits really and makes none: the one chosen
+// afterwards still follows the display host.
+TEST(SleepBeforeAnyAudioHost, WaitsAndLeavesTheChoiceToTheDisplayHost) {
+    struct Marker : AudioHost {
+        const char* name() const override { return "marker"; }
+        std::unique_ptr<AudioStream> open(int, AudioSource&) override { return nullptr; }
+    };
+    useHeadlessHost();
+    setAudioHost(nullptr);
+    const auto start = std::chrono::steady_clock::now();
+    Sleep(3);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(3));
+    registerAudioHostFactory(
+        "headless", []() -> std::unique_ptr<AudioHost> { return std::make_unique<Marker>(); });
+    EXPECT_STREQ(audioHost().name(), "marker");
+    registerAudioHostFactory("headless", []() -> std::unique_ptr<AudioHost> {
+        return std::make_unique<headless::VirtualAudio>();
+    });
+    setAudioHost(nullptr);
 }
 
 } // namespace

@@ -18,6 +18,7 @@ status=0
 # file | include line | words of the rule that must be named
 while IFS='|' read -r file line rule; do
   [ -n "$file" ] || continue
+  mkdir -p "$(dirname "$work/$file")"
   printf '%s\n' "$line" > "$work/$file"
   if out=$(bash "$work/scripts/layers.sh" "$work" 2>&1); then
     echo "FAIL: $file with $line passed"
@@ -42,6 +43,7 @@ trinkets/src/script/probe.cpp|#include <libavformat/avformat.h>|above the platfo
 qzpp/src/win/probe.cpp|#include "qzvalue_probe.h"|the framework includes nothing above it
 qzpp/include/probe.h|#include "game_probe.h"|the framework includes nothing above it
 trinkets/src/script/probe.cpp|#include "qzcanvas.h"|the script engine has no canvases or windows
+trinkets/src/script/probe.cpp|#include "qzwindow.h"|the script engine has no canvases or windows
 trinkets/src/script/probe.cpp|#include "game_probe.h"|the script engine includes nothing above it
 trinkets/src/probe.cpp|#include "game_probe.h"|the trinkets include nothing of the game
 tools/lib/probe.cpp|#include "qzlist.h"|the fixtures use only the platform
@@ -50,6 +52,7 @@ CASES
 # What the layers allow.
 while IFS='|' read -r file line; do
   [ -n "$file" ] || continue
+  mkdir -p "$(dirname "$work/$file")"
   printf '%s\n' "$line" > "$work/$file"
   if ! out=$(bash "$work/scripts/layers.sh" "$work" 2>&1); then
     echo "FAIL: $file with $line was refused: $out"
@@ -62,6 +65,10 @@ src/probe.cpp|#include "win/user.h"
 src/probe.cpp|#include "qzcanvas.h"
 trinkets/src/probe.cpp|#include "qzcanvas.h"
 trinkets/src/script/probe.cpp|#include "qzlist.h"
+trinkets/src/script/probe.cpp|#include "qzalert.h"
+trinkets/src/script/probe.cpp|#include "qzapp.h"
+tools/script/probe.cpp|#include "qzvalue_probe.h"
+tools/cmd/probe.cpp|#include "qzlist.h"
 tools/lib/probe.cpp|#include "win/region.h"
 CASES
 exit $status

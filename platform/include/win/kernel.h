@@ -21,8 +21,9 @@ BOOL VerQueryValueA(LPCVOID block, LPCSTR subBlock, LPVOID* buffer, UINT* length
 // (null for either removes that entry); answers nothing. Both null restores the build's.
 void setVersionInfoForTesting(LPCSTR productName, LPCSTR productVersion, bool present = true);
 
-// Lets ms pass through the audio host, which plays what falls due meanwhile; on the
-// virtual device the headless host's clock advances instead of waiting.
+// Lets ms pass through the audio host in use, which plays what falls due meanwhile (on the
+// virtual device the headless host's clock advances instead of waiting); really waits while
+// no audio host is in use yet.
 void Sleep(DWORD ms);
 
 } // namespace win
