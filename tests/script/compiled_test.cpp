@@ -307,4 +307,24 @@ TEST_F(Compiled, TheScriptDialog) {
     EXPECT_EQ(name, "");
 }
 
+TEST_F(Compiled, AReturnWithoutACallIsReported) {
+    // One return instruction and nothing else.
+    std::string b = std::string("\x02\x01\0\0\0\x0f\x03\0\x04\0\0\0", 12);
+    b += std::string("\0\0\x01\0\x02\0\xff\xff\x03\0\0\0", 12);
+    writeFile("ret.bin", b);
+    EXPECT_EQ(runFile("ret.bin"), Lines{});
+    EXPECT_EQ(alerts(), Lines{"return without a procedure call (ret.bin)"});
+}
+
+TEST_F(Compiled, MoreVariablesThanOperandsCanNameIsAnError) {
+    std::string list = "v=[";
+    for (int i = 0; i < 12000; ++i)
+        list += "a ";
+    writeFile("e.mps", list + "\n");
+    writeFile("many.mps", "include e.mps\ninclude e.mps\ninclude e.mps\n");
+    EXPECT_EQ(
+        runFile("many.mps")[0].rfind("REFUSED: script too large: more than 32767 variables", 0),
+        0u);
+}
+
 } // namespace

@@ -169,4 +169,31 @@ TEST_F(Executor, TraceGoesToItsOutputs) {
     EXPECT_EQ(boxes[0].rfind("debug\non", 0), 0u);
 }
 
+TEST_F(Executor, OnlyAProcedureHeaderIsACodeAddress) {
+    EXPECT_EQ(run("x='+2'\ncall x\nsay on\nprocedure p\n[\n say 'p'\n]\n"), Lines{"on"});
+    EXPECT_EQ(alerts(), Lines{"Procedure +2 not found"});
+    EXPECT_EQ(run("schedule 1 x\nsay on\n"), Lines{"on"});
+    EXPECT_EQ(alerts(), Lines{"schedule: x is not a procedure"});
+}
+
+TEST_F(Executor, DebugWithoutAnOperandSwitchesTheTraceOn) {
+    std::remove("debug.txt");
+    threads.clear();
+    YThread* t = thread("debug\n");
+    pass();
+    EXPECT_EQ(t->tracing, 1);
+}
+
+TEST_F(Executor, TheTraceOfAHandlerEndsWithReturnFromInterrupt) {
+    std::remove("debug.txt");
+    threads.clear();
+    thread("debug f\nm=Mock m\nset m mouseDown h\nwait\nprocedure h\n[\n debug on\n]\n");
+    passes(6);
+    QZScriptableObject* m = YHeap::instance().valueOf("m");
+    ASSERT_NE(m, nullptr);
+    m->fireEvent("mouseDown");
+    EXPECT_EQ(debugLines(), (Lines{"debug", "on", "", "main.mps", "", "[interrupt]",
+                                   "return from interrupt", "at pc = 6", "", "[interrupt]"}));
+}
+
 } // namespace

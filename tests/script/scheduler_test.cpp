@@ -236,4 +236,115 @@ TEST_F(Scheduler, HandlerRecordsFollowDuplicatesAndLeaveWithTheirObjects) {
     delete lent;
 }
 
+TEST_F(Scheduler, AnAbandonedHandlerLeavesTheMainLoopItsOwnRecord) {
+    thread("m=Mock m\nset m mouseDown first\nset m hit second\nfor i 1 3\n[\n say i\n pause 1\n]\n"
+           "procedure first\n[\n for j 7 9\n [\n  Fire 'm' hit\n ]\n]\n"
+           "procedure second\n[\n say 'second'\n]\n");
+    passes(8);
+    object("m")->fireEvent("mouseDown");
+    passes(400);
+    EXPECT_EQ(debugLines(), (Lines{"1", "second", "2", "3"}));
+    EXPECT_EQ(alerts(), Lines{"Nested interrupt on m's event"});
+}
+
+TEST_F(Scheduler, TooManyLoopRecordsStopTheThread) {
+    thread("yield off\nprocedure p\n[\n for i 1 2\n [\n  call p\n ]\n]\ncall p\nsay never\n");
+    passes(3);
+    EXPECT_FALSE(said("never"));
+    EXPECT_EQ(alerts(), Lines{"Counted loops nested too deeply (main.mps)"});
+}
+
+TEST_F(Scheduler, ClassHandlersRunForDuplicatesWithTheDuplicateAsReceiver) {
+    thread(
+        "set Mock hit made\na=Mock a\nb=Mock b\nb=a\nwait\nprocedure made\n[\n play RECEIVER\n]\n");
+    passes(8);
+    EXPECT_EQ(debugLines(), Lines{"a' default"});
+}
+
+TEST_F(Scheduler, NoHandlerRunsWhileTheHeapIsCleared) {
+    writeFile("next.mps", "say next\n");
+    thread("m=Mock m\nset m finished h\nplay m fireOnDelete\ncall next.mps\n"
+           "procedure h\n[\n say 'late'\n]\n");
+    passes(8);
+    EXPECT_EQ(debugLines(), Lines{"next"});
+}
+
+TEST_F(Scheduler, APauseInAHandlerEndsItsRunAndKeepsTheMainFlowsDeadline) {
+    thread("m=Mock m\nset m mouseDown h\npause 2\nsay main\nprocedure h\n[\n pause 1\n say "
+           "'handler'\n]\n");
+    passes(3);
+    std::uint32_t start = host->now;
+    object("m")->fireEvent("mouseDown"); // returns at the handler's pause
+    EXPECT_FALSE(said("handler"));
+    while (!said("main") && host->now - start < 5000)
+        pass(10);
+    EXPECT_EQ(debugLines(), (Lines{"handler", "main"}));
+    EXPECT_NEAR(static_cast<double>(host->now - start), 1800.0, 40.0);
+}
+
+TEST_F(Scheduler, TheMainLoopRunsScriptsUntilQuit) {
+    thread("say a\nsay b\nquit\nsay never\n");
+    QZApp::getApp()->run();
+    EXPECT_EQ(debugLines(), (Lines{"a", "b"}));
+}
+
+TEST_F(Scheduler, AReceiverNamedByABorrowerIsReported) {
+    thread("a=Mock a\nb=&a\nset b mouseDown h\nset a hit h\nwait\n"
+           "procedure h\n[\n get RECEIVER name n\n say n\n]\n");
+    passes(8);
+    object("a")->fireEvent("mouseDown");
+    EXPECT_EQ(alerts(), (Lines{"RECEIVER event name b\ndoes not match\ntrinket real name a",
+                               "Found eventRec holding the same trinket under the name a",
+                               "Property name not found"}));
+    YThread::setResult("text");
+    EXPECT_EQ(var("RESULT"), "text");
+    YThread::setResultDouble(2.5);
+    EXPECT_EQ(var("RESULT"), "2.5");
+}
+
+TEST_F(Scheduler, AYieldInAHandlerEndsItsRunAndLeavesTheMainFlowsMode) {
+    YThread* t = thread("yield off\nm=Mock m\nset m mouseDown h\nwait\n"
+                        "procedure h\n[\n say 'h1'\n yield on\n say 'h2'\n]\n");
+    passes(2);
+    object("m")->fireEvent("mouseDown");
+    EXPECT_EQ(debugLines(), Lines{"h1"});
+    EXPECT_EQ(t->yieldMode, 1);
+    pass();
+    EXPECT_EQ(debugLines(), (Lines{"h1", "h2"}));
+    EXPECT_TRUE(t->waiting); // back in the main flow's wait
+}
+
+TEST_F(Scheduler, AHandlerMayDropItsOwnObjectAndSwitchScripts) {
+    writeFile("next.mps", "say next\n");
+    YThread* t =
+        thread("m=Mock m\nset m mouseDown h\nwait\n"
+               "procedure h\n[\n drop m\n say 'dropped'\n call next.mps\n say 'never'\n]\n");
+    passes(4);
+    object("m")->fireEvent("mouseDown");
+    EXPECT_EQ(scripttools::liveMocks(), 0);
+    passes(4);
+    EXPECT_EQ(debugLines(), (Lines{"dropped", "next"}));
+    EXPECT_EQ(t->scriptName, "next.mps");
+}
+
+TEST_F(Scheduler, TheThreadsLinksAreCalled) {
+    static std::vector<std::string> calls;
+    calls.clear();
+    auto note = [](const char* what) {
+        return new QZLinkToFct([](void* w) { calls.push_back(static_cast<const char*>(w)); },
+                               const_cast<char*>(what));
+    };
+    writeFile("main.mps", "yield off\nwait\n");
+    threads.push_back(std::make_unique<YThread>("main.mps", nullptr));
+    YThread* t = threads.back().get();
+    t->startedLink = note("started");
+    t->yieldedLink = note("yielded");
+    t->blockedLink = note("blocked");
+    t->unloadedLink = note("unloaded");
+    t->start();
+    passes(3); // the wait reports once, however often the thread stops there
+    t->unload();
+    EXPECT_EQ(calls, (std::vector<std::string>{"started", "yielded", "blocked", "unloaded"}));
+}
+
 } // namespace

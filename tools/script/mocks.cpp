@@ -16,6 +16,8 @@ class Mock : public QZScriptableObject {
 public:
     Mock() { all().push_back(this); }
     ~Mock() override {
+        if (fireOnDelete)
+            fireEvent("finished");
         auto& v = all();
         v.erase(std::remove(v.begin(), v.end(), this), v.end());
     }
@@ -44,6 +46,8 @@ public:
         addMethod("fire", &fire);
         QZLinkToObj<Mock> finish(this, &Mock::finish);
         addMethod("finish", &finish);
+        QZLinkToObj<Mock> last(this, &Mock::armLastWord);
+        addMethod("fireOnDelete", &last);
         addEvent("mouseDown");
         addEvent("finished");
         addEvent("hit");
@@ -68,6 +72,7 @@ public:
         if (alive)
             fireEvent("finished");
     }
+    void armLastWord() { fireOnDelete = true; }
     static std::string args() {
         std::string out;
         for (const char* a = nextArg(); *a; a = nextArg())
@@ -78,6 +83,7 @@ public:
     std::string label;
     std::string value;
     std::uint32_t finishAt = 0;
+    bool fireOnDelete = false; // fires "finished" from its destructor
     static std::uint32_t now;
 };
 

@@ -27,7 +27,9 @@ private:
 // One line per instruction: index, name, operands (jump targets as "-> N").
 std::string disassemble(const YThread& thread);
 
-// Registers the class "Mock" and the global functions "Echo", "Add", "Fire", "Delete",
+// Registers the class "Mock" (data "value"; methods "default", "run" [ms] (completion and
+// "finished" after ms), "fire" event, "finish", "fireOnDelete"; events "mouseDown",
+// "finished", "hit") and the global functions "Echo", "Add", "Fire", "Delete",
 // "Click" and "Finish" (once per process).
 void registerMocks();
 // Mock objects whose "run" delay has passed fire their completion and "finished".

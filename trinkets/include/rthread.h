@@ -248,8 +248,10 @@ public:
     bool savedCallPending = false;
     // 0: one instruction per turn (the state after loading); 1: run on (yield).
     std::int32_t yieldMode = 0;
-    // The time at which this thread's pause ends, 0 when none.
+    // The time at which this thread's pause ends, 0 when none; an interrupt keeps the main
+    // flow's.
     std::uint32_t pauseDeadline = 0;
+    std::uint32_t savedPauseDeadline = 0;
     // Names of the scripts that called others, innermost last.
     std::vector<std::string> scriptStack;
     // The object a synchronous play waits for.
@@ -268,7 +270,7 @@ private:
     // instruction helpers
     void execCall(std::int32_t list, std::string& details);
     void execProcedureHeader(std::int32_t list, std::string& details);
-    void execReturn(std::string& details);
+    bool execReturn(std::string& details);
     void execFor(std::int32_t list, std::string& details);
     void execLoopIteration(std::int32_t list, std::string& details);
     bool execJump(std::int32_t target, std::string& details);

@@ -122,8 +122,10 @@ void YThread::enterInterrupt(std::int32_t handler) {
     savedWaiting = waiting;
     savedLoopLevel = loopLevel;
     savedCallPending = callPending;
+    savedPauseDeadline = pauseDeadline;
     callPending = false;
     waiting = 0;
+    pauseDeadline = 0;
     pc = handler;
 }
 
@@ -134,6 +136,7 @@ void YThread::leaveInterrupt() {
     waiting = savedWaiting;
     loopLevel = savedLoopLevel;
     callPending = savedCallPending;
+    pauseDeadline = savedPauseDeadline;
     inInterrupt = 0;
 }
 
@@ -198,7 +201,7 @@ void YThread::step(eventRecord* record) {
             if (!r && !record->receiver)
                 r = yobj::currentObject();
             if (r)
-                yheap::setTrinket(1, r, true);
+                yheap::setTrinket(1, r);
         }
         interruptDepth = 0;
         if (inInterrupt) {
@@ -279,7 +282,7 @@ void YThread::execute(const YInstruction& in) {
         execSay(list, d);
         break;
     case kOpReturn:
-        execReturn(d);
+        traced = execReturn(d);
         break;
     case kOpAssign:
         execAssign(list, d);
@@ -411,7 +414,8 @@ void YThread::execCall(std::int32_t list, std::string& d) {
         callPending = true;
         if (inInterrupt)
             ++interruptDepth;
-        d = fmt("procedure %s=%d", yheap::name(last).c_str(), target);
+        if (tracing)
+            d = fmt("procedure %s=%d", yheap::name(last).c_str(), target);
         return;
     }
     if (!text.empty() && text[0] == '+') {
@@ -458,24 +462,25 @@ void YThread::execProcedureHeader(std::int32_t list, std::string& d) {
     }
 }
 
-void YThread::execReturn(std::string& d) {
-    d = fmt("at pc = %d", pc - 1);
+bool YThread::execReturn(std::string& d) {
+    if (tracing)
+        d = fmt("at pc = %d", pc - 1);
     if (!inInterrupt || interruptDepth > 0) {
         if (sp <= (inInterrupt ? savedSp : 0)) {
             halt("return without a procedure call");
-            return;
+            return false;
         }
         pc = pop();
         if (inInterrupt)
             --interruptDepth;
-        return;
+        return true;
     }
-    leaveInterrupt();
     if (tracing)
         trace(kOpReturnFromInterrupt, d);
-    d.clear();
+    leaveInterrupt();
     if (yModule().synchronousEvents)
         status = 777;
+    return false;
 }
 
 void YThread::execFor(std::int32_t list, std::string& d) {
@@ -629,7 +634,7 @@ void YThread::execAssign(std::int32_t list, std::string& d) {
             if (!alive)
                 return;
             if (made)
-                yheap::setTrinket(target, made, false);
+                yheap::setTrinket(target, made);
             else
                 yheap::setInt(target, 0);
         } else {
@@ -867,8 +872,17 @@ void YThread::execSet(std::int32_t list, std::string& d) {
         }
         return;
     }
-    d = fmt("%s: property \"%s\" <- %s=[%s]", objectName.c_str(), n.c_str(),
-            yheap::name(valueVar).c_str(), value.c_str());
+    if (!tracing)
+        return;
+    std::int32_t written = o[o.n - 1];
+    if (yheap::kind(written) == 1)
+        d = fmt("%s: property \"%s\" <- [%s]", objectName.c_str(), n.c_str(), value.c_str());
+    else if (written != valueVar)
+        d = fmt("%s: property \"%s\" <- %s(%s)=[%s]", objectName.c_str(), n.c_str(),
+                yheap::name(written).c_str(), yheap::name(valueVar).c_str(), value.c_str());
+    else
+        d = fmt("%s: property \"%s\" <- %s=[%s]", objectName.c_str(), n.c_str(),
+                yheap::name(valueVar).c_str(), value.c_str());
 }
 
 void YThread::execGet(std::int32_t list, std::string& d) {

@@ -6,8 +6,10 @@
 namespace yheap {
 
 namespace {
+// The one heap, looked up once.
+YHeap* const gHeap = &YHeap::instance();
 YHeap& heap() {
-    return YHeap::instance();
+    return *gHeap;
 }
 } // namespace
 
@@ -27,10 +29,6 @@ void clear() {
 std::int32_t count() {
     return heap().getCount();
 }
-bool valid(std::int32_t index) {
-    return heap().at(index) != nullptr;
-}
-
 std::int32_t findOrAdd(const std::string& name) {
     return heap().findOrAdd(std::string_view(name));
 }
@@ -130,13 +128,9 @@ QZScriptableObject* trinket(std::int32_t index) {
     YVariable* v = heap().at(index);
     return v ? v->getTrinket() : nullptr;
 }
-void setTrinket(std::int32_t index, QZScriptableObject* object, bool) {
+void setTrinket(std::int32_t index, QZScriptableObject* object) {
     if (YVariable* v = heap().at(index))
         v->setTrinket(object);
-}
-bool isBorrowing(std::int32_t index) {
-    YVariable* v = heap().at(index);
-    return v && v->ownership == YVariable::kBorrows;
 }
 void copyValue(std::int32_t target, std::int32_t source) {
     YVariable* t = heap().at(target);

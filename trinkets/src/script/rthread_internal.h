@@ -44,7 +44,7 @@ struct YThreadModule {
 
 YThreadModule& yModule();
 
-// Shows an alert (style 0x3000) and remembers it as the last report.
+// Shows an alert (style 0x3000).
 void yAlert(const std::string& text);
 // Blocks a path a script names: absolute, with a drive, or climbing out with "..".
 bool yScriptNameRefused(const std::string& name);
@@ -62,7 +62,6 @@ bool ready();
 void setUp();
 void clear();
 std::int32_t count();
-bool valid(std::int32_t index);
 // The variable of that exact name, or a new classified one.
 std::int32_t findOrAdd(const std::string& name);
 std::int32_t indexOf(const std::string& name);
@@ -90,8 +89,7 @@ void empty(std::int32_t index, bool deleteOwned);
 double getDouble(std::int32_t index);
 std::int32_t getInt(std::int32_t index);
 QZScriptableObject* trinket(std::int32_t index);
-void setTrinket(std::int32_t index, QZScriptableObject* object, bool borrow);
-bool isBorrowing(std::int32_t index);
+void setTrinket(std::int32_t index, QZScriptableObject* object);
 void copyValue(std::int32_t target, std::int32_t source);
 void releaseTrinket(QZScriptableObject* object);
 void dropElements(std::int32_t index);

@@ -146,7 +146,7 @@ void YThread::resetFields() {
     savedCondition = 1;
     savedLoopLevel = -1;
     callPending = savedCallPending = false;
-    pauseDeadline = 0;
+    pauseDeadline = savedPauseDeadline = 0;
     interruptDepth = 0;
     completionGuard.reset();
     completionObject = nullptr;
@@ -494,6 +494,7 @@ void YThread::runSynchronously(void* argument) {
         return;
     bool sync = m.synchronousEvents != 0;
     std::int32_t remembered = status;
+    std::int32_t rememberedMode = yieldMode;
     bool wasInHandler = inHandlerRun;
     inHandlerRun = sync;
     std::int32_t budget = m.budget;
@@ -510,8 +511,11 @@ void YThread::runSynchronously(void* argument) {
             break; // the rest of the handler runs in later turns
     }
     inHandlerRun = wasInHandler;
-    if (sync)
+    if (sync) {
+        // A yield inside the handler does not change the main flow's way of running.
         status = remembered;
+        yieldMode = rememberedMode;
+    }
 }
 
 // ---- results and modes --------------------------------------------------------------------
