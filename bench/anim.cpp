@@ -1,21 +1,28 @@
 // Animation frames: decoding a 64x64 frame (a character-like picture: a transparent margin,
 // runs and literals) into a 640x480 8-bit canvas, unclipped and clipped, against the plain
-// transparent-key copy of the same picture already expanded to a bitmap.
+// transparent-key copy of the same picture already expanded to a bitmap; and the trinket
+// window's headline frame (640x480, image background, 50 moving 64x64 pictures: step, dirty
+// redraw, one flush) with 50 real animations beside the same frame with 50 bitmap copies.
 #include <benchmark/benchmark.h>
 
 #include <random>
 #include <vector>
 
 #include "aseqfix.h"
+#include "qzanim.h"
 #include "qzaodraw.h"
 #include "qzapp.h"
 #include "qzcanvas.h"
+#include "qzistream.h"
+#include "win/headless.h"
 
 namespace {
 
 void needApp() {
     static QZApp* app = [] {
+        win::useHeadlessHost();
         QZApp::setInitialized(true);
+        QZApp::useGDI();
         return new QZApp(2, QZRect(0, 0, 640, 480), QZColor(), 8, 0);
     }();
     (void)app;
@@ -89,6 +96,123 @@ void BM_DecodeFrame64Clipped(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_DecodeFrame64Clipped);
+
+// ---- the headline frame
+
+// Eight frames of the picture; the sequence moves it 2 pixels right per frame and back.
+const fixtures::Bytes& movingAnimation() {
+    static const fixtures::Bytes bytes = [] {
+        fixtures::AseqAnimation a;
+        a.framesPerSecond = 60;
+        const std::vector<std::uint8_t> px = picture();
+        for (int i = 0; i < 8; ++i) {
+            std::vector<std::uint8_t> p = px;
+            for (auto& v : p)
+                if (v)
+                    v = static_cast<std::uint8_t>(v + i);
+            a.frames.push_back(fixtures::aseqFrame(64, 64, p, 0));
+        }
+        std::vector<fixtures::AseqEntry> seq;
+        for (int i = 0; i < 16; ++i) {
+            const int k = i < 8 ? i : 15 - i;
+            seq.push_back(fixtures::aseqShow(std::int16_t(k), std::int16_t(2 * k), 0));
+        }
+        seq.push_back(fixtures::aseqCommand(fixtures::kAseqLoop));
+        seq.push_back(fixtures::aseqCommand(fixtures::kAseqEnd));
+        a.sequences.push_back(seq);
+        return fixtures::buildAseq(a);
+    }();
+    return bytes;
+}
+
+void fillCanvas(QZMemCanvas& c, std::uint8_t base) {
+    void* p = nullptr;
+    std::int32_t pitch = 0;
+    if (!c.lock(p, pitch))
+        return;
+    for (int y = 0; y < c.getHeight(); ++y)
+        for (int x = 0; x < c.getWidth(); ++x)
+            static_cast<std::uint8_t*>(p)[y * pitch + x] = static_cast<std::uint8_t>(base + x + y);
+    c.unlock();
+}
+
+// The reference: a 64x64 bitmap copied at a position that moves 2 pixels a step and back.
+class Sprite : public QZTrinket {
+public:
+    Sprite(QZTrinketWindow* w, QZMemCanvas* pic, int x, int y)
+        : QZTrinket(w, kQZRedrawBoundingRect), pic(pic), x0(x) {
+        bounds = QZRect(x, y, x + 64, y + 64);
+        setRedrawAll();
+    }
+    QZScriptableObject* duplicate() override { return nullptr; }
+    void step() override {
+        n = (n + 1) % 16;
+        const int k = n < 8 ? n : 15 - n;
+        setPosition(x0 + 2 * k, bounds.top);
+    }
+    void draw() override {
+        window->getBackBuffer()->blt(pic, 0, 0, 64, 64, bounds.left, bounds.top,
+                                     kQZCanvasTransparentCopy | win::SRCCOPY, nullptr);
+    }
+
+private:
+    QZMemCanvas* pic;
+    int x0;
+    int n = 0;
+};
+
+struct Scene {
+    std::unique_ptr<QZMemCanvas> pic;
+    std::unique_ptr<QZTrinketWindow> window;
+    std::vector<std::unique_ptr<QZTrinket>> trinkets;
+
+    Scene(int count, bool animations) {
+        needApp();
+        auto* bg = new AOBackground(640, 480, 8);
+        fillCanvas(*bg->getCanvas(), 10);
+        pic = std::make_unique<QZMemCanvas>(64, 64, 8, 1);
+        fillCanvas(*pic, 100);
+        pic->setTransparentColor(QZColor(0));
+        window = std::make_unique<QZTrinketWindow>(QZRect(0, 0, 640, 480), bg, 0, 0);
+        window->select();
+        const fixtures::Bytes& bytes = movingAnimation();
+        for (int i = 0; i < count; ++i) {
+            const int x = (i * 97) % (640 - 80), y = (i * 53) % (480 - 64);
+            if (animations)
+                trinkets.push_back(std::make_unique<QZAnimation>(
+                    new QZIStreamMem(bytes.data(), std::int32_t(bytes.size())), x, y,
+                    window.get()));
+            else
+                trinkets.push_back(std::make_unique<Sprite>(window.get(), pic.get(), x, y));
+        }
+        window->update();
+    }
+    ~Scene() {
+        trinkets.clear();
+        window.reset();
+    }
+};
+
+// One update per iteration, the clock a 60th of a second further each time.
+void headline(benchmark::State& state, bool animations) {
+    Scene scene(static_cast<int>(state.range(0)), animations);
+    auto& host = static_cast<win::HeadlessHost&>(win::host());
+    for (auto _ : state) {
+        host.advance(17);
+        scene.window->update();
+        benchmark::ClobberMemory();
+    }
+}
+
+void BM_HeadlineFrameBitmaps(benchmark::State& state) {
+    headline(state, false);
+}
+BENCHMARK(BM_HeadlineFrameBitmaps)->Arg(50);
+
+void BM_HeadlineFrameAnimations(benchmark::State& state) {
+    headline(state, true);
+}
+BENCHMARK(BM_HeadlineFrameAnimations)->Arg(50);
 
 } // namespace
 

@@ -1,6 +1,6 @@
 // Animation resources over arbitrary bytes: the checks and byte-order conversion, then every
-// frame decoded in every direction into a small canvas (whole and clipped), hit-tested at every
-// pixel and recoloured.
+// frame decoded in every direction into a small canvas (whole and clipped) and recoloured, the
+// first frames hit-tested at every pixel.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -34,8 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                      kSide,
                      4,
                      values};
-    const std::int32_t frames = v.frameCount < 8 ? v.frameCount : 8;
-    for (std::int32_t i = 0; i < frames; ++i) {
+    for (std::int32_t i = 0; i < v.frameCount; ++i) {
         std::uint8_t* f = v.frame(i);
         const std::int32_t x = static_cast<std::int8_t>(f[2] ^ f[4]) % 20;
         const std::int32_t y = static_cast<std::int8_t>(f[3] ^ f[5]) % 20;
@@ -47,7 +46,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             aoDrawnSize(f, dir, w, h);
             if (w <= kSide && h <= kSide)
                 aoDecode(t8, 0, 0, f, nullptr, dir);
-            for (std::int32_t py = -1; py <= kSide; ++py)
+            // The hit test at every pixel of the first frames.
+            for (std::int32_t py = -1; i < 8 && py <= kSide; ++py)
                 for (std::int32_t px = -1; px <= kSide; ++px)
                     aoIsOpaqueAt(f, px, py, dir);
         }

@@ -49,7 +49,9 @@ protected:
     }
     void TearDown() override {
         QZAnimation::sourceURL = nullptr;
+        QZAnimation::soundURL = nullptr;
         window.reset();
+        QZWaveSound::closeDevice();
         TrinketTest::TearDown();
     }
     // Runs main-loop turns; inject(turn) may push input. The clock moves 10 ms a turn.
@@ -74,14 +76,24 @@ protected:
     win::POINT origin{};
 };
 
+int gClicks = 0;
+
 TEST_F(Controls, PressDragOutAndBackReleaseInside) {
+    static Bytes click = makeRiffWave(constantSamples(110, 200), 11025); // 10 ms
+    gClicks = 0;
+    QZAnimation::soundURL = [](std::int16_t) -> QZIStream* {
+        ++gClicks;
+        return new QZIStreamMem(click.data(), std::int32_t(click.size()));
+    };
+    ASSERT_TRUE(QZWaveSound::probeDevice(1));
     RPButton b(QZPoint(100, 100), 12, window.get());
+    b.clickSoundID = 5;
     int hits = 0;
     trinkettest::FnLink h{[&] { ++hits; }};
     QZLinkToFct hl = h.link();
     b.hitLink = hl.clone();
     std::vector<int> frames;
-    turns(12, [&](int t) {
+    turns(40, [&](int t) {
         switch (t) {
         case 1:
             move(105, 105), button(105, 105, true);
@@ -103,7 +115,9 @@ TEST_F(Controls, PressDragOutAndBackReleaseInside) {
         }
     });
     EXPECT_EQ(frames, (std::vector<int>{2, 1, 2, 1}));
+    EXPECT_EQ(gClicks, 2) << "a click on the press and one on the way back in";
     EXPECT_EQ(hits, 1);
+    b.clickSoundID = -1;
     EXPECT_EQ(b.getX(), 100) << "a button is never moved";
     // Released outside: no hit, up again.
     turns(8, [&](int t) {
@@ -278,6 +292,17 @@ TEST_F(Cursors, InstalledItTakesTheMouseMovesAndGivesThemBack) {
     c.reset();
     EXPECT_EQ(QZCursor::current(), &defaultSysCursor);
     EXPECT_EQ(window->cursorMoveLink, nullptr);
+}
+
+TEST_F(Cursors, AWindowThatGoesFirstTakesThePictureAlong) {
+    auto c = make();
+    window->getCanvas()->setCursor(c.get());
+    window.reset(); // deletes the picture with the window's trinkets
+    EXPECT_EQ(c->getAnimation(), nullptr);
+    EXPECT_EQ(QZCursor::current(), &defaultSysCursor);
+    c->moveTo(QZPoint(5, 5), 1);
+    c->setHotSpot(QZPoint(1, 1));
+    c.reset();
 }
 
 TEST_F(Cursors, LoadedFromTheCursorLibrary) {

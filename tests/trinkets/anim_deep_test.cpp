@@ -99,4 +99,22 @@ TEST_F(DeepAnim, CachedFramesWithBlackTransparent) {
     EXPECT_EQ(palette->useCount, 1u);
 }
 
+TEST_F(DeepAnim, ALoadedPaletteBecomesCurrentForNewAnimations) {
+    ASSERT_EQ(QZTrinketWindow::firstWindow, window.get());
+    static Bytes rrgb(256 * 6, 0);
+    rrgb[6 * 10] = 128; // entry 10: red 128
+    rrgb[6 * 10 + 2] = 0x2C;
+    rrgb[6 * 10 + 3] = 0x01; // green 300 is held to 255
+    QZColor colours[256];
+    QZAnimation::loadPalette(new QZIStreamMem(rrgb.data(), std::int32_t(rrgb.size())), colours);
+    EXPECT_EQ(colours[10], QZColor(128 << 8, 255 << 8, 0));
+    AOPaletteRecord* loaded = AOPaletteRecord::current();
+    ASSERT_NE(loaded, palette);
+    EXPECT_EQ(loaded->colors[10], colours[10]);
+    auto a = std::make_unique<QZAnimation>(streamOf(animation({F(0), C(kAseqEnd)}, 1)), 0, 0,
+                                           window.get());
+    EXPECT_EQ(a->palette, loaded);
+    EXPECT_EQ(loaded->useCount, 2u);
+}
+
 } // namespace

@@ -119,7 +119,7 @@ TEST_F(AnimPlayer, EndStopsHidesAndRewinds) {
     EXPECT_EQ(run(*a, 1000, 100, 3), (std::vector<int>{0, 1, 1}));
     EXPECT_EQ(a->getState(), kQZAnimStopped);
     EXPECT_FALSE(a->isVisible());
-    EXPECT_EQ(a->getPosition(), 0);
+    EXPECT_EQ(a->getEntryIndex(), 0);
     EXPECT_EQ(pauses, 0);
     a->play();
     EXPECT_EQ(run(*a, 2000, 100, 1), (std::vector<int>{0}));
@@ -209,6 +209,41 @@ TEST_F(AnimPlayer, HandlersThatDeleteTheAnimationEndTheStep) {
     }
 }
 
+TEST_F(AnimPlayer, AHoverHandlerThatDeletesTheAnimationWhenItMovesUnderThePointer) {
+    window->activateWindow();
+    host->activate(true);
+    win::POINT o{0, 0};
+    win::ClientToScreen(window->getWindowRef(), &o);
+    host->onBlock = [] {};
+    // The move reaches the program through the main loop.
+    int turn = 0;
+    trinkettest::FnLink pump{[&] {
+        if (turn == 0)
+            host->mouseMove(o.x + 202, o.y + 51);
+        if (++turn == 4)
+            app->quit();
+    }};
+    QZLinkToFct pl = pump.link();
+    QZTask task(&pl, 0);
+    app->addTask(&task);
+    app->run();
+    app->removeTask(&task);
+    QZAnimation* a = new QZAnimation(streamOf(animation({F(0), F(1, 100, 0), F(2), C(kAseqEnd)})),
+                                     100, 50, window.get());
+    int flyOns = 0;
+    trinkettest::FnLink f{[&] {
+        ++flyOns;
+        delete a;
+    }};
+    QZLinkToFct fl = f.link();
+    a->flyOnLink = fl.clone();
+    const int before = QZAnimation::allAnimations().getCount();
+    stepAt(*window, *a, 1000);
+    stepAt(*window, *a, 1100); // frame 1 lands under the pointer
+    EXPECT_EQ(flyOns, 1);
+    EXPECT_EQ(QZAnimation::allAnimations().getCount(), before - 1);
+}
+
 TEST_F(AnimPlayer, BadResourcesMakeAnimationsWithoutFrames) {
     AseqLayout lay;
     Bytes good = buildAseq(animation({F(0), F(1), C(kAseqEnd)}), &lay);
@@ -240,6 +275,36 @@ TEST_F(AnimPlayer, BadResourcesMakeAnimationsWithoutFrames) {
     }
 }
 
+TEST_F(AnimPlayer, ChunkedStreamsAreGathered) {
+    static const Bytes bytes = buildAseq(animation({F(0), F(1), F(2), C(kAseqEnd)}, 3));
+    auto* s = new QZIStreamMem(bytes.data(), std::int32_t(bytes.size()), 16);
+    QZAnimation a(s, 0, 0, window.get());
+    EXPECT_TRUE(a.hasFrames());
+    EXPECT_EQ(a.frameCount(), 3);
+}
+
+TEST_F(AnimPlayer, ScriptMethodsAndSwitches) {
+    auto a = make(animation({F(0), F(1), C(kAseqPause), F(2), C(kAseqEnd)}));
+    a->registerInterface();
+    EXPECT_EQ(a->findProperty("dblClick"), nullptr);
+    EXPECT_NE(a->findProperty("paused"), nullptr);
+    EXPECT_NE(a->findProperty("special"), nullptr);
+    a->stop();
+    ASSERT_TRUE(a->invokeMethod("default", QZScriptableObject::argsEnd));
+    EXPECT_EQ(a->getState(), kQZAnimPlaying);
+    ASSERT_TRUE(a->invokeMethod("forever", QZScriptableObject::argsEnd));
+    EXPECT_EQ(a->loopCount, -1);
+    ASSERT_TRUE(a->setProperty("drawDirection", "5"));
+    EXPECT_STREQ(a->getProperty("drawDirection"), "5");
+    EXPECT_STREQ(a->getProperty("soundOn"), "1");
+    ASSERT_TRUE(a->setProperty("soundOn", "0"));
+    EXPECT_EQ(a->soundOn, 0);
+    ASSERT_TRUE(a->invokeMethod("stamp", QZScriptableObject::argsEnd));
+    EXPECT_TRUE(a->isStamped());
+    ASSERT_TRUE(a->invokeMethod("unstamp", QZScriptableObject::argsEnd));
+    EXPECT_FALSE(a->isStamped());
+}
+
 TEST_F(AnimPlayer, CopiesShareBytesAndCopyEditedSequences) {
     QZIStream* s = streamOf(animation({F(0), F(1), F(2), C(kAseqLoop), C(kAseqEnd)}));
     auto a = std::make_unique<QZAnimation>(s, 0, 0, window.get());
@@ -248,7 +313,7 @@ TEST_F(AnimPlayer, CopiesShareBytesAndCopyEditedSequences) {
     auto b = std::unique_ptr<QZAnimation>(static_cast<QZAnimation*>(a->duplicate()));
     EXPECT_EQ(b->getShared(), a->getShared());
     EXPECT_EQ(s->shareCount, 1);
-    EXPECT_EQ(b->getPosition(), a->getPosition());
+    EXPECT_EQ(b->getEntryIndex(), a->getEntryIndex());
     EXPECT_EQ(shownFrame(*b), 2) << "the copy shows the entry at the position";
     // Editing the copy leaves the original's sequence alone.
     b->insertEntryValues(3, 0, 0, 0, 0);

@@ -163,4 +163,57 @@ TEST_F(AnimSound, CopiesShareTheRecordsAndOutliveThePlayer) {
     EXPECT_EQ(b->getShared()->sounds.getCount(), 0) << "the last user frees its records";
 }
 
+TEST_F(AnimSound, ACopyThatTakesOverASoundEndsItForTheOther) {
+    auto a = make(animation({F(0), C(kAseqSound, 5), F(1), C(kAseqPause), F(2), C(kAseqEnd)}));
+    a->waitForSoundStart = 0;
+    a->waitForSounds = 1;
+    int pauses = 0;
+    trinkettest::FnLink p{[&] { ++pauses; }};
+    QZLinkToFct pl = p.link();
+    a->pausedLink = pl.clone();
+    auto b = std::unique_ptr<QZAnimation>(static_cast<QZAnimation*>(a->duplicate()));
+    delete b->pausedLink; // the copy's own clone: only a counts the pauses
+    b->pausedLink = nullptr;
+    stepNow(*a);
+    run(100);
+    stepNow(*a); // a's sound starts
+    run(20);
+    ASSERT_EQ(a->getSoundsPlaying(), 1);
+    run(80);
+    stepNow(*a); // a's pause point, held back for the sound
+    EXPECT_EQ(pauses, 0);
+    b->setSequence(0, 1);
+    b->gotoEntry(1, 1);
+    b->play();
+    stepNow(*b); // b plays the same sound record
+    EXPECT_EQ(a->getSoundsPlaying(), 0);
+    stepNow(*a);
+    EXPECT_EQ(pauses, 1) << "reported at a's next step";
+    for (int i = 0; i < 30; ++i)
+        run(10);
+    EXPECT_EQ(b->getSoundsPlaying(), 0);
+}
+
+TEST_F(AnimSound, AStopWhoseSoundNoticeDeletesTheAnimation) {
+    QZAnimation* a = new QZAnimation(
+        streamOf(animation({F(0), C(kAseqSound, 5), F(1), F(2), C(kAseqEnd)})), 0, 0, window.get());
+    a->waitForSoundStart = 0;
+    int done = 0;
+    trinkettest::FnLink d{[&] {
+        ++done;
+        delete a;
+    }};
+    QZLinkToFct dl = d.link();
+    a->soundsDoneLink = dl.clone();
+    stepNow(*a);
+    run(100);
+    stepNow(*a);
+    run(20);
+    ASSERT_EQ(a->getSoundsPlaying(), 1);
+    a->stop(); // the stopped sound's notice deletes the animation
+    EXPECT_EQ(done, 1);
+    for (int i = 0; i < 20; ++i)
+        run(10);
+}
+
 } // namespace

@@ -1,3 +1,4 @@
+// The animation resource writer, its manifest reader and its mutations.
 #include "aseqfix.h"
 
 #include <algorithm>

@@ -154,7 +154,7 @@ public:
                          std::int32_t frame);
 
     std::int32_t getState() const { return state; }
-    std::int32_t getPosition() const { return position; }
+    std::int32_t getEntryIndex() const { return position; }
     std::int32_t getSequence() const { return sequence; }
     std::int32_t getSequenceCount() const { return sequenceCount; }
     std::int32_t getLastPosition() const { return lastPosition; }
@@ -166,6 +166,32 @@ public:
 
     // ---- statics
     static QZScriptableObject* create();
+    // The format and the decoders (qzaseq.h, qzaodraw.h) under the class's names; the
+    // decoders draw deep canvases in drawPalette's colours.
+    static std::uint8_t* firstFrameOfResource(std::uint8_t* bytes, std::int32_t size) {
+        return aoFirstFrameOfResource(bytes, size);
+    }
+    static std::int32_t encodeRow(std::uint8_t* out, const std::uint8_t* row, std::int32_t width,
+                                  std::uint8_t transparent) {
+        return aoEncodeRow(out, row, width, transparent);
+    }
+    static std::uint8_t* packFrame(std::int32_t& outSize, QZMemCanvas* canvas, const QZRect& rect,
+                                   std::uint8_t transparent) {
+        return aoPackFrame(outSize, canvas, rect, transparent);
+    }
+    static void decodeFrame(std::int32_t x, std::int32_t y, const std::uint8_t* frame,
+                            QZMemCanvas* canvas, std::uint8_t direction) {
+        aoDecodeFrame(x, y, frame, canvas, direction, drawPalette);
+    }
+    static void decodeFrameClipped(std::int32_t x, std::int32_t y, const std::uint8_t* frame,
+                                   QZMemCanvas* canvas, const QZRect& clip,
+                                   std::uint8_t direction) {
+        aoDecodeFrameClipped(x, y, frame, canvas, clip, direction, drawPalette);
+    }
+    static bool convertPalette(const std::uint8_t* rrgb, std::int32_t size, QZColor* colors) {
+        return aoConvertPalette(rrgb, size, colors);
+    }
+    static inline AOPaletteRecord* drawPalette = nullptr;
     // The image helpers of the window background: the first frame of a resource at (0, 0).
     static void drawResourceImage(QZMemCanvas* canvas, const void* bytes, std::int32_t size,
                                   std::uint8_t direction);

@@ -67,6 +67,9 @@ public:
     virtual std::int32_t isCorralled();
 
     QZAnimation* getAnimation() const { return animation; }
+    // The window deleted the picture with its other trinkets: the cursor is left without
+    // picture or window.
+    void pictureGone();
 
     // Set and read by the cursor's maker (a resource number, sign-extended); the framework
     // cursor's own id is left alone.

@@ -1,3 +1,4 @@
+// The animation player: stepping, sounds, editing, drawing, stamps and the image helpers.
 #include "qzanim.h"
 
 #include <algorithm>
@@ -79,8 +80,17 @@ QZAnimation::QZAnimation(QZIStream* stream, std::int32_t x, std::int32_t y, QZTr
     if (stream) {
         stream->shareCount = 0;
         stream->seek(0);
-        const std::int32_t n = stream->fill();
-        shared->bytes = AOResourceBytes::make(stream->getData(), n);
+        std::int32_t n = stream->fill();
+        if (stream->isCached() || n <= 0) {
+            shared->bytes = AOResourceBytes::make(stream->getData(), n);
+        } else {
+            // A chunked stream: the resource is gathered first.
+            std::vector<std::uint8_t> all(stream->getData(), stream->getData() + n);
+            while ((n = stream->fill()) > 0)
+                all.insert(all.end(), stream->getData(), stream->getData() + n);
+            shared->bytes =
+                AOResourceBytes::make(all.data(), static_cast<std::int32_t>(all.size()));
+        }
     } else {
         shared->bytes = AOResourceBytes::make(nullptr, 0);
     }
@@ -190,7 +200,14 @@ QZAnimation::QZAnimation(const QZAnimation& o)
 }
 
 QZAnimation::~QZAnimation() {
-    unstamp();
+    // The stamp is taken back; the picture does not show again (no hover on a dying object).
+    if (isStamped()) {
+        if (QZTBackground* bg = window ? window->getBackground() : nullptr)
+            bg->popStamp();
+        stamped = 0;
+        if (window)
+            window->addDirtyRect(bounds);
+    }
     animations.remove(this);
     freeAllSounds();
     // Sounds that still call this animation are unhooked: they may outlive it in the copies.
@@ -405,11 +422,17 @@ void QZAnimation::unpause() {
 }
 
 void QZAnimation::stopSounds() {
-    for (const auto* e = shared->sounds.getHead(); e; e = e->next) {
+    // A stopped sound's finished notice may end this animation: nothing is touched then.
+    const std::shared_ptr<AOShared> keep = shared;
+    QZGuard g(*this);
+    for (const auto* e = keep->sounds.getHead(); e;) {
         AOSoundRecord* r = e->data;
+        e = e->next;
         if (r->sound) {
             r->sound->setStartedLink(nullptr);
             r->sound->stop();
+            if (!g)
+                return;
         }
     }
 }
@@ -419,10 +442,7 @@ void QZAnimation::stop() {
         state = kQZAnimWaiting;
     pausePending = 0;
     awaitingStart = false;
-    QZGuard g(*this);
-    stopSounds(); // a finished notice may end this animation
-    if (!g)
-        return;
+    stopSounds();
 }
 
 void QZAnimation::pause() {
@@ -477,6 +497,13 @@ void QZAnimation::step() {
     if (!window || !entries)
         return;
     const std::int32_t now = window->getClock();
+    if (pausePending && soundsPlaying <= 0 && state == kQZAnimWaiting) {
+        // The sounds ended without their notice reaching this animation.
+        QZGuard g(*this);
+        paused();
+        if (!g)
+            return;
+    }
     if (state == kQZAnimWaiting && awaitingStart && now - soundLatency >= soundStartTimeout) {
         // The sound never started (no device, or output held): go on without it.
         awaitingStart = false;
@@ -703,6 +730,14 @@ QZSound* QZAnimation::getSound(std::int16_t id) {
 }
 
 void QZAnimation::hookSound(AOSoundRecord* r, bool awaitStart) {
+    if (r->hookedBy && r->hookedBy != this && r->startCounted) {
+        // A copy takes over a sound that another still hears: for that one it is over (a
+        // pause it holds back for it is reported at its next step).
+        if (r->hookedBy->soundsPlaying > 0)
+            --r->hookedBy->soundsPlaying;
+        if (r->playing > 0)
+            --r->playing;
+    }
     r->hookedBy = this;
     r->startCounted = false;
     const AnimLink started(

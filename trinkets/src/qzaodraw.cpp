@@ -1,3 +1,4 @@
+// Frame decoding, the hit test, colour rewriting, palette records and deep pixel formats.
 #include "qzaodraw.h"
 
 #include <algorithm>
@@ -251,7 +252,13 @@ void decodeRows(const AODrawTarget& t, const std::uint8_t* frame, const Mapping&
                 } else {
                     const std::uint8_t* src = literal + (a - c);
                     if (B == 1 && m.stepC == 1) {
-                        std::memcpy(row + a, src, count);
+                        // Short literals are the common case: a call costs more than a loop.
+                        if (count < 16) {
+                            for (std::int32_t i = 0; i < count; ++i)
+                                row[a + i] = src[i];
+                        } else {
+                            std::memcpy(row + a, src, count);
+                        }
                     } else {
                         std::uint8_t* d = row + a * m.stepC;
                         for (std::int32_t i = 0; i < count; ++i, d += m.stepC)

@@ -1,3 +1,4 @@
+// Reading and checking animation resources, their byte-order conversion and the row coder.
 #include "qzaseq.h"
 
 #include <algorithm>

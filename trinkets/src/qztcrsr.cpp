@@ -1,3 +1,4 @@
+// Cursor trinkets and the animated cursor.
 #include "qztcrsr.h"
 
 #include <cstdlib>
@@ -13,6 +14,19 @@ namespace {
 QZPoint mouseInClient(QZTrinketWindow* w) {
     return w ? w->screenToClient(QZSysGetMouse()) : QZPoint();
 }
+
+// The picture of an animated cursor: a trinket of the window, which may delete it first.
+class CursorPicture : public QZAnimation {
+public:
+    CursorPicture(QZIStream* stream, std::int32_t x, std::int32_t y, QZTrinketWindow* w,
+                  QZAnimCursor* cursor)
+        : QZAnimation(stream, x, y, w), owner(cursor) {}
+    ~CursorPicture() override {
+        if (owner)
+            owner->pictureGone();
+    }
+    QZAnimCursor* owner;
+};
 
 } // namespace
 
@@ -123,8 +137,16 @@ QZAnimCursor::QZAnimCursor(QZIStream* stream, QZTrinketWindow* w) : QZTCursor(w)
 
 QZAnimCursor::~QZAnimCursor() {
     leaveCurrent(); // while the animation still exists
-    delete animation;
+    if (animation) {
+        static_cast<CursorPicture*>(animation)->owner = nullptr;
+        delete animation;
+        animation = nullptr;
+    }
+}
+
+void QZAnimCursor::pictureGone() {
     animation = nullptr;
+    window = nullptr;
 }
 
 void QZAnimCursor::attachAnimation(QZIStream* stream) {
@@ -133,9 +155,12 @@ void QZAnimCursor::attachAnimation(QZIStream* stream) {
     const QZPoint mouse = QZSysGetMouse();
     const std::int32_t saved = QZTrinket::defaultVisible;
     QZTrinket::defaultVisible = 0;
-    QZAnimation* a = new QZAnimation(stream, mouse.x, mouse.y, window);
+    QZAnimation* a = new CursorPicture(stream, mouse.x, mouse.y, window, this);
     QZTrinket::defaultVisible = saved;
-    delete animation;
+    if (animation) {
+        static_cast<CursorPicture*>(animation)->owner = nullptr;
+        delete animation;
+    }
     animation = a;
     a->setTouchy(0);
     a->setMovable(0);

@@ -1,3 +1,4 @@
+// The push button: its pictures, the mouse, the click sound, the hit and the scripted press.
 #include "rpbutton.h"
 
 #include <algorithm>
