@@ -30,7 +30,7 @@ game=$(names_in src)
 # Headers of the framework that make or draw on canvases and windows.
 drawing="qzbitmap.h qzcanvas.h qzcursor.h qzfont.h qzmenu.h qznfont.h qzwindow.h"
 # The platform's host, screen and backend headers, and its internal ones (by file name).
-internals="win/host.h win/host_audio.h win/screen.h win/headless.h win/sdl_audio.h win/sdl_host.h win/sdl_keys.h */backend.h */user_internal.h */gdi_internal.h */kobject.h backend.h user_internal.h gdi_internal.h kobject.h"
+internals="win/host.h win/host_audio.h win/screen.h win/headless.h win/sdl_audio.h win/sdl_host.h win/sdl_keys.h */backend.h */user_internal.h */gdi_internal.h */kobject.h */video.h backend.h user_internal.h gdi_internal.h kobject.h video.h"
 
 failed=0
 # Every #include of the tree's sources, once: "file:line:header".

@@ -38,6 +38,7 @@ qzpp/src/win/probe.cpp|#include "win/host.h"|above the platform: no host, screen
 qzpp/src/probe.cpp|#  include "win/screen.h"|above the platform: no host, screen or backend header
 src/probe.cpp|#include "../platform/src/user_internal.h"|above the platform: no host, screen or backend header
 trinkets/src/probe.cpp|#include "win/sdl_host.h"|above the platform: no host, screen or backend header
+trinkets/src/probe.cpp|#include "../../platform/src/video.h"|above the platform: no host, screen or backend header
 src/probe.cpp|#include <SDL.h>|above the platform: no SDL
 trinkets/src/script/probe.cpp|#include <libavformat/avformat.h>|above the platform: no FFmpeg
 qzpp/src/win/probe.cpp|#include "qzvalue_probe.h"|the framework includes nothing above it
