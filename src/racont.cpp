@@ -297,9 +297,7 @@ void RQueue::start() {
     Action::start();
     rounds = 0;
     cursor = 0;
-    if (roundTask)
-        if (QZApp* app = QZApp::getApp())
-            app->removeTask(roundTask.get());
+    cancelRound();
     if (records.empty()) {
         finished();
         return;
@@ -349,20 +347,32 @@ bool RQueue::advance() {
             const QZLinkToObj<RQueue> next(this, &RQueue::nextRound);
             roundTask = std::make_unique<QZTask>(&next, 0);
         }
-        if (QZApp* app = QZApp::getApp()) {
-            app->removeTask(roundTask.get());
+        roundPending = true;
+        if (QZApp* app = QZApp::getApp(); app && !app->getTaskList().contains(roundTask.get()))
             app->addTask(roundTask.get());
-        }
         return false;
     }
     return true;
 }
 
+void RQueue::cancelRound() {
+    roundPending = false;
+    if (roundTask)
+        if (QZApp* app = QZApp::getApp())
+            app->removeTask(roundTask.get());
+}
+
 void RQueue::nextRound() {
-    if (QZApp* app = QZApp::getApp())
-        app->removeTask(roundTask.get());
-    if (active && cursor < records.size())
-        runFromCursor();
+    // The task stays on the list while rounds follow each other, so it runs once per turn.
+    if (!roundPending || !active || cursor >= records.size()) {
+        cancelRound();
+        return;
+    }
+    roundPending = false;
+    const QZGuard alive(*this);
+    runFromCursor();
+    if (alive && !roundPending)
+        cancelRound();
 }
 
 void RQueue::childFinished(Action* child) {
@@ -383,9 +393,7 @@ void RQueue::halt() {
         return;
     halting = true;
     const QZGuard alive(*this);
-    if (roundTask)
-        if (QZApp* app = QZApp::getApp())
-            app->removeTask(roundTask.get());
+    cancelRound();
     bool haltedOne = false;
     while (cursor < records.size() && childAt(cursor)->isInterruptible()) {
         Action* child = childAt(cursor);

@@ -107,6 +107,7 @@ private:
     // Moves past a finished child: true when a child stands at the cursor to be started.
     bool advance();
     void nextRound();
+    void cancelRound();
     void getRepeatText(void* buffer);
     void setRepeatText(void* text);
 
@@ -118,6 +119,7 @@ private:
     bool startedChildFinished = false;
     // Set when a whole round ended inside one start: the next round waits for the next turn.
     bool roundInsideStart = false;
+    bool roundPending = false;
     std::unique_ptr<QZTask> roundTask;
 };
 
