@@ -164,8 +164,9 @@ protected:
 
     // Creates a script object by class name with its interface; the arguments as texts.
     template <class T, class... Args> T* make(const char* className, Args... args) {
-        return dynamic_cast<T*>(
-            QZScriptableObject::create(className, args..., QZScriptableObject::argsEnd));
+        QZScriptableObject::clearArgs();
+        (QZScriptableObject::pushArg(args), ...);
+        return dynamic_cast<T*>(QZScriptableObject::createFilled(className));
     }
     // Stores the object in a script variable, which owns it.
     void hold(const char* variable, QZScriptableObject* object) {
