@@ -101,9 +101,12 @@ bool readHeader(video::Source& s, Header& h) {
     if (h.width == 0 || h.height == 0 || h.width > kMaxSide || h.height > kMaxSide ||
         h.frames == 0 || h.frames > kMaxFrames)
         return false;
-    h.timePerFrame = rate > 0 ? DWORD(rate) * 100 : rate < 0 ? DWORD(-std::int64_t(rate)) : 10000;
-    if (h.timePerFrame > 100000u * 60)
+    const std::int64_t perFrame = rate > 0   ? std::int64_t(rate) * 100
+                                  : rate < 0 ? -std::int64_t(rate)
+                                             : 10000;
+    if (perFrame > 100000 * 60) // a minute a frame
         return false;
+    h.timePerFrame = DWORD(perFrame);
     const std::int64_t tables = 104 + std::int64_t(h.frames) * 5 + trees;
     if (tables > fileSize)
         return false;

@@ -202,30 +202,52 @@ TEST_F(SmackTest, DestinationClipsAndPlacesTheFrame) {
 }
 
 TEST_F(SmackTest, SoundReachesTheVirtualDeviceInOrder) {
-    SmkMovie m = movie(16, 16, 4, 50);
-    m.audioRate = 11025;
-    Bytes all;
-    for (int f = 0; f < 4; ++f) {
-        m.frames[f].audio = squareSamples(551, 10 + f, std::uint8_t(10 * f), 200);
-        all.insert(all.end(), m.frames[f].audio.begin(), m.frames[f].audio.end());
+    // 8-bit mono plays as written; 16-bit stereo becomes the 8-bit mean of its channels.
+    struct Case {
+        bool wide, stereo;
+    } cases[] = {{false, false}, {true, true}, {false, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "16-bit " << c.wide << " stereo " << c.stereo);
+        audio->clear();
+        SmkMovie m = movie(16, 16, 4, 50);
+        m.audioRate = 11025;
+        m.audio16 = c.wide;
+        m.stereo = c.stereo;
+        Bytes want;
+        for (int f = 0; f < 4; ++f) {
+            const Bytes mono = squareSamples(551, 10 + f, std::uint8_t(10 * f), 200);
+            for (std::size_t i = 0; i < mono.size(); ++i) {
+                const int left = mono[i] - 128, right = c.stereo ? (i % 3) * 20 - 20 : left;
+                for (int v : c.stereo ? std::vector<int>{left, right} : std::vector<int>{left}) {
+                    if (c.wide) {
+                        const auto s16 = static_cast<std::uint16_t>(std::int16_t(v * 256));
+                        m.frames[f].audio.push_back(std::uint8_t(s16 & 0xFF));
+                        m.frames[f].audio.push_back(std::uint8_t(s16 >> 8));
+                    } else {
+                        m.frames[f].audio.push_back(std::uint8_t(v + 128));
+                    }
+                }
+                want.push_back(std::uint8_t((left + right) / 2 + 128));
+            }
+        }
+        Smack* s = open(m);
+        ASSERT_NE(s, nullptr);
+        ASSERT_EQ(audio->captures().size(), 1u);
+        EXPECT_EQ(audio->captures()[0].rate, 11025);
+        for (int f = 0; f < 4; ++f) {
+            frame(s);
+            SmackNextFrame(s);
+            host->advance(50);
+            SmackWait(s);
+        }
+        host->advance(500);
+        audio->pump();
+        const Bytes played = audio->allPlayed();
+        EXPECT_EQ(played.size(), want.size());
+        EXPECT_EQ(played, want);
+        SmackClose(s);
+        EXPECT_EQ(audio->openStreams(), 0);
     }
-    Smack* s = open(m);
-    ASSERT_NE(s, nullptr);
-    ASSERT_EQ(audio->captures().size(), 1u);
-    EXPECT_EQ(audio->captures()[0].rate, 11025);
-    for (int f = 0; f < 4; ++f) {
-        frame(s);
-        SmackNextFrame(s);
-        host->advance(50);
-        SmackWait(s);
-    }
-    host->advance(500);
-    audio->pump();
-    const Bytes played = audio->allPlayed();
-    EXPECT_EQ(played.size(), all.size());
-    EXPECT_EQ(played, all);
-    SmackClose(s);
-    EXPECT_EQ(audio->openStreams(), 0);
 }
 
 TEST_F(SmackTest, GotoIsClampedAndGivesTheWholeFrame) {

@@ -124,30 +124,37 @@ TEST_F(MovieTest, EveryEndingGivesTheWindowItsUpdateBack) {
     struct Case {
         const char* name;
         std::function<void(RSmackerMovie*&)> end;
+        int finishes; // calls of the finish link by the ending
     } cases[] = {
-        {"stop", [](RSmackerMovie*& m) { m->stop(); }},
-        {"release", [](RSmackerMovie*& m) { m->release(); }},
-        {"delete while playing", [](RSmackerMovie*& m) { delete m, m = nullptr; }},
-        {"off screen", [](RSmackerMovie*& m) { m->goOffscreen(); }},
+        {"stop", [](RSmackerMovie*& m) { m->stop(); }, 1},
+        {"release", [](RSmackerMovie*& m) { m->release(); }, 1},
+        {"delete while playing", [](RSmackerMovie*& m) { delete m, m = nullptr; }, 0},
+        {"off screen", [](RSmackerMovie*& m) { m->goOffscreen(); }, 0},
         {"delete while stopped on screen",
          [](RSmackerMovie*& m) {
              m->playing = 0; // as the quit dialog leaves it
              delete m, m = nullptr;
-         }},
+         },
+         0},
         {"release while stopped on screen",
          [](RSmackerMovie*& m) {
              m->playing = 0;
              m->release();
-         }},
+         },
+         0},
     };
     for (const Case& c : cases) {
-        RSmackerMovie* movie = make();
+        int finished = 0;
+        FnLink done{[&] { ++finished; }};
+        const QZLinkToFct link = done.link();
+        RSmackerMovie* movie = make(&link);
         movie->start();
         pass();
         pass();
         ASSERT_FALSE(inTasks(window->updateTask)) << c.name;
         c.end(movie);
         expectScreenGivenBack(c.name);
+        EXPECT_EQ(finished, c.finishes) << c.name;
         if (movie) {
             EXPECT_EQ(movie->frameTask, nullptr) << c.name;
         }
@@ -155,6 +162,7 @@ TEST_F(MovieTest, EveryEndingGivesTheWindowItsUpdateBack) {
         expectScreenGivenBack(c.name);
         delete movie;
         expectScreenGivenBack(c.name);
+        EXPECT_LE(finished, 1) << c.name << ": the destructor does not finish the movie";
     }
 }
 
@@ -297,6 +305,27 @@ TEST_F(MovieTest, QuitDialogPatternKeepsPlayingAndComesBack) {
     expectScreenGivenBack("the end");
     delete movie;
 
+    // The game may clear playing while the dialog is shown and set it again afterwards.
+    finished = 0;
+    movie = make(&link);
+    movie->start();
+    pass();
+    movie->playing = 0;
+    movie->goOffscreen();
+    expectScreenGivenBack("playing cleared, dialog shown");
+    RSmackerMovie::currentMovie = nullptr;
+    movie->goOnscreen();
+    pass();
+    expectScreenGivenBack("on screen again, not yet playing");
+    movie->playing = 1;
+    pass();
+    EXPECT_FALSE(inTasks(window->updateTask)) << "playing again takes the screen";
+    for (int i = 0; i < 8; ++i)
+        pass();
+    EXPECT_EQ(finished, 1);
+    expectScreenGivenBack("the end after the dialog");
+    delete movie;
+
     // A stopped movie put on screen takes the window only when it starts.
     movie = make();
     movie->goOffscreen();
@@ -394,6 +423,9 @@ TEST_F(MovieTest, ScriptPropertiesReadTheMovie) {
     QZScriptableObject::clearArgs();
     QZScriptableObject::pushArg("1");
     EXPECT_STREQ(movie->getProperty("summary"), "4000");
+    movie->smack->MSPerFrame = 0;
+    EXPECT_STREQ(movie->getProperty("rate"), "0");
+    movie->smack->MSPerFrame = 4000;
     movie->setProperty("collecting", "1");
     EXPECT_STREQ(movie->getProperty("collecting"), "1");
     std::string args;

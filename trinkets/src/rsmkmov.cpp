@@ -319,7 +319,15 @@ void RSmackerMovie::buildPalette(const win::Smack& smk, QZColor* colors) {
 }
 
 void RSmackerMovie::step() {
-    if (!playing || smack == nullptr || win::SmackWait(smack))
+    if (!playing || smack == nullptr)
+        return;
+    // Playing on screen without the screen (the game set playing again after goOnscreen):
+    // the window's step hands over to the frame task.
+    if (offscreen == nullptr && !tookWindow) {
+        takeScreen();
+        return;
+    }
+    if (win::SmackWait(smack))
         return;
     if (usePalette && smack->NewPalette) {
         QZColor colors[256];
