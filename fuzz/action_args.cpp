@@ -8,12 +8,18 @@
 #include "rvar.h"
 #include "sndact.h"
 #include "verbact.h"
+#include "win/msgbox.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
 namespace {
+
+// Alerts are answered at once and kept nowhere.
+int silent(win::HWND, win::LPCSTR, win::LPCSTR, win::UINT type) {
+    return win::defaultMessageBoxAnswer(type);
+}
 
 struct Kind {
     const char* name;
@@ -40,6 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size == 0)
         return 0;
     static bool ready = [] {
+        win::setMessageBoxHandler(silent);
         YHeap::instance().setUp();
         QZScriptableObject::destroyHook = [](QZScriptableObject* o) { notifyObjectDeath(o); };
         // A variable that holds a container, for the kinds that name an object.
