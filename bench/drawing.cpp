@@ -1,5 +1,5 @@
-// Drawing: a 640x480 8-bit screen copy through blt against memcpy of the same bytes, a
-// transparent 64x64 copy, and 40-character texts on NFNT and TrueType fonts.
+// Drawing: a 640x480 8-bit screen copy through blt against memcpy of the same bytes, opaque and
+// transparent copies of the same squares, and 40-character texts on NFNT and TrueType fonts.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -61,22 +61,29 @@ void BM_BltScreenClipped(benchmark::State& state) {
 }
 BENCHMARK(BM_BltScreenClipped);
 
-void BM_BltTransparent64(benchmark::State& state) {
+// A square of the given side whose every third pixel is the transparent colour (index 0), copied
+// opaque or transparent (range 1) at (100, 0), so the two are measured on the same pixels.
+void BM_BltSquare(benchmark::State& state) {
     needApp();
-    QZMemCanvas src(64, 64, 8, 0);
-    QZMemCanvas dst(640, 480, 8, 0);
+    const int side = static_cast<int>(state.range(0));
+    const bool transparent = state.range(1) != 0;
+    QZMemCanvas src(side, side, 8, 0);
+    QZMemCanvas dst(640 + side, 480, 8, 0);
     void* p = nullptr;
     std::int32_t pitch = 0;
     src.lock(p, pitch);
-    for (int i = 0; i < 64 * pitch; ++i) {
+    for (int i = 0; i < side * pitch; ++i) {
         static_cast<std::uint8_t*>(p)[i] = static_cast<std::uint8_t>(i % 3 == 0 ? 0 : i);
     }
+    const std::uint32_t rop = transparent ? 0x80CC0020u : win::SRCCOPY;
     for (auto _ : state) {
-        dst.blt(&src, 0, 0, 64, 64, 100, 100, 0x80CC0020u, nullptr);
+        dst.blt(&src, 0, 0, side, side, 100, 0, rop, nullptr);
         benchmark::ClobberMemory();
     }
+    state.SetBytesProcessed(state.iterations() * side * side);
+    state.SetLabel(transparent ? "transparent" : "opaque");
 }
-BENCHMARK(BM_BltTransparent64);
+BENCHMARK(BM_BltSquare)->ArgsProduct({{64, 480}, {0, 1}});
 
 void BM_DrawTextNFNT(benchmark::State& state) {
     needApp();

@@ -282,6 +282,12 @@ DWORD directDrawCooperativeLevel() {
     return gLevel;
 }
 
+// Devices reported: one per monitor unless a test says otherwise.
+static int deviceCount() {
+    const int set = directDrawFaults().devices;
+    return set > 0 ? set : std::max(1, GetSystemMetrics(SM_CMONITORS));
+}
+
 DirectDrawFaults& directDrawFaults() {
     static DirectDrawFaults f;
     return f;
@@ -304,7 +310,7 @@ HRESULT DirectDrawCreate(GUID* guid, IDirectDraw** out, IUnknown*) {
         return DDERR_NODIRECTDRAWHW;
     if (guid) {
         bool known = false;
-        for (int i = 1; i < directDrawFaults().devices; ++i)
+        for (int i = 1; i < deviceCount(); ++i)
             known = known || *guid == deviceGuid(i);
         if (!known)
             return DDERR_INVALIDPARAMS;
@@ -322,7 +328,7 @@ HRESULT DirectDrawEnumerateExA(LPDDENUMCALLBACKEXA cb, LPVOID ctx, DWORD flags) 
         return DD_OK;
     if (!(flags & DDENUM_ATTACHEDSECONDARYDEVICES))
         return DD_OK;
-    for (int i = 1; i < directDrawFaults().devices; ++i) {
+    for (int i = 1; i < deviceCount(); ++i) {
         GUID g = deviceGuid(i);
         char sdesc[] = "Virtual secondary display";
         if (!cb(&g, sdesc, name, ctx,

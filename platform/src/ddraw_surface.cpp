@@ -1,7 +1,8 @@
 // DirectDraw surfaces, palettes and clippers over the software surfaces of the drawing layer:
 // the primary surface is the screen, off-screen surfaces (system or video memory alike) are
-// 8-bit pixels in memory. Every call finishes its work before it returns. Flipping chains are
-// refused.
+// 8-bit pixels in memory. Every call finishes its work before it returns. A flipping chain is
+// the screen with back buffers of its size; a flip rotates their pixels, so the first back
+// buffer's picture is shown.
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -15,6 +16,8 @@ namespace win {
 namespace {
 
 class SoftSurface;
+
+constexpr DWORD kMaxBackBuffers = 8;
 
 // The reference count and the answer to QueryInterface shared by palettes and clippers.
 template <class Derived, class Interface> class SoftObject : public Interface {
@@ -115,6 +118,77 @@ public:
         }
         SetPalette(nullptr);
         SetClipper(nullptr);
+        for (SoftSurface* b : chain) {
+            b->Release();
+        }
+    }
+
+    DDSURFACEDESC& description() { return desc_; }
+
+    // The primary's back buffers, in chain order; each holds a reference.
+    std::vector<SoftSurface*> chain;
+    // The surface attached to a back buffer: the next one in the chain (not counted).
+    SoftSurface* next = nullptr;
+
+    HRESULT Restore() override {
+        // Restoring the primary restores its whole chain.
+        for (SoftSurface* b : chain) {
+            b->DirectDrawSurfaceBase::Restore();
+        }
+        return DirectDrawSurfaceBase::Restore();
+    }
+
+    HRESULT Flip(IDirectDrawSurface*, DWORD) override {
+        if (!primary || chain.empty()) {
+            return DDERR_UNSUPPORTED; // not the front of a flipping chain
+        }
+        if (lost()) {
+            return DDERR_SURFACELOST;
+        }
+        // Each back buffer takes the next one's pixels; the last takes the screen's, and the
+        // screen the first back buffer's.
+        for (std::size_t i = 0; i + 1 < chain.size(); ++i) {
+            chain[i]->pixels.swap(chain[i + 1]->pixels);
+        }
+        SoftSurface& last = *chain.back();
+        Surface sc = screenSurface();
+        const int w = std::min(sc.width, static_cast<int>(last.desc_.dwWidth));
+        const int h = std::min(sc.height, static_cast<int>(last.desc_.dwHeight));
+        for (int y = 0; y < h; ++y) {
+            BYTE* a = sc.row(y);
+            std::swap_ranges(a, a + w,
+                             last.pixels.data() + static_cast<std::size_t>(y) * last.pitch);
+        }
+        screen().markAllDirty();
+        return DD_OK;
+    }
+
+    HRESULT GetAttachedSurface(DDSCAPS* caps, IDirectDrawSurface** out) override {
+        if (out == nullptr) {
+            return DDERR_INVALIDPARAMS;
+        }
+        *out = nullptr;
+        SoftSurface* s = primary ? (chain.empty() ? nullptr : chain.front()) : next;
+        if (s == nullptr ||
+            (caps != nullptr && (s->desc_.ddsCaps.dwCaps & caps->dwCaps) != caps->dwCaps)) {
+            return DDERR_NOTFOUND;
+        }
+        s->AddRef();
+        *out = s;
+        return DD_OK;
+    }
+
+    HRESULT EnumAttachedSurfaces(LPVOID context, LPDDENUMSURFACESCALLBACK callback) override {
+        if (callback == nullptr) {
+            return DDERR_INVALIDPARAMS;
+        }
+        SoftSurface* s = primary ? (chain.empty() ? nullptr : chain.front()) : next;
+        if (s != nullptr) {
+            s->AddRef();
+            DDSURFACEDESC d = s->desc_;
+            callback(s, &d, context);
+        }
+        return DD_OK;
     }
 
     // The pixels as a drawing-layer surface.
@@ -434,9 +508,17 @@ HRESULT createSurface(IDirectDraw2*, const DDSURFACEDESC* desc, IDirectDrawSurfa
     }
     *out = nullptr;
     const DWORD caps = (desc->dwFlags & DDSD_CAPS) != 0 ? desc->ddsCaps.dwCaps : 0;
-    if ((caps & (DDSCAPS_FLIP | DDSCAPS_COMPLEX)) != 0 ||
-        (desc->dwFlags & DDSD_BACKBUFFERCOUNT) != 0) {
-        return DDERR_UNSUPPORTED; // no flipping chains
+    const bool chained = (caps & (DDSCAPS_FLIP | DDSCAPS_COMPLEX)) != 0 ||
+                         (desc->dwFlags & DDSD_BACKBUFFERCOUNT) != 0;
+    if (chained) {
+        // Only the primary flips, with every part of the request present.
+        constexpr DWORD kChain = DDSCAPS_PRIMARYSURFACE | DDSCAPS_FLIP | DDSCAPS_COMPLEX;
+        if ((caps & kChain) != kChain || (desc->dwFlags & DDSD_BACKBUFFERCOUNT) == 0) {
+            return DDERR_UNSUPPORTED;
+        }
+        if (desc->dwBackBufferCount < 1 || desc->dwBackBufferCount > kMaxBackBuffers) {
+            return DDERR_INVALIDPARAMS;
+        }
     }
     DDSURFACEDESC d{};
     d.dwSize = sizeof d;
@@ -448,7 +530,27 @@ HRESULT createSurface(IDirectDraw2*, const DDSURFACEDESC* desc, IDirectDrawSurfa
         d.dwWidth = static_cast<DWORD>(screen().width);
         d.dwHeight = static_cast<DWORD>(screen().height);
         d.lPitch = screen().pitch;
-        *out = new SoftSurface(d, true);
+        auto* front = new SoftSurface(d, true);
+        if (chained) {
+            DDSURFACEDESC& fd = front->description();
+            fd.dwFlags |= DDSD_BACKBUFFERCOUNT;
+            fd.dwBackBufferCount = desc->dwBackBufferCount;
+            fd.ddsCaps.dwCaps |= DDSCAPS_FRONTBUFFER;
+            DDSURFACEDESC b = d;
+            b.lPitch = static_cast<LONG>(dibPitch(d.dwWidth, 8));
+            SoftSurface* prev = nullptr;
+            for (DWORD i = 0; i < desc->dwBackBufferCount; ++i) {
+                b.ddsCaps.dwCaps = (caps & ~(DDSCAPS_PRIMARYSURFACE | DDSCAPS_FRONTBUFFER)) |
+                                   (i == 0 ? DDSCAPS_BACKBUFFER : 0);
+                auto* back = new SoftSurface(b, false);
+                front->chain.push_back(back);
+                if (prev != nullptr) {
+                    prev->next = back;
+                }
+                prev = back;
+            }
+        }
+        *out = front;
         return DD_OK;
     }
     if ((desc->dwFlags & (DDSD_WIDTH | DDSD_HEIGHT)) != (DDSD_WIDTH | DDSD_HEIGHT) ||

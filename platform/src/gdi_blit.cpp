@@ -143,20 +143,63 @@ void makeConverter(Converter& c, const Surface& src, HDC srcDC, const Surface& d
     c.mode = Converter::Mode::Rgb;
 }
 
+// One row of 8-bit pixels copied except those equal to key: compare and select over 16 pixels
+// at a time.
+void keyedRow(BYTE* d, const BYTE* s, int w, BYTE key) {
+    using Lanes = signed char __attribute__((vector_size(16)));
+    const Lanes keys = Lanes{} + static_cast<signed char>(key);
+    int i = 0;
+    for (; i + 16 <= w; i += 16) {
+        Lanes v;
+        Lanes o;
+        std::memcpy(&v, s + i, sizeof v);
+        std::memcpy(&o, d + i, sizeof o);
+        const Lanes keep = v == keys; // all ones where the destination stays
+        o = (o & keep) | (v & ~keep);
+        std::memcpy(d + i, &o, sizeof o);
+    }
+    for (; i < w; ++i) {
+        if (s[i] != key) {
+            d[i] = s[i];
+        }
+    }
+}
+
 // Copies the source pixels at (sx, sy) into the device rectangle r of the destination.
 void copyPiece(Surface& dst, const RECT& r, const Surface& src, int sx, int sy, BYTE op,
                DWORD pattern, const Converter& conv, bool keyed, DWORD key) {
     const int w = r.right - r.left;
+    if (keyed && src.bpp == 8 && key > 0xFF) {
+        keyed = false; // no 8-bit pixel has that value
+    }
     if (conv.mode == Converter::Mode::Raw && op == 0xCC && !keyed && dst.bpp >= 8) {
         const std::size_t bytes = static_cast<std::size_t>(w) * (dst.bpp / 8);
         const std::size_t off = static_cast<std::size_t>(r.left) * (dst.bpp / 8);
         const std::size_t soff = static_cast<std::size_t>(sx) * (src.bpp / 8);
+        const int rows = r.bottom - r.top;
+        const BYTE* s0 = src.row(sy) + soff;
+        BYTE* d0 = dst.row(r.top) + off;
+        // Whole rows stored one after another in the same order on both sides: one move.
+        if (rows > 1 && bytes == static_cast<std::size_t>(dst.pitch) && dst.pitch == src.pitch &&
+            dst.topDown == src.topDown) {
+            BYTE* lo = dst.topDown ? d0 : dst.row(r.bottom - 1) + off;
+            const BYTE* slo = src.topDown ? s0 : src.row(sy + rows - 1) + soff;
+            std::memmove(lo, slo, bytes * static_cast<std::size_t>(rows));
+            return;
+        }
         for (int y = r.top; y < r.bottom; ++y) {
             std::memmove(dst.row(y) + off, src.row(sy + (y - r.top)) + soff, bytes);
         }
         return;
     }
     if (dst.bpp == 8 && src.bpp == 8 && keyed && op == 0xCC) {
+        const BYTE k = static_cast<BYTE>(key);
+        if (conv.mode == Converter::Mode::Raw) {
+            for (int y = r.top; y < r.bottom; ++y) {
+                keyedRow(dst.row(y) + r.left, src.row(sy + (y - r.top)) + sx, w, k);
+            }
+            return;
+        }
         BYTE lut[256];
         for (int i = 0; i < 256; ++i) {
             lut[i] = static_cast<BYTE>(conv(static_cast<DWORD>(i)));
@@ -166,7 +209,7 @@ void copyPiece(Surface& dst, const RECT& r, const Surface& src, int sx, int sy, 
             const BYTE* s = src.row(sy + (y - r.top)) + sx;
             for (int i = 0; i < w; ++i) {
                 const BYTE v = s[i];
-                if (v != key) {
+                if (v != k) {
                     d[i] = lut[v];
                 }
             }

@@ -6,6 +6,8 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include <strings.h>
+
 #include "gdi_internal.h"
 #include "win/screen.h"
 #include "win/user.h"
@@ -437,11 +439,49 @@ void releasePaintDC(HWND hwnd, HDC dc) {
 
 } // namespace
 
+namespace {
+// DCs made by CreateDCA (screen DCs that DeleteDC frees).
+std::unordered_set<HDC>& displayDCs() {
+    static auto* s = new std::unordered_set<HDC>();
+    return *s;
+}
+
+bool namesDisplay(LPCSTR name) {
+    if (!name)
+        return false;
+    if (strcasecmp(name, "DISPLAY") == 0)
+        return true;
+    constexpr char kPrefix[] = "\\\\.\\DISPLAY";
+    const std::size_t n = sizeof kPrefix - 1;
+    if (std::strlen(name) <= n || strncasecmp(name, kPrefix, n) != 0)
+        return false;
+    int number = 0;
+    for (const char* p = name + n; *p; ++p) {
+        if (*p < '0' || *p > '9' || number > 1000)
+            return false;
+        number = number * 10 + (*p - '0');
+    }
+    return number >= 1 && number <= GetSystemMetrics(SM_CMONITORS);
+}
+} // namespace
+
+HDC CreateDCA(LPCSTR driver, LPCSTR device, LPCSTR, const void*) {
+    if (!namesDisplay(driver) && !namesDisplay(device))
+        return nullptr;
+    HDC dc = createScreenDC();
+    displayDCs().insert(dc);
+    return dc;
+}
+
 HDC CreateCompatibleDC(HDC) {
     return newDC(HDC__::Kind::Memory);
 }
 
 BOOL DeleteDC(HDC dc) {
+    if (displayDCs().erase(dc)) {
+        destroyScreenDC(dc);
+        return TRUE;
+    }
     if (!isLiveDC(dc) || dc->kind != HDC__::Kind::Memory) {
         return FALSE;
     }

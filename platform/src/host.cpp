@@ -1,6 +1,8 @@
 // The host in use, the registry of backends, and the clock.
 #include "win/host.h"
 
+#include <poll.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -11,6 +13,13 @@
 #include "win/msgbox.h"
 
 namespace win {
+
+void Host::idleWait(DWORD, pollfd* fds, int count) {
+    if (count > 0 && poll(fds, static_cast<nfds_t>(count), 0) <= 0) {
+        for (int i = 0; i < count; ++i)
+            fds[i].revents = 0;
+    }
+}
 
 namespace {
 

@@ -2,6 +2,7 @@
 // on a per-user socket named after its class, so FindWindowA in a second copy
 // finds it, and the messages that bring it to the front reach it.
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -218,18 +219,55 @@ void instanceSend(HWND remote, UINT message, WPARAM wParam) {
     (void)n;
 }
 
+namespace {
+
+std::uint64_t nowMs() {
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<std::uint64_t>(ts.tv_sec) * 1000u +
+           static_cast<std::uint64_t>(ts.tv_nsec) / 1000000u;
+}
+
+// Set when the main loop's yield saw a socket readable; lastWaited: when it last waited on
+// them. A loop too busy to yield looks at the sockets itself now and then.
+bool gReadable = false;
+std::uint64_t gLastWaited = 0;
+constexpr std::uint64_t kBusyCheckMs = 100;
+
+} // namespace
+
+int instanceFds(pollfd* out, int max) {
+    int n = 0;
+    for (const Listener& l : listeners()) {
+        if (n < max)
+            out[n++] = pollfd{l.fd, POLLIN, 0};
+        for (int c : l.clients)
+            if (n < max)
+                out[n++] = pollfd{c, POLLIN, 0};
+    }
+    if (n > 0)
+        gLastWaited = nowMs();
+    return n;
+}
+
+void instanceReadable() {
+    gReadable = true;
+}
+
 void instancePoll() {
     if (listeners().empty())
         return;
-    // Another copy's request can wait a few milliseconds; the loop polls far more often.
-    static std::uint64_t last = 0;
-    timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    std::uint64_t now = static_cast<std::uint64_t>(ts.tv_sec) * 1000u +
-                        static_cast<std::uint64_t>(ts.tv_nsec) / 1000000u;
-    if (now - last < 10)
-        return;
-    last = now;
+    if (!gReadable) {
+        const std::uint64_t now = nowMs();
+        if (now - gLastWaited < kBusyCheckMs)
+            return; // the yield waits on the sockets: nothing came
+        gLastWaited = now;
+        pollfd fds[16];
+        const int n = instanceFds(fds, 16);
+        if (poll(fds, static_cast<nfds_t>(n), 0) <= 0)
+            return;
+    }
+    gReadable = false;
     for (Listener& l : listeners()) {
         for (;;) {
             int c = accept4(l.fd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);

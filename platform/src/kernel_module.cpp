@@ -10,6 +10,7 @@
 #include <strings.h>
 
 #include "win/kernel.h"
+#include "win/user.h"
 
 #ifndef BRIVAL_PRODUCT_NAME
 #define BRIVAL_PRODUCT_NAME ""
@@ -93,11 +94,25 @@ DWORD GetModuleFileNameA(HMODULE module, LPSTR buffer, DWORD size) {
     return n;
 }
 
+namespace {
+char gUser32;
+} // namespace
+
 HMODULE GetModuleHandleA(LPCSTR name) {
     static char self;
     if (name)
-        return nullptr;
+        return strcasecmp(name, "USER32") == 0 || strcasecmp(name, "USER32.DLL") == 0
+                   ? reinterpret_cast<HMODULE>(&gUser32)
+                   : nullptr;
     return reinterpret_cast<HMODULE>(&self);
+}
+
+FARPROC GetProcAddress(HMODULE module, LPCSTR name) {
+    if (module != reinterpret_cast<HMODULE>(&gUser32) || !name || IS_INTRESOURCE(name))
+        return nullptr;
+    if (std::strcmp(name, "EnumDisplayMonitors") == 0)
+        return reinterpret_cast<FARPROC>(&EnumDisplayMonitors);
+    return nullptr;
 }
 
 DWORD GetFileVersionInfoSizeA(LPCSTR file, DWORD* handle) {

@@ -48,6 +48,15 @@ Key keyOf(LPCSTR p) {
     return {false, 0, n};
 }
 
+// Names as the program's own table orders them (without regard to case), then numbers
+// ascending.
+void sortListing(std::vector<std::string>& names, std::vector<WORD>& ids) {
+    std::stable_sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
+        return keyOf(a.c_str()).name < keyOf(b.c_str()).name;
+    });
+    std::sort(ids.begin(), ids.end());
+}
+
 struct Resource {
     const void* data;
     DWORD size;
@@ -248,6 +257,7 @@ BOOL EnumResourceNamesA(HMODULE module, LPCSTR type, ENUMRESNAMEPROCA proc, LONG
             else
                 ids.push_back(static_cast<WORD>(r.id & 0x7FFF));
         }
+        sortListing(names, ids);
         for (std::string& n : names)
             if (!proc(module, type, n.data(), param))
                 return TRUE;
@@ -297,6 +307,7 @@ BOOL EnumResourceTypesA(HMODULE module, ENUMRESTYPEPROCA proc, LONG_PTR param) {
             else
                 ids.push_back(static_cast<WORD>(rec.value & 0x7FFF));
         }
+        sortListing(names, ids);
         for (std::string& n : names)
             if (!proc(module, n.data(), param))
                 return TRUE;

@@ -119,6 +119,17 @@ HWND instanceFind(const std::string& className);
 bool instanceIsRemote(HWND hwnd);
 void instanceSend(HWND remote, UINT message, WPARAM wParam);
 void instancePoll();
+// The listening and client sockets of the single-instance link, for the yield to wait on (at
+// most max; answers the count), and the yield's word that one of them is readable.
+int instanceFds(pollfd* out, int max);
+void instanceReadable();
+
+// The monitors as EnumDisplayMonitors lists them: the screen first.
+std::vector<RECT> monitorRects();
+
+// The yield of an empty queue (PeekMessageA), and the activity that keeps it short.
+void idleYield();
+void noteActivity();
 
 // Converts one host event into messages; answers false when the host had none.
 bool pumpOneHostEvent();

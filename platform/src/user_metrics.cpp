@@ -39,17 +39,35 @@ int GetSystemMetrics(int index) {
     case SM_CMOUSEBUTTONS:
         return 3;
     case SM_CMONITORS:
-        return 1;
+        return static_cast<int>(detail::monitorRects().size());
     default:
         return 0;
     }
 }
 
+namespace detail {
+
+std::vector<RECT> monitorRects() {
+    // The first is the screen; the others keep their place on the desktop relative to it.
+    std::vector<RECT> out{screen().bounds()};
+    const std::vector<RECT> d = host().displays();
+    for (std::size_t i = 1; i < d.size(); ++i)
+        out.push_back(RECT{d[i].left - d[0].left, d[i].top - d[0].top, d[i].right - d[0].left,
+                           d[i].bottom - d[0].top});
+    return out;
+}
+
+} // namespace detail
+
 BOOL EnumDisplayMonitors(HDC, LPCRECT, MONITORENUMPROC proc, LPARAM data) {
     if (!proc)
         return FALSE;
-    RECT r = screen().bounds();
-    proc(reinterpret_cast<HMONITOR>(1), nullptr, &r, data);
+    const std::vector<RECT> monitors = detail::monitorRects();
+    for (std::size_t i = 0; i < monitors.size(); ++i) {
+        RECT r = monitors[i];
+        if (!proc(reinterpret_cast<HMONITOR>(static_cast<std::intptr_t>(i + 1)), nullptr, &r, data))
+            break;
+    }
     return TRUE;
 }
 

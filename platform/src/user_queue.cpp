@@ -32,6 +32,8 @@ void dropMessagesFor(HWND hwnd) {
 }
 
 void presentIfDue(bool) {
+    if (screen().isDirty())
+        noteActivity();
     host().present(screen());
 }
 
@@ -189,6 +191,7 @@ BOOL PeekMessageA(LPMSG msg, HWND hwnd, UINT lo, UINT hi, UINT flags) {
             takeFrom(q.input, msg, hwnd, lo, hi, remove, true)) {
             if (remove)
                 q.last = *msg;
+            noteActivity();
             return TRUE;
         }
         if (!pumpOneHostEvent())
@@ -199,6 +202,7 @@ BOOL PeekMessageA(LPMSG msg, HWND hwnd, UINT lo, UINT hi, UINT flags) {
             *msg = MSG{w->handle(), WM_PAINT, 0, 0, host().ticks(), q.cursor};
             if (remove)
                 q.last = *msg;
+            noteActivity();
             return TRUE;
         }
     }
@@ -211,7 +215,7 @@ BOOL PeekMessageA(LPMSG msg, HWND hwnd, UINT lo, UINT hi, UINT flags) {
         return TRUE;
     }
     if (!(flags & PM_NOYIELD))
-        host().waitEvent(1);
+        idleYield();
     return FALSE;
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "win/host_audio.h"
+#include "win/user.h"
 
 namespace win {
 namespace {
@@ -19,6 +20,7 @@ void setFlags(WAVEHDR& h, DWORD v) {
 void retire(WAVEHDR& h) {
     h.lpNext = nullptr;
     setFlags(h, (waveHeaderFlags(h) & ~WHDR_INQUEUE) | WHDR_DONE);
+    wakeYield(); // the main loop refills it
 }
 
 // One open output device: the queue of written buffers, played from the front.

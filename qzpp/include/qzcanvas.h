@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "qzcolor.h"
+#include "qzlist.h"
 #include "qzrect.h"
 #include "qzregion.h"
 #include "win/ddraw.h"
@@ -146,6 +147,10 @@ public:
     std::uint32_t getSurfaceFlags() const { return surfaceFlags; }
     // DirectDraw: the surface and its palette again, after a flip chain took them away.
     void remakeSurface();
+    // DirectDraw: gives up the surface (a flip chain takes its place), or takes one handed out
+    // by a flip chain together with its reference.
+    void dropSurface();
+    void takeSurface(win::IDirectDrawSurface* s);
 
 private:
     static inline bool topDown = false;
@@ -182,11 +187,13 @@ public:
     QZCursor* getCursor() const { return cursor; }
     void storeCursor(QZCursor* c) { cursor = c; }
 
-    // Page flipping needs exclusive DirectDraw mode; the layer refuses flipping chains, so an
-    // attachment answers false and leaves the canvases as they were.
+    // Page flipping, in exclusive DirectDraw mode only. A back canvas that cannot be attached to
+    // the primary as it is (made for video memory) has the primary rebuilt as a flipping chain
+    // with one more back buffer, whose surfaces the chain's canvases then draw on.
     bool attachToFlipChain(QZMemCanvas* back);
     void detachFromFlipChain(QZMemCanvas* back);
     void flip();
+    const QZList<QZMemCanvas>& getFlipChain() const { return flipChain; }
 
 protected:
     void clipToWindow(QZRect& a, QZRect& b) override;
@@ -194,10 +201,14 @@ protected:
 private:
     win::HWND handle() const;
     static bool exclusive();
-    bool makePrimary();
+    // A plain primary without back buffers, otherwise a flipping chain with that many.
+    bool makePrimary(std::int32_t backBuffers);
+    // The chain's back buffers become the surfaces of flipChain's canvases, in order.
+    void handOutChain();
     // Selects the canvas clip (or nothing at all while the window is iconic) into dc.
     void selectClip(win::HRGN region);
 
     QZWindow* window;
     QZCursor* cursor = nullptr;
+    QZList<QZMemCanvas> flipChain; // not owned
 };

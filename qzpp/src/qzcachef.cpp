@@ -9,8 +9,10 @@
 #include "qztask.h"
 #include "win/files.h"
 #include "win/threads.h"
+#include "win/user.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <sched.h>
 #include <string>
@@ -56,9 +58,33 @@ std::string fullPath(const char* path) {
 bool gInTask = false;     // the background task's link is running
 bool gTaskParked = false; // the queue emptied during the task's own run
 
+// The file the background task works on: the first in the queue not held.
+QZCachedFile* inWork();
+
+// One turn of the main loop takes as many steps as the worker finishes within about a
+// millisecond, waiting for it in between rather than handing the processor back to the loop.
+constexpr auto kTurnBudget = std::chrono::microseconds(1000);
+constexpr int kMaxStepsPerTurn = 512;
+
 void runBackground(void*) {
     gInTask = true;
-    QZCachedFile::backgroundTask();
+    const auto until = std::chrono::steady_clock::now() + kTurnBudget;
+    for (int i = 0; i < kMaxStepsPerTurn; ++i) {
+        QZCachedFile::backgroundTask();
+        QZCachedFile* f = inWork();
+        if (!f || !f->thread || gTaskParked || std::chrono::steady_clock::now() >= until)
+            break;
+        // A chunk takes the worker some microseconds: look again before going to sleep.
+        bool ready = false;
+        for (int spin = 0; spin < 200 && !ready; ++spin) {
+            ready = win::WaitForSingleObject(f->readyEvent, 0) == win::WAIT_OBJECT_0;
+            if (!ready)
+                sched_yield();
+        }
+        if (!ready && win::WaitForSingleObject(f->readyEvent, 1) != win::WAIT_OBJECT_0)
+            break;
+        win::SetEvent(f->readyEvent); // the step takes it
+    }
     gInTask = false;
 }
 
@@ -539,17 +565,23 @@ void QZCachedFile::stopIO() {
     thread = goEvent = readyEvent = nullptr;
 }
 
-void QZCachedFile::backgroundTask() {
+namespace {
+QZCachedFile* inWork() {
     if (gSuspended)
-        return;
-    QZCachedFile* file = nullptr;
+        return nullptr;
     for (QZCachedFile* f : gQueue)
-        if (f->holdCount <= 0) {
-            file = f;
-            break;
-        }
+        if (f->holdCount <= 0)
+            return f;
+    return nullptr;
+}
+} // namespace
+
+void QZCachedFile::backgroundTask() {
+    QZCachedFile* file = inWork();
     if (!file)
         return;
+    // The copy goes on next turn: the main loop does not wait in between.
+    win::yieldNoWait();
     file->step();
     if (file->failed)
         delete file;

@@ -61,6 +61,10 @@ void use(const char* name, bool activate, bool dll16, Register registerEntries) 
         QZResMgrActivate(name);
 }
 
+bool tooLarge(const QZIStream* table) {
+    return table && table->size >= kQZResMgrMaxTextTable;
+}
+
 bool readTextTable(QZIStream* stream, std::vector<std::pair<std::int16_t, std::string>>& out) {
     if (!stream)
         return false;
@@ -235,8 +239,10 @@ void QZResMgrUseDLL16(const char* name, bool activate) {
 }
 void QZResMgrUseDLL16(const char* name, QZIStream* textTable, bool activate) {
     std::vector<std::pair<std::int16_t, std::string>> pairs;
-    if (!fileNamed(name) && !readTextTable(textTable, pairs))
-        return; // a table too large: neither made nor counted
+    // A table too large is refused whole, even for a file already known: neither made nor
+    // counted.
+    if (tooLarge(textTable) || (!fileNamed(name) && !readTextTable(textTable, pairs)))
+        return;
     use(name, activate, true, [&](QZResMgrFile* f) { registerPairs(f, pairs); });
 }
 void QZResMgrUseDLL16(const char* name, const QZResMgrEntry* table, bool activate) {
@@ -252,7 +258,9 @@ void QZResMgrUseRes(const char* name, bool activate) {
 }
 void QZResMgrUseRes(const char* name, QZIStream* textTable, bool activate) {
     std::vector<std::pair<std::int16_t, std::string>> pairs;
-    if (!fileNamed(name) && !readTextTable(textTable, pairs))
+    // A table too large is refused whole, even for a file already known: neither made nor
+    // counted.
+    if (tooLarge(textTable) || (!fileNamed(name) && !readTextTable(textTable, pairs)))
         return;
     use(name, activate, false, [&](QZResMgrFile* f) { registerPairs(f, pairs); });
 }

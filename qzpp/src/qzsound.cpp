@@ -195,25 +195,42 @@ QZWaveSound::QZWaveSound(QZIStream* s, std::int32_t preload) : stream(s) {
         setUpMixer();
     if (stream) {
         stream->seek(0);
-        std::uint8_t scratch[kQZWaveHeaderBytes];
-        std::int32_t n = 0;
+        QZWaveSoundHeader h;
         if (!stream->isCached()) {
+            std::uint8_t scratch[kQZWaveHeaderBytes];
             stream->setDstBuffer(kQZWaveHeaderBytes, scratch, kQZWaveHeaderBytes);
-            n = std::max(0, stream->fill());
+            const std::int32_t n = std::max(0, stream->fill());
             if (n > 0 && stream->getData() != scratch)
                 std::memmove(scratch, stream->getData(), static_cast<std::size_t>(n));
-            // The scratch buffer goes away: the stream must not keep it.
+            // Chunks past the first bytes are read from the stream a few bytes at a time.
+            struct More final : QZWaveMoreBytes {
+                QZIStream* s;
+                bool read(std::int64_t at, std::uint8_t* out, std::int32_t count) override {
+                    if (at < 0 || at + count > s->getSize())
+                        return false;
+                    s->setDstBuffer(count, out, count);
+                    s->seek(static_cast<std::int32_t>(at));
+                    const std::int32_t got = s->fill();
+                    if (got == count && s->getData() != out)
+                        std::memmove(out, s->getData(), static_cast<std::size_t>(count));
+                    return got == count;
+                }
+            } more;
+            more.s = stream;
+            h = QZParseWaveSoundHeader(scratch, n, stream->getSize(), &more);
+            // The scratch buffers go away: the stream must not keep them.
             stream->close();
             stream->setDstBuffer(bufferSize, nullptr);
         } else {
-            n = std::max(0, stream->fill());
-            n = std::min(n, kQZWaveHeaderBytes);
-            if (n > 0)
-                std::memcpy(scratch, stream->getData(), static_cast<std::size_t>(n));
+            const std::int32_t n = std::max(0, stream->fill());
+            h = QZParseWaveSoundHeader(stream->getData(), std::min(n, stream->getSize()),
+                                       stream->getSize());
         }
-        const QZWaveSoundHeader h = QZParseWaveSoundHeader(scratch, n, stream->getSize());
         if (h.fmtMissing)
             QZSobExceptionPostWarning("QZWaveSound::QZWaveSound - invalid WAVE format!", this);
+        if (h.unsupported)
+            QZSobExceptionPostWarning(
+                "QZWaveSound::QZWaveSound - only 8-bit mono PCM sounds are played!", this);
         size = h.size;
         rate = h.rate;
         dataOffset = h.dataOffset;
@@ -545,18 +562,24 @@ void QZWaveSound::setVolume(std::int32_t v) {
 void QZWaveSound::waitForCompletion() {
     if (playing.getCount() + finishing.getCount() >= 2)
         return;
-    // Bounded by the sound's rounds and the queue's length at the rate the device
-    // plays (not always the sound's own), plus a margin.
-    const std::int64_t rounds = playCount > 0 ? playCount : 1;
-    const std::int64_t samples = rounds * std::max(0, endPosition - startPosition + 1) +
-                                 static_cast<std::int64_t>(numBuffers) * bufferSize;
-    const std::int64_t bound =
-        std::max<std::int64_t>(getDuration() * rounds, samples * 1000 / std::max(deviceRate, 1)) +
-        500;
+    // Waits until nothing plays, whichever sound that is; bounded by that sound's rounds and
+    // the queue's length at the rate the device plays (not always the sound's own), plus a
+    // margin.
+    QZWaveSound* active = !playing.isEmpty()     ? playing.getHead()->data
+                          : !finishing.isEmpty() ? finishing.getHead()->data
+                                                 : nullptr;
+    if (!active)
+        return;
+    const std::int64_t rounds = active->playCount > 0 ? active->playCount : 1;
+    const std::int64_t samples =
+        rounds * std::max(0, active->endPosition - active->startPosition + 1) +
+        static_cast<std::int64_t>(numBuffers) * bufferSize;
+    const std::int64_t bound = std::max<std::int64_t>(active->getDuration() * rounds,
+                                                      samples * 1000 / std::max(deviceRate, 1)) +
+                               500;
     const std::uint32_t start = nowMs();
-    QZWaveSound* self = this;
-    while ((playing.contains(self) || finishing.contains(self)) && device &&
-           !QZSound::isDevicePaused() && static_cast<std::int64_t>(nowMs() - start) <= bound) {
+    while ((!playing.isEmpty() || !finishing.isEmpty()) && device && !QZSound::isDevicePaused() &&
+           static_cast<std::int64_t>(nowMs() - start) <= bound) {
         serviceQueue();
         Sleep(1);
     }

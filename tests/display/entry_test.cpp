@@ -25,8 +25,8 @@ struct EntryRun {
     std::string err;
 };
 
-// QZAppEntry in a child with DISPLAY and BRIVAL_BACKEND as given (null: unset).
-EntryRun runEntry(const char* display, const char* backend) {
+// QZAppEntry in a child with DISPLAY, BRIVAL_BACKEND and SDL_VIDEODRIVER as given (null: unset).
+EntryRun runEntry(const char* display, const char* backend, const char* driver = "x11") {
     int fds[2];
     if (pipe(fds) != 0)
         return {-1, "pipe"};
@@ -36,7 +36,7 @@ EntryRun runEntry(const char* display, const char* backend) {
         close(fds[0]);
         close(fds[1]);
         unsetenv("WAYLAND_DISPLAY");
-        setenv("SDL_VIDEODRIVER", "x11", 1);
+        driver ? setenv("SDL_VIDEODRIVER", driver, 1) : unsetenv("SDL_VIDEODRIVER");
         setenv("BRIVAL_SINGLE_INSTANCE", "0", 1);
         display ? setenv("DISPLAY", display, 1) : unsetenv("DISPLAY");
         backend ? setenv("BRIVAL_BACKEND", backend, 1) : unsetenv("BRIVAL_BACKEND");
@@ -74,6 +74,27 @@ TEST(Entry, BackendChoiceAndMissingDisplay) {
     for (const Case& c : cases) {
         EntryRun r = runEntry(c.display, c.backend);
         EXPECT_EQ(r.status, c.status) << (c.backend ? c.backend : "default") << ": " << r.err;
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+        if (c.status != 0) {
+            EXPECT_EQ(r.err.find("gameMain"), std::string::npos) << r.err;
+        }
+    }
+}
+
+TEST(Entry, InvisibleVideoDriversOnlyWhenAskedFor) {
+    struct Case {
+        const char* driver; // SDL_VIDEODRIVER, null: unset (SDL chooses, and falls back)
+        int status;
+        const char* says;
+    } cases[] = {
+        {nullptr, 1, "BRIVAL_BACKEND=headless runs without one"},
+        {"offscreen", 0, "gameMain"},
+        {"dummy", 0, "gameMain"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.driver ? c.driver : "unset");
+        EntryRun r = runEntry(nullptr, "sdl", c.driver);
+        EXPECT_EQ(r.status, c.status) << r.err;
         EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
         if (c.status != 0) {
             EXPECT_EQ(r.err.find("gameMain"), std::string::npos) << r.err;

@@ -12,10 +12,12 @@
 #include <string>
 #include <vector>
 
+#include "cursorfix.h"
 #include "pump.h"
 #include "qzapp.h"
 #include "qzlink.h"
 #include "qzwindow.h"
+#include "win/cursor.h"
 #include "win/headless.h"
 #include "win/screen.h"
 #include "win/sdl_host.h"
@@ -195,4 +197,31 @@ TEST(SdlDisplay, WindowSizeClickAndScreenshot) {
     win::useHeadlessHost();
     if (!canClick)
         GTEST_SKIP() << "xdotool or X11 missing: the click was not tried";
+}
+
+TEST(SdlDisplay, CursorPicturesBecomeTheMouseCursor) {
+    const char* display = std::getenv("DISPLAY");
+    if (!display || !*display)
+        GTEST_SKIP() << "no X display";
+    std::unique_ptr<win::Host> h = win::sdl::makeHost();
+    if (!h->open(win::screen(), false))
+        GTEST_SKIP() << h->message();
+    SDL_Cursor* before = SDL_GetCursor();
+    // Black and white (its inverted pixels kept), then a colour picture; both made once.
+    const fixtures::Bytes bytes = fixtures::writeCursor(fixtures::sampleCursor());
+    win::HostCursorImage mono;
+    ASSERT_TRUE(win::decodeCursorResource(bytes.data(), bytes.size(), mono));
+    win::HostCursorImage colour = mono;
+    colour.argb[2 * 16 + 1] = 0xFF3366CCu;
+    colour.serial = mono.serial + 1000;
+    for (const win::HostCursorImage* img : {&mono, &colour}) {
+        h->setCursorImage(*img);
+        SDL_Cursor* made = SDL_GetCursor();
+        EXPECT_NE(made, before);
+        h->setCursorImage(*img);
+        EXPECT_EQ(SDL_GetCursor(), made) << "the same picture is not made again";
+    }
+    h->setCursor(win::HostCursor::Arrow);
+    EXPECT_NE(SDL_GetCursor(), nullptr);
+    h->close();
 }

@@ -72,15 +72,93 @@ TEST_F(DirectDrawSurfaces, OffscreenSurfacesLockWithTheirPitch) {
     EXPECT_EQ(make(DDSCAPS_OFFSCREENPLAIN), nullptr); // no size
 }
 
-TEST_F(DirectDrawSurfaces, FlipChainsAreRefused) {
+TEST_F(DirectDrawSurfaces, FlipChainsRotateTheirBuffers) {
     IDirectDrawSurface* primary = make(DDSCAPS_PRIMARYSURFACE | DDSCAPS_3DDEVICE);
     IDirectDrawSurface* back = make(DDSCAPS_VIDEOMEMORY, 32, 24);
     ASSERT_NE(primary, nullptr);
     ASSERT_NE(back, nullptr);
     EXPECT_TRUE(FAILED(primary->AddAttachedSurface(back)));
-    EXPECT_EQ(make(DDSCAPS_PRIMARYSURFACE | DDSCAPS_FLIP | DDSCAPS_COMPLEX), nullptr);
+    EXPECT_TRUE(FAILED(primary->Flip(nullptr, 0))); // no back buffers
     back->Release();
     primary->Release();
+
+    // Requests that are not a primary flipping chain with a back-buffer count.
+    struct Bad {
+        DWORD flags, caps, count;
+    };
+    const DWORD chainCaps = DDSCAPS_PRIMARYSURFACE | DDSCAPS_FLIP | DDSCAPS_COMPLEX;
+    for (const Bad& b :
+         {Bad{DDSD_CAPS, chainCaps, 1}, Bad{DDSD_CAPS | DDSD_BACKBUFFERCOUNT, chainCaps, 0},
+          Bad{DDSD_CAPS | DDSD_BACKBUFFERCOUNT, chainCaps, 1000},
+          Bad{DDSD_CAPS | DDSD_BACKBUFFERCOUNT,
+              DDSCAPS_OFFSCREENPLAIN | DDSCAPS_FLIP | DDSCAPS_COMPLEX, 1}}) {
+        DDSURFACEDESC d{};
+        d.dwSize = sizeof d;
+        d.dwFlags = b.flags;
+        d.ddsCaps.dwCaps = b.caps;
+        d.dwBackBufferCount = b.count;
+        IDirectDrawSurface* s = nullptr;
+        EXPECT_TRUE(FAILED(dd->CreateSurface(&d, &s, nullptr)));
+        EXPECT_EQ(s, nullptr);
+    }
+
+    DDSURFACEDESC d{};
+    d.dwSize = sizeof d;
+    d.dwFlags = DDSD_CAPS | DDSD_BACKBUFFERCOUNT;
+    d.ddsCaps.dwCaps = chainCaps;
+    d.dwBackBufferCount = 2;
+    IDirectDrawSurface* front = nullptr;
+    ASSERT_EQ(dd->CreateSurface(&d, &front, nullptr), DD_OK);
+    // The back buffers, in chain order, through the enumeration from each surface in turn.
+    struct Found {
+        std::vector<IDirectDrawSurface*> surfaces;
+    } found;
+    auto collect = [](IDirectDrawSurface* s, DDSURFACEDESC*, LPVOID ctx) -> HRESULT {
+        static_cast<Found*>(ctx)->surfaces.push_back(s);
+        return DDENUMRET_OK;
+    };
+    ASSERT_EQ(front->EnumAttachedSurfaces(&found, collect), DD_OK);
+    ASSERT_EQ(found.surfaces.size(), 1u);
+    ASSERT_EQ(found.surfaces[0]->EnumAttachedSurfaces(&found, collect), DD_OK);
+    ASSERT_EQ(found.surfaces.size(), 2u);
+    ASSERT_EQ(found.surfaces[1]->EnumAttachedSurfaces(&found, collect), DD_OK);
+    ASSERT_EQ(found.surfaces.size(), 2u); // the last has nothing attached
+    DDSCAPS backCaps{DDSCAPS_BACKBUFFER};
+    IDirectDrawSurface* first = nullptr;
+    ASSERT_EQ(front->GetAttachedSurface(&backCaps, &first), DD_OK);
+    EXPECT_EQ(first, found.surfaces[0]);
+    first->Release();
+
+    std::memset(screen().pixels.data(), 1, screen().pixels.size());
+    for (int i = 0; i < 2; ++i) {
+        LONG pitch = 0;
+        BYTE* p = lock(found.surfaces[i], pitch);
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(pitch, 32);
+        std::memset(p, 2 + i, static_cast<std::size_t>(pitch) * 24);
+        found.surfaces[i]->Unlock(nullptr);
+    }
+    screen().takeDirty();
+    for (const BYTE expect : {2, 3, 1, 2}) {
+        ASSERT_EQ(front->Flip(nullptr, 0), DD_OK);
+        EXPECT_EQ(screen().row(23)[31], expect);
+        EXPECT_EQ(screen().row(0)[0], expect);
+        EXPECT_TRUE(screen().isDirty());
+        screen().takeDirty();
+    }
+    directDrawLoseSurfaces();
+    EXPECT_EQ(front->Flip(nullptr, 0), DDERR_SURFACELOST);
+    ASSERT_EQ(front->Restore(), DD_OK);
+    EXPECT_EQ(found.surfaces[1]->IsLost(), DD_OK); // the whole chain comes back
+    EXPECT_EQ(front->Flip(nullptr, 0), DD_OK);
+    // Back buffers outlive the front while referenced.
+    front->Release();
+    LONG pitch = 0;
+    EXPECT_NE(lock(found.surfaces[1], pitch), nullptr);
+    found.surfaces[1]->Unlock(nullptr);
+    for (IDirectDrawSurface* s : found.surfaces) {
+        s->Release();
+    }
 }
 
 TEST_F(DirectDrawSurfaces, BlitsWithAndWithoutTheSourceColourKey) {

@@ -1,4 +1,5 @@
 // The program's own resources and resource modules.
+#include "rsclib.h"
 #include "temptree.h"
 #include "win/files.h"
 #include "win/kernel.h"
@@ -68,6 +69,43 @@ TEST(Resources, OnlyTheProgramsOwnModuleHasResources) {
     EXPECT_EQ(FindResourceA(reinterpret_cast<HMODULE>(&other), MAKEINTRESOURCE(1), "TEXT"),
               nullptr);
     unregisterResources(id);
+}
+
+TEST(Resources, LibraryListingsAreInNameOrderThenNumbersAscending) {
+    fixtures::RscLibrary lib;
+    auto res = [](std::uint16_t id, std::string name) {
+        fixtures::RscResource r;
+        r.id = id;
+        r.name = std::move(name);
+        r.data = {1, 2, 3};
+        return r;
+    };
+    // File order differs from the listing order on purpose.
+    lib.types.push_back({0, "zeta", {res(1, "")}});
+    lib.types.push_back({10, "", {res(1, "")}});
+    lib.types.push_back(
+        {0,
+         "Alpha",
+         {res(30, ""), res(0, "beta"), res(5, ""), res(0, "ALPHA2"), res(0, "alpha1")}});
+    lib.types.push_back({2, "", {res(1, "")}});
+    for (const bool nameTable : {false, true}) {
+        SCOPED_TRACE(nameTable ? "name table" : "plain");
+        lib.nameTable = nameTable;
+        fixtures::Bytes image;
+        ASSERT_TRUE(fixtures::buildRscLibrary(lib, image));
+        TempTree tree;
+        ASSERT_TRUE(fixtures::writeFileBytes(tree.host("order.dll"), image));
+        HMODULE m = LoadLibraryA(tree.win("order.dll").c_str());
+        ASSERT_NE(m, nullptr);
+        std::vector<std::string> types;
+        EXPECT_TRUE(EnumResourceTypesA(m, collectType, reinterpret_cast<LONG_PTR>(&types)));
+        EXPECT_EQ(types, (std::vector<std::string>{"Alpha", "zeta", "#2", "#10"}));
+        std::vector<std::string> names;
+        EXPECT_TRUE(
+            EnumResourceNamesA(m, "ALPHA", collectName, reinterpret_cast<LONG_PTR>(&names)));
+        EXPECT_EQ(names, (std::vector<std::string>{"alpha1", "ALPHA2", "beta", "#5", "#30"}));
+        FreeLibrary(m);
+    }
 }
 
 TEST(Resources, LibrariesAreNeverLoadedAsCode) {

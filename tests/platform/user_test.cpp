@@ -14,8 +14,10 @@
 #include "image.h"
 #include "pump.h"
 #include "win/ddraw.h"
+#include "win/gdi.h"
 #include "win/headless.h"
 #include "win/instance.h"
+#include "win/kernel.h"
 #include "win/screen.h"
 #include "win/user.h"
 
@@ -540,4 +542,54 @@ TEST(SingleInstance, ASecondCopyFindsTheFirstAndBringsItToTheFront) {
     UnregisterClassA(cls.c_str(), nullptr);
     setSingleInstanceEnabled(false);
     EXPECT_EQ(FindWindowA(cls.c_str(), nullptr), nullptr);
+}
+
+namespace {
+
+BOOL collectMonitor(HMONITOR m, HDC, LPRECT r, LPARAM data) {
+    auto* out = reinterpret_cast<std::vector<std::pair<HMONITOR, RECT>>*>(data);
+    out->push_back({m, *r});
+    return out->size() < 2; // stops after the second
+}
+
+} // namespace
+
+TEST(Monitors, TheScreenFirstThenTheHostsOtherDisplays) {
+    HeadlessHost& host = useHeadlessHost();
+    std::vector<std::pair<HMONITOR, RECT>> seen;
+    EXPECT_TRUE(
+        EnumDisplayMonitors(nullptr, nullptr, collectMonitor, reinterpret_cast<LPARAM>(&seen)));
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(GetSystemMetrics(SM_CMONITORS), 1);
+    // The setting of the headless backend: displays placed after the screen.
+    setenv("BRIVAL_HEADLESS_DISPLAYS", "800x600,1024x768,junk", 1);
+    host.open(screen(), false);
+    unsetenv("BRIVAL_HEADLESS_DISPLAYS");
+    EXPECT_EQ(GetSystemMetrics(SM_CMONITORS), 3);
+    seen.clear();
+    EnumDisplayMonitors(nullptr, nullptr, collectMonitor, reinterpret_cast<LPARAM>(&seen));
+    ASSERT_EQ(seen.size(), 2u); // the callback's FALSE ends the walk
+    EXPECT_EQ(seen[0].second.right, screen().width);
+    EXPECT_EQ(seen[1].second.left, screen().width);
+    EXPECT_EQ(seen[1].second.right, screen().width + 800);
+    EXPECT_EQ(seen[1].second.bottom, 600);
+    EXPECT_NE(seen[0].first, seen[1].first);
+    // Display DCs by name, for the monitors there are.
+    for (const char* name : {"DISPLAY", "\\\\.\\DISPLAY1", "\\\\.\\Display3"}) {
+        HDC dc = CreateDCA(name, nullptr, nullptr, nullptr);
+        ASSERT_NE(dc, nullptr) << name;
+        EXPECT_EQ(GetDeviceCaps(dc, BITSPIXEL), screen().reportedBitsPerPixel);
+        EXPECT_TRUE(DeleteDC(dc));
+    }
+    EXPECT_NE(CreateDCA(nullptr, "\\\\.\\Display2", nullptr, nullptr), nullptr);
+    for (const char* name :
+         {"\\\\.\\Display4", "\\\\.\\Display0", "\\\\.\\Display", "\\\\.\\Display2x", "PRINTER"})
+        EXPECT_EQ(CreateDCA(name, nullptr, nullptr, nullptr), nullptr) << name;
+    // The window layer's entry point by name.
+    EXPECT_EQ(GetProcAddress(GetModuleHandleA("user32.dll"), "EnumDisplayMonitors"),
+              reinterpret_cast<FARPROC>(&EnumDisplayMonitors));
+    EXPECT_EQ(GetProcAddress(GetModuleHandleA("USER32"), "MonitorFromPoint"), nullptr);
+    EXPECT_EQ(GetModuleHandleA("GDI32"), nullptr);
+    useHeadlessHost();
+    EXPECT_EQ(GetSystemMetrics(SM_CMONITORS), 1);
 }

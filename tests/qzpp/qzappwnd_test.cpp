@@ -142,12 +142,18 @@ TEST_F(WndProcTest, AltTabSuspendsAndReleasingAltResumes) {
 TEST_F(WndProcTest, CharactersWithoutAnActiveWindowReachNobody) {
     window->hide();
     window->events.clear();
-    host->keyPress('E');
+    host->key('E', true); // key-down, then its character
     turns(4);
     EXPECT_TRUE(keyEvents().empty());
-    MSG m;
+    MSG m{};
     QZEventGetCurrent(&m);
+    // The character was the last message read, and nobody took it.
+    EXPECT_EQ(m.message, static_cast<UINT>(WM_CHAR));
+    EXPECT_EQ(m.wParam, static_cast<WPARAM>('e'));
     EXPECT_TRUE(QZAppKeyDownList().isEmpty());
+    host->key('E', false);
+    turns(2);
+    EXPECT_TRUE(keyEvents().empty());
 }
 
 TEST_F(WndProcTest, EventLocationIsSignedAndOnlyForMouseMessages) {

@@ -174,11 +174,13 @@ TEST(QZCanvas, BltHonoursTheClipRegionAndTheClipArgument) {
     QZRegion hole(QZRect(2, 2, 4, 4));
     own.subtract(hole);
     QZRegion arg(QZRect(1, 1, 10, 8));
+    QZRegion rows(QZRect(0, 2, 10, 7)); // whole rows: copied as one block
     struct Case {
         const QZRegion* canvasClip;
         QZRegion* argument;
     };
-    for (const Case& c : {Case{&own, nullptr}, Case{nullptr, &arg}, Case{&own, &arg}}) {
+    for (const Case& c : {Case{&own, nullptr}, Case{nullptr, &arg}, Case{&own, &arg},
+                          Case{nullptr, &rows}, Case{&own, &rows}}) {
         QZMemCanvas dst(10, 10, 8, 0);
         dst.setClipRegion(c.canvasClip);
         dst.blt(&src, 0, 0, 10, 10, 0, 0, win::SRCCOPY, c.argument);
@@ -190,9 +192,51 @@ TEST(QZCanvas, BltHonoursTheClipRegionAndTheClipArgument) {
                     in = in && x < 6 && !(x >= 2 && x < 4 && y >= 2 && y < 4);
                 }
                 if (c.argument) {
-                    in = in && x >= 1 && y >= 1 && y < 8;
+                    const QZRect b = c.argument->boundingRect();
+                    in = in && x >= b.left && x < b.right && y >= b.top && y < b.bottom;
                 }
                 ASSERT_EQ(d.at(x, y), in ? x + 16 * y : 255) << x << "," << y;
+            }
+        }
+    }
+}
+
+TEST(QZCanvas, BltThroughAnEmptyClipArgumentCopiesNothing) {
+    QZMemCanvas src(8, 8, 8, 0);
+    pattern(src);
+    QZRegion none; // no handle: the empty region
+    QZRegion apart = QZRegion(QZRect(0, 0, 2, 2)).intersection(QZRegion(QZRect(4, 4, 6, 6)));
+    QZRegion own(QZRect(0, 0, 8, 8));
+    for (QZRegion* arg : {&none, &apart}) {
+        for (const QZRegion* canvasClip :
+             {static_cast<const QZRegion*>(nullptr), static_cast<const QZRegion*>(&own)}) {
+            QZMemCanvas dst(8, 8, 8, 0);
+            dst.setClipRegion(canvasClip);
+            dst.blt(&src, 0, 0, 8, 8, 0, 0, win::SRCCOPY, arg);
+            dst.blt(&src, 0, 0, 8, 8, 0, 0, 0x80CC0020u, arg);
+            Pixels d(dst);
+            for (int y = 0; y < 8; ++y) {
+                for (int x = 0; x < 8; ++x) {
+                    ASSERT_EQ(d.at(x, y), 255) << x << "," << y;
+                }
+            }
+        }
+    }
+}
+
+TEST(QZCanvas, BltOfWholeRowsWithinOneCanvas) {
+    // Rows as wide as the canvas: one block, moved up or down over itself.
+    for (const auto& [sy, dy] : {std::pair{0, 3}, std::pair{3, 0}, std::pair{1, 2}}) {
+        SCOPED_TRACE(testing::Message() << sy << " -> " << dy);
+        QZMemCanvas m(8, 8, 8, 0);
+        pattern(m);
+        m.blt(&m, 0, sy, 8, 5, 0, dy, win::SRCCOPY, nullptr);
+        Pixels px(m);
+        for (int y = 0; y < 8; ++y) {
+            const bool moved = y >= dy && y < dy + 5;
+            for (int x = 0; x < 8; ++x) {
+                ASSERT_EQ(px.at(x, y), moved ? x + 16 * (sy + y - dy) : x + 16 * y)
+                    << x << "," << y;
             }
         }
     }
@@ -243,6 +287,32 @@ TEST(QZCanvas, TransparentCopyLeavesOutTheSourceColour) {
         EXPECT_EQ(d.at(1, 0), 77);
         EXPECT_EQ(d.at(2, 0), 255);
         EXPECT_EQ(d.at(3, 0), 78);
+    }
+    // Rows long enough for whole words, at an offset, against a pixel-by-pixel model.
+    for (const int w : {15, 16, 17, 40}) {
+        for (bool clipped : {false, true}) {
+            SCOPED_TRACE(testing::Message() << w << (clipped ? " clipped" : ""));
+            QZMemCanvas src(w, 3, 8, 0);
+            QZMemCanvas dst(w + 5, 3, 8, 0);
+            {
+                Pixels s(src);
+                for (int y = 0; y < 3; ++y) {
+                    for (int x = 0; x < w; ++x) {
+                        s.at(x, y) = static_cast<std::uint8_t>((x * 7 + y) % 5 == 0 ? 0 : x + 1);
+                    }
+                }
+            }
+            QZRegion all(QZRect(0, 0, w + 5, 3));
+            dst.blt(&src, 0, 0, w, 3, 3, 0, 0x80CC0020u, clipped ? &all : nullptr);
+            Pixels s(src);
+            Pixels d(dst);
+            for (int y = 0; y < 3; ++y) {
+                for (int x = 0; x < w + 5; ++x) {
+                    const bool from = x >= 3 && x < 3 + w && s.at(x - 3, y) != 0;
+                    ASSERT_EQ(d.at(x, y), from ? s.at(x - 3, y) : 255) << x << "," << y;
+                }
+            }
+        }
     }
     // Another transparent colour.
     QZMemCanvas src(2, 1, 8, 0);

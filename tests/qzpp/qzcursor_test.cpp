@@ -1,8 +1,15 @@
-// Cursors: system cursors, the current cursor, hiding and the display counter.
+// Cursors: system cursors, cursor resources, the current cursor, hiding and the display counter.
 #include "apptest.h"
+#include "cursorfix.h"
 #include "qzcanvas.h"
 #include "qzcursor.h"
 #include "qzdebug.h"
+#include "qzres.h"
+#include "qzsys.h"
+#include "rsclib.h"
+#include "temptree.h"
+#include "win/kernel.h"
+#include "win/resources.h"
 
 using namespace apptest;
 using namespace win;
@@ -149,4 +156,54 @@ TEST_F(CursorTest, CurrentCursorChangesUninstallTheOldOne) {
     EXPECT_GE(t.activates, 2);
     EXPECT_EQ(t.deactivates, 1);
     EXPECT_EQ(QZCursor::current(), &defaultSysCursor);
+}
+
+TEST_F(CursorTest, CursorResourcesShowTheirOwnPicture) {
+    const fixtures::CursorImage sample = fixtures::sampleCursor();
+    const fixtures::Bytes cursor = fixtures::writeCursor(sample);
+    const fixtures::Bytes group = fixtures::writeCursorGroup(sample, 3);
+    // The program's own table, under the type the cursor keeps.
+    const ResourceEntry own[] = {
+        {"CURSOR", MAKEINTRESOURCE(40), cursor.data(), static_cast<DWORD>(cursor.size())}};
+    const int table = registerResources(own, 1);
+    const HINSTANCE before = getInstanceHandle();
+    QZSysSetInstanceHandle(GetModuleHandleA(nullptr)); // as the program's entry sets it
+    // A resource library with a cursor group naming its cursor.
+    fixtures::RscLibrary lib;
+    lib.types.push_back({12, "", {{7, "", group}}});
+    lib.types.push_back({1, "", {{3, "", cursor}}});
+    fixtures::Bytes image;
+    ASSERT_TRUE(fixtures::buildRscLibrary(lib, image));
+    FileTree tree;
+    tree.write("cursors.dll", image);
+    QZResFile file(tree.win("cursors.dll").c_str());
+    ASSERT_NE(file.module, nullptr);
+    struct Case {
+        std::int16_t id;
+        QZResFile* from;
+    };
+    for (const Case& c : {Case{40, nullptr}, Case{7, &file}}) {
+        SCOPED_TRACE(c.id);
+        auto cur = std::make_unique<QZCursor>(c.id, c.from);
+        EXPECT_EQ(cur->getId(), c.id);
+        EXPECT_NE(cur->getHandle(), LoadCursorA(nullptr, IDC_ARROW));
+        show(cur.get());
+        ASSERT_EQ(host->cursor, HostCursor::Image);
+        const HostCursorImage& shown = host->cursorImage;
+        EXPECT_EQ(shown.width, 16);
+        EXPECT_EQ(shown.height, 16);
+        EXPECT_EQ(shown.hotX, 1);
+        EXPECT_EQ(shown.hotY, 1);
+        // Black frame, white inside, transparent outside, inverted in the corner block.
+        EXPECT_EQ(shown.argb[0], 0xFF000000u);
+        EXPECT_EQ(shown.argb[2 * 16 + 1], 0xFFFFFFFFu);
+        EXPECT_EQ(shown.argb[15], 0u);
+        EXPECT_TRUE(shown.inverted[12 * 16 + 10]);
+        EXPECT_FALSE(shown.inverted[2 * 16 + 1]);
+        // Destroyed while shown: the arrow comes back.
+        cur.reset();
+        EXPECT_EQ(host->cursor, HostCursor::Arrow);
+    }
+    QZSysSetInstanceHandle(before);
+    unregisterResources(table);
 }

@@ -128,8 +128,10 @@ TEST_F(QZDebugFatalTest, Checks) {
     EXPECT_THROW(QZ_FATAL_IF(depth >= 3, "too deep"), Exited);
     ASSERT_EQ(gBoxes.size(), 1u);
     const int line = __LINE__ - 2;
-    EXPECT_EQ(gBoxes[0].text, std::string("QZDebug Fatal Error!\ndepth >= 3\n") + __FILE__ +
-                                  "\nLine # " + std::to_string(line) + "\ntoo deep");
+    // The source file is named from the top of the source tree, wherever it was built.
+    EXPECT_EQ(gBoxes[0].text,
+              "QZDebug Fatal Error!\ndepth >= 3\ntests/qzpp/qzdebug_test.cpp\nLine # " +
+                  std::to_string(line) + "\ntoo deep");
 }
 
 TEST(QZDebugFatalDeathTest, EndsTheProcessWithStatusMinusOne) {

@@ -108,8 +108,20 @@ TEST_F(Manager, TextTablesOfTooManyBytesAreRefused) {
     EXPECT_EQ(QZResMgrGetFile("one.rsc"), nullptr);
     QZIStreamMem fits(text.data(), 65535);
     QZResMgrUseDLL16("one.rsc", &fits, true);
-    ASSERT_NE(QZResMgrGetFile("ONE.RSC"), nullptr);
+    QZResMgrFile* f = QZResMgrGetFile("ONE.RSC");
+    ASSERT_NE(f, nullptr);
     EXPECT_EQ(supplier(3, "WAVE"), 1);
+    // Once the file is known, a table too large is still refused whole: no use, no activation.
+    for (auto use : {+[](QZIStream* t) { QZResMgrUseDLL16("one.rsc", t, true); },
+                     +[](QZIStream* t) { QZResMgrUseRes("one.rsc", t, true); }}) {
+        const std::int32_t uses = f->useCount;
+        const std::int32_t active = f->activationCount;
+        use(&big);
+        EXPECT_EQ(f->useCount, uses);
+        EXPECT_EQ(f->activationCount, active);
+        use(&fits);
+        EXPECT_EQ(f->useCount, uses + 1);
+    }
 }
 
 TEST_F(Manager, GroupsGoFirstAndAreLimitedPerType) {

@@ -117,8 +117,45 @@ TEST_F(Sound, EveryFormatPlaysItsSamplesFromChunkedAndWholeStreams) {
     struct Case {
         const char* what;
         Bytes image;
-    } cases[] = {
+        Case(const char* w, Bytes b) : what(w), image(std::move(b)) {}
+        Case(const char* w, const fixtures::RiffWaveOptions& o, const Bytes& samples)
+            : what(w), image(fixtures::makeRiffWave(samples, kRate, o)) {}
+    };
+    auto riff = [&](const char* what, const fixtures::RiffWaveOptions& o) {
+        return Case(what, o, samples);
+    };
+    const Case cases[] = {
         {"riff", fixtures::makeRiffWave(samples, kRate)},
+        // Chunks before the samples: an odd one with its pad byte (as RIFF writers do), or
+        // without (as older files), and a "fmt " past the first read.
+        riff("riff, padded odd LIST before data",
+             [] {
+                 fixtures::RiffWaveOptions o;
+                 o.beforeData = {{"LIST", Bytes(27, 'x')}};
+                 o.padOddChunks = true;
+                 return o;
+             }()),
+        riff("riff, padded odd LIST before fmt",
+             [] {
+                 fixtures::RiffWaveOptions o;
+                 o.beforeFmt = {{"LIST", Bytes(27, 'x')}};
+                 o.padOddChunks = true;
+                 return o;
+             }()),
+        riff("riff, unpadded odd chunks",
+             [] {
+                 fixtures::RiffWaveOptions o;
+                 o.beforeFmt = {{"JUNK", Bytes(33, 0)}};
+                 o.beforeData = {{"LIST", Bytes(5, 'x')}};
+                 return o;
+             }()),
+        riff("riff, fmt past the first 1024 bytes",
+             [] {
+                 fixtures::RiffWaveOptions o;
+                 o.beforeFmt = {{"JUNK", Bytes(1100, 0)}};
+                 o.beforeData = {{"LIST", Bytes(6000, 'x')}};
+                 return o;
+             }()),
         {"snd 1", fixtures::makeSndResource(1, samples, 0x56220000)},
         {"snd 2 extended", fixtures::makeSndResource(2, samples, 0x56220000, true)},
     };
@@ -126,6 +163,7 @@ TEST_F(Sound, EveryFormatPlaysItsSamplesFromChunkedAndWholeStreams) {
         for (bool chunked : {true, false}) {
             audio->clear();
             QZWaveSound* s = make(c.image, chunked);
+            EXPECT_EQ(s->getRate(), kRate) << c.what;
             EXPECT_EQ(s->getSize(), static_cast<std::int32_t>(samples.size())) << c.what;
             ASSERT_EQ(s->play(), 1) << c.what;
             runOut();
@@ -542,21 +580,47 @@ TEST_F(Sound, HeadersDurationsAndSoundsWithoutSamples) {
     EXPECT_EQ(wave(Bytes(3000000, 1), 11025)->getDuration(), 272108);
     EXPECT_STREQ(s->getClassID(), "QZWaveSound");
 
-    // "fmt " beyond the first 1024 bytes: a warning, and a sound that plays nothing.
+    // No "fmt ", or samples other than 8-bit mono PCM: a warning, and a sound that plays
+    // nothing (never noise at the wrong length).
     struct Seen {
         std::string text;
         void got() { text = gQZSobException ? gQZSobException->getText() : ""; }
     } seen;
     QZLinkToObj<Seen> h(&seen, &Seen::got);
     QZSobExceptionSetHandler(&h);
-    fixtures::RiffWaveOptions far;
-    far.beforeFmt = {{"JUNK", Bytes(1100, 0)}};
-    QZWaveSound* bad = make(fixtures::makeRiffWave(Bytes(500, 1), kRate, far));
-    QZSobExceptionReset();
-    EXPECT_EQ(seen.text, "QZWaveSound::QZWaveSound - invalid WAVE format!");
-    EXPECT_EQ(bad->getSize(), 0);
-    EXPECT_EQ(bad->getEndPosition(), -1);
-    EXPECT_EQ(bad->getDuration(), 0);
+    struct Refused {
+        const char* what;
+        fixtures::RiffWaveOptions options;
+        const char* warning;
+    };
+    auto opts = [](std::uint16_t tag, std::uint16_t channels, std::uint16_t bits, bool noFmt) {
+        fixtures::RiffWaveOptions o;
+        o.formatTag = tag;
+        o.channels = channels;
+        o.bitsPerSample = bits;
+        o.omitFmt = noFmt;
+        return o;
+    };
+    const char* const invalid = "QZWaveSound::QZWaveSound - invalid WAVE format!";
+    const char* const notPlayed =
+        "QZWaveSound::QZWaveSound - only 8-bit mono PCM sounds are played!";
+    const Refused refused[] = {{"no fmt", opts(1, 1, 8, true), invalid},
+                               {"16-bit", opts(1, 1, 16, false), notPlayed},
+                               {"stereo", opts(1, 2, 8, false), notPlayed},
+                               {"float", opts(3, 1, 32, false), notPlayed}};
+    QZWaveSound* bad = nullptr;
+    for (const Refused& r : refused)
+        for (bool chunked : {true, false}) {
+            SCOPED_TRACE(r.what);
+            seen.text.clear();
+            bad = make(fixtures::makeRiffWave(Bytes(500, 1), kRate, r.options), chunked);
+            EXPECT_EQ(seen.text, r.warning);
+            EXPECT_EQ(bad->getSize(), 0);
+            EXPECT_EQ(bad->getEndPosition(), -1);
+            EXPECT_EQ(bad->getDuration(), 0);
+            EXPECT_EQ(bad->play(), 0);
+        }
+    QZSobExceptionReset(); // the handler too
     // Nothing to play is never queued.
     EXPECT_EQ(bad->play(), 0);
     EXPECT_EQ(make(Bytes(300, 9))->play(), 0);
@@ -600,6 +664,31 @@ TEST_F(Sound, PartOfASoundAndSynchronousPlay) {
     EXPECT_EQ(QZWaveSound::getDeviceRate(), kRate);
     EXPECT_EQ(QZWaveSound::countPlaying() + QZWaveSound::countFinishing(), 0);
     EXPECT_GE(played().size(), 3u * 44100);
+}
+
+TEST_F(Sound, WaitingLastsUntilNothingPlays) {
+    // The sound that waits need not be the one playing.
+    QZWaveSound* playingOne = wave(Bytes(6 * kBuf, 140));
+    QZWaveSound* idle = wave(Bytes(kBuf, 150));
+    audio->clear();
+    ASSERT_EQ(playingOne->play(), 1);
+    idle->waitForCompletion();
+    EXPECT_EQ(QZWaveSound::countPlaying() + QZWaveSound::countFinishing(), 0);
+    EXPECT_GE(played().size(), 6u * kBuf);
+    // Nothing playing: returns at once.
+    const win::DWORD t0 = host->now;
+    idle->waitForCompletion();
+    EXPECT_EQ(host->now, t0);
+    // Two sounds: no wait.
+    QZWaveSound* other = wave(Bytes(6 * kBuf, 160));
+    ASSERT_EQ(playingOne->play(), 1);
+    ASSERT_EQ(other->play(), 1);
+    run(1);
+    ASSERT_EQ(QZWaveSound::countPlaying() + QZWaveSound::countFinishing(), 2);
+    const win::DWORD t1 = host->now;
+    idle->waitForCompletion();
+    EXPECT_EQ(host->now, t1);
+    QZWaveSound::stopAllSounds();
 }
 
 TEST_F(Sound, PauseAllResumeAllAndStopAll) {

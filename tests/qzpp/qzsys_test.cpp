@@ -45,6 +45,28 @@ TEST(QZSys, ScreenRectAndColourDepth) {
     EXPECT_EQ(QZSysAlwaysTrue(), 1);
 }
 
+TEST(QZSys, FurtherMonitorsHaveTheirRectanglesAndDepth) {
+    HeadlessHost& h = freshHost();
+    h.moreDisplays = {RECT{640, 0, 1920, 1024}, RECT{-800, 0, 0, 600}};
+    screen().reportedBitsPerPixel = 16;
+    struct Case {
+        int monitor;
+        QZRect rect;
+        int colors;
+    } cases[] = {{0, QZRect(0, 0, 640, 480), 16},
+                 {1, QZRect(0, 0, 640, 480), 16},
+                 {2, QZRect(640, 0, 1920, 1024), 16},
+                 {3, QZRect(-800, 0, 0, 600), 16},
+                 {4, QZRect(0, 0, -1, -1), 0}};
+    for (const Case& c : cases) {
+        EXPECT_TRUE(QZSysGetScreenRect(c.monitor).equals(c.rect)) << c.monitor;
+        EXPECT_EQ(QZSysNumColors(c.monitor), c.colors) << c.monitor;
+    }
+    screen().reportedBitsPerPixel = 8;
+    EXPECT_TRUE(QZSysIs8BitDisplay(3));
+    h.moreDisplays.clear();
+}
+
 TEST(QZSys, KeyDownHonoursShiftAndControlForCharactersOnly) {
     HeadlessHost& h = freshHost();
     auto app = makeApp();

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "qzsndhdr.h"
 
 using namespace fixtures;
@@ -20,7 +22,7 @@ TEST(SoundHeader, ReadsEveryFormatTheFixturesWrite) {
     extra.beforeFmt = {{"JUNK", Bytes(33, 0)}, {"bext", Bytes(10, 1)}};
     extra.beforeData = {{"LIST", Bytes(4, 'x')}};
     RiffWaveOptions padded = extra;
-    padded.padOddChunks = true; // a reader that rounds would agree; ours does not round
+    padded.padOddChunks = true; // the pad byte after each odd chunk, as RIFF writers put it
     struct Case {
         const char* what;
         Bytes image;
@@ -30,6 +32,8 @@ TEST(SoundHeader, ReadsEveryFormatTheFixturesWrite) {
         {"riff", makeRiffWave(s5000, 22050), kQZWaveFormatRiff, 22050, 5000, 44},
         {"riff, chunks before fmt and data", makeRiffWave(s5000, 11025, extra), kQZWaveFormatRiff,
          11025, 5000, 44 + 41 + 18 + 12},
+        {"riff, padded odd chunks", makeRiffWave(s5000, 11025, padded), kQZWaveFormatRiff, 11025,
+         5000, 44 + 42 + 18 + 12},
         {"riff at 44100 (above 32767)", makeRiffWave(s5000, 44100), kQZWaveFormatRiff, 44100, 5000,
          44},
         {"snd 1 standard", makeSndResource(1, s5000, 0x2B110000), kQZWaveFormatSnd1, 11025, 5000,
@@ -65,13 +69,32 @@ TEST(SoundHeader, ReadsEveryFormatTheFixturesWrite) {
 }
 
 TEST(SoundHeader, FaultyHeadersAreUnknownOrClamped) {
-    // "fmt " past the first 1024 bytes: unknown, and reported as such.
+    // "fmt " past the bytes given: unknown, and reported as such; found with the whole file.
     RiffWaveOptions far;
     far.beforeFmt = {{"JUNK", Bytes(1100, 0)}};
-    QZWaveSoundHeader h = read(makeRiffWave(Bytes(100, 1), 22050, far));
+    const Bytes farImage = makeRiffWave(Bytes(100, 1), 22050, far);
+    QZWaveSoundHeader h = read(farImage);
     EXPECT_TRUE(h.fmtMissing);
     EXPECT_EQ(h.size, 0);
     EXPECT_EQ(h.format, kQZWaveFormatUnknown);
+    h = QZParseWaveSoundHeader(farImage.data(), static_cast<std::int32_t>(farImage.size()),
+                               static_cast<std::int64_t>(farImage.size()));
+    EXPECT_FALSE(h.fmtMissing);
+    EXPECT_EQ(h.size, 100);
+    EXPECT_EQ(h.dataOffset, 44 + 1108);
+
+    // Samples that are not 8-bit mono PCM: known, refused, no samples.
+    for (const auto& [tag, channels, bits] :
+         {std::tuple{1, 1, 16}, std::tuple{1, 2, 8}, std::tuple{3, 1, 32}, std::tuple{2, 1, 8}}) {
+        RiffWaveOptions o;
+        o.formatTag = static_cast<std::uint16_t>(tag);
+        o.channels = static_cast<std::uint16_t>(channels);
+        o.bitsPerSample = static_cast<std::uint16_t>(bits);
+        h = read(makeRiffWave(Bytes(100, 1), 22050, o));
+        EXPECT_EQ(h.format, kQZWaveFormatRiff) << tag << channels << bits;
+        EXPECT_TRUE(h.unsupported) << tag << channels << bits;
+        EXPECT_EQ(h.size, 0) << tag << channels << bits;
+    }
     RiffWaveOptions none;
     none.omitFmt = true;
     EXPECT_TRUE(read(makeRiffWave(Bytes(100, 1), 22050, none)).fmtMissing);

@@ -8,11 +8,21 @@
 #include <stdexcept>
 
 #include "bitmapfix.h"
+#include "manifest.h"
+
+namespace {
+const char kUsage[] = "usage: makebitmap DEPTH WIDTH HEIGHT [topdown] [file] OUTPUT\n"
+                      "  DEPTH    bits per pixel: 8, 16, 24 or 32\n"
+                      "  topdown  rows stored top first (negative height)\n"
+                      "  file     with the \"BM\" file header\n";
+} // namespace
 
 int main(int argc, char** argv) {
+    if (fixtures::answerHelp(argc, argv, kUsage)) {
+        return 0;
+    }
     if (argc < 5) {
-        std::fprintf(stderr,
-                     "usage: makebitmap <depth> <width> <height> [topdown] [file] <output>\n");
+        std::fputs(kUsage, stderr);
         return 2;
     }
     fixtures::BitmapImage im;

@@ -7,11 +7,22 @@
 #include <stdexcept>
 #include <string>
 
+#include "manifest.h"
 #include "nfntfix.h"
 
+namespace {
+const char kUsage[] =
+    "usage: makefont DESCRIPTION|-sample OUTPUT [little]\n"
+    "  DESCRIPTION  a font description file; -sample writes the built-in sample font\n"
+    "  little       little-endian words instead of big-endian\n";
+} // namespace
+
 int main(int argc, char** argv) {
+    if (fixtures::answerHelp(argc, argv, kUsage)) {
+        return 0;
+    }
     if (argc < 3) {
-        std::fprintf(stderr, "usage: makefont <description|-sample> <output> [little]\n");
+        std::fputs(kUsage, stderr);
         return 2;
     }
     try {

@@ -7,13 +7,26 @@
 #include <cstring>
 #include <string>
 
+#include "manifest.h"
 #include "wavefix.h"
 
 using namespace fixtures;
 
+namespace {
+const char kUsage[] =
+    "usage: makesound riff|snd1|snd2 [-x] [-r RATE] [-s SAMPLES] OUTPUT\n"
+    "  riff      a RIFF WAVE file; snd1, snd2: a sound resource of format 1 or 2\n"
+    "  -x        extended sound header\n"
+    "  -r RATE   samples a second, 1 to 65535 (22050)\n"
+    "  -s SAMPLES  ramp:N, const:N:LEVEL or square:N:PERIOD (ramp:1024)\n";
+} // namespace
+
 int main(int argc, char** argv) {
+    if (fixtures::answerHelp(argc, argv, kUsage)) {
+        return 0;
+    }
     if (argc < 3) {
-        std::fprintf(stderr, "usage: makesound riff|snd1|snd2 [-x] [-r rate] [-s samples] out\n");
+        std::fputs(kUsage, stderr);
         return 2;
     }
     const std::string kind = argv[1];

@@ -4,11 +4,20 @@
 #include <cstdio>
 #include <fstream>
 
+#include "manifest.h"
 #include "ttffix.h"
 
+namespace {
+const char kUsage[] = "usage: makettf OUTPUT [FAMILY]\n"
+                      "  FAMILY  the family name written in the font (default: the fixture's)\n";
+} // namespace
+
 int main(int argc, char** argv) {
+    if (fixtures::answerHelp(argc, argv, kUsage)) {
+        return 0;
+    }
     if (argc < 2) {
-        std::fprintf(stderr, "usage: makettf <output> [family]\n");
+        std::fputs(kUsage, stderr);
         return 2;
     }
     fixtures::TtfFont font = fixtures::sampleTtf();

@@ -9,7 +9,7 @@
 int main(int argc, char** argv) {
     std::string text, base;
     if (int status = fixtures::loadManifestArgs(argc, argv, "restable", "OUTPUT.cpp", text, base))
-        return status;
+        return status < 0 ? 0 : status;
     std::vector<fixtures::ProgramResource> resources;
     std::string error;
     if (!fixtures::parseResourceManifest(text, base, resources, error)) {

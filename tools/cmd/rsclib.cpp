@@ -9,7 +9,7 @@
 int main(int argc, char** argv) {
     std::string text, base;
     if (int status = fixtures::loadManifestArgs(argc, argv, "rsclib", "OUTPUT", text, base))
-        return status;
+        return status < 0 ? 0 : status;
     fixtures::RscLibrary lib;
     std::string error;
     if (!fixtures::parseRscManifest(text, base, lib, error)) {

@@ -3,6 +3,7 @@
 
 #include <cctype>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -58,10 +59,24 @@ bool readManifestHex(std::istream& words, std::vector<std::uint8_t>& out, std::s
     return true;
 }
 
+bool answerHelp(int argc, char** argv, const char* usage) {
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            std::fputs(usage, stdout);
+            return true;
+        }
+    }
+    return false;
+}
+
 int loadManifestArgs(int argc, char** argv, const char* tool, const char* outputName,
                      std::string& text, std::string& baseDir) {
+    const std::string usage = std::string("usage: ") + tool + " MANIFEST " + outputName + "\n";
+    if (answerHelp(argc, argv, usage.c_str())) {
+        return -1;
+    }
     if (argc != 3) {
-        std::fprintf(stderr, "usage: %s MANIFEST %s\n", argv[0], outputName);
+        std::fputs(usage.c_str(), stderr);
         return 2;
     }
     std::ifstream in(argv[1], std::ios::binary);

@@ -41,8 +41,12 @@ void readManifestText(std::istream& words, std::vector<std::uint8_t>& out);
 // byte. On a word that is not one, error names it.
 bool readManifestHex(std::istream& words, std::vector<std::uint8_t>& out, std::string& error);
 
+// True, after writing the usage to stdout, when any argument asks for help ("--help", "-h").
+bool answerHelp(int argc, char** argv, const char* usage);
+
 // The command line `tool MANIFEST OUTPUT`: reads the manifest into text and its folder into
-// baseDir. Answers 0, or the exit status after a message on stderr.
+// baseDir. Answers 0, or the exit status after a message on stderr; -1 after "--help" (the
+// usage went to stdout and the tool ends with 0).
 int loadManifestArgs(int argc, char** argv, const char* tool, const char* outputName,
                      std::string& text, std::string& baseDir);
 

@@ -34,6 +34,7 @@ inline constexpr HRESULT DDERR_NOEXCLUSIVEMODE = static_cast<HRESULT>(0x887600E1
 inline constexpr HRESULT DDERR_SURFACELOST = static_cast<HRESULT>(0x887601C2u);
 inline constexpr HRESULT DDERR_NODIRECTDRAWHW = static_cast<HRESULT>(0x887602A0u);
 inline constexpr HRESULT DDERR_CANNOTATTACHSURFACE = static_cast<HRESULT>(0x8876006Eu);
+inline constexpr HRESULT DDERR_NOTFOUND = static_cast<HRESULT>(0x887600FFu);
 inline constexpr HRESULT DDERR_NOCLIPLIST = static_cast<HRESULT>(0x887600CDu);
 inline constexpr HRESULT DDERR_NOTLOCKED = static_cast<HRESULT>(0x88760248u);
 inline constexpr HRESULT DDERR_SURFACEBUSY = static_cast<HRESULT>(0x887601B2u);
@@ -151,6 +152,12 @@ static_assert(sizeof(DDBLTFX) == 100);
 struct RGNDATA;
 struct IDirectDrawPalette;
 struct IDirectDrawClipper;
+struct IDirectDrawSurface;
+
+// Called for each surface attached to another; the surface comes with a reference the callee
+// keeps or releases. DDENUMRET_OK goes on, DDENUMRET_CANCEL stops.
+using LPDDENUMSURFACESCALLBACK = HRESULT (*)(IDirectDrawSurface* surface, DDSURFACEDESC* desc,
+                                             LPVOID context);
 
 struct IUnknown {
     virtual HRESULT QueryInterface(REFIID iid, void** out) = 0;
@@ -197,6 +204,9 @@ struct IDirectDrawSurface : IUnknown {
     virtual HRESULT GetPixelFormat(DDPIXELFORMAT*) { return DDERR_UNSUPPORTED; }
     virtual HRESULT AddAttachedSurface(IDirectDrawSurface*) { return DDERR_CANNOTATTACHSURFACE; }
     virtual HRESULT DeleteAttachedSurface(DWORD, IDirectDrawSurface*) { return DDERR_UNSUPPORTED; }
+    virtual HRESULT EnumAttachedSurfaces(LPVOID, LPDDENUMSURFACESCALLBACK) {
+        return DDERR_UNSUPPORTED;
+    }
 
 protected:
     ~IDirectDrawSurface() = default;
@@ -262,7 +272,6 @@ HRESULT DirectDrawEnumerateExA(LPDDENUMCALLBACKEXA callback, LPVOID context, DWO
 // The DirectDraw library as the program loads it ("DDRAW.DLL"): the module and
 // its entry points by name ("DirectDrawCreate", "DirectDrawEnumerateA",
 // "DirectDrawEnumerateExA"). Null when missing (see DirectDrawFaults).
-using FARPROC = void (*)();
 HMODULE directDrawLoadLibrary();
 FARPROC directDrawGetProcAddress(HMODULE module, LPCSTR name);
 BOOL directDrawFreeLibrary(HMODULE module);
@@ -332,7 +341,7 @@ struct DirectDrawFaults {
     bool cooperativeFails = false;
     bool displayModeFails = false;
     bool surfaceFails = false; // CreateSurface
-    int devices = 1;           // devices reported by the enumeration
+    int devices = 0;           // devices reported by the enumeration; 0: one per monitor
 };
 DirectDrawFaults& directDrawFaults();
 // Marks every live surface lost, as when another program takes the display.

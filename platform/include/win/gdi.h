@@ -108,6 +108,9 @@ inline constexpr int RC_PALETTE = 0x0100;
 HDC GetDC(HWND hwnd);
 int ReleaseDC(HWND hwnd, HDC dc);
 HDC CreateCompatibleDC(HDC dc);
+// A DC of a display: "DISPLAY", or "\\.\DisplayN" for monitor N as EnumDisplayMonitors counts
+// them, named by the driver or the device argument; null for any other name. DeleteDC frees it.
+HDC CreateDCA(LPCSTR driver, LPCSTR device, LPCSTR output, const void* mode);
 BOOL DeleteDC(HDC dc);
 // Drops the DC of a destroyed window (the windowing layer calls it).
 void forgetWindowDC(HWND hwnd);

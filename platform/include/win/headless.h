@@ -26,6 +26,12 @@ public:
     DWORD ticks() override { return now; }
     void showCursor(bool visible) override { cursorVisible = visible; }
     void setCursor(HostCursor shape) override { cursor = shape; }
+    // The screen, then the further displays when there are any.
+    std::vector<RECT> displays() override;
+    void setCursorImage(const HostCursorImage& image) override {
+        cursor = HostCursor::Image;
+        cursorImage = image;
+    }
     int messageBox(const char* text, const char* caption, UINT type) override;
 
     // ---- test side ----
@@ -66,6 +72,10 @@ public:
     int presents = 0;
     bool cursorVisible = true;
     HostCursor cursor = HostCursor::Arrow;
+    HostCursorImage cursorImage; // the last picture shown
+    // Displays besides the screen's, in desktop pixels (the screen's at 0, 0); open() adds
+    // those of BRIVAL_HEADLESS_DISPLAYS ("WIDTHxHEIGHT,..."), placed left to right after it.
+    std::vector<RECT> moreDisplays;
 };
 
 // Installs a fresh headless host and clears the layer's input state (queues,

@@ -2,7 +2,11 @@
 // screen and feeds input: an SDL2 window, or memory for tests (headless).
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <vector>
+
+struct pollfd;
 
 #include "win/screen.h"
 #include "win/types.h"
@@ -32,8 +36,21 @@ struct HostEvent {
     unsigned char ch = 0;
 };
 
-// System cursor shapes a host can show.
-enum class HostCursor : int { Arrow = 0, Wait, Cross, IBeam, Hidden };
+// System cursor shapes a host can show; Image: a picture of the program's (setCursorImage).
+enum class HostCursor : int { Arrow = 0, Wait, Cross, IBeam, Hidden, Image };
+
+// A cursor picture with its hot spot: 0xAARRGGBB pixels, top row first, alpha 0 or 255;
+// inverted marks the pixels that invert the screen under them (their own colour is black).
+// The serial tells pictures apart (a new one for every cursor loaded).
+struct HostCursorImage {
+    int width = 0;
+    int height = 0;
+    int hotX = 0;
+    int hotY = 0;
+    std::vector<std::uint32_t> argb;
+    std::vector<bool> inverted;
+    std::uint32_t serial = 0;
+};
 
 class Host {
 public:
@@ -57,12 +74,21 @@ public:
     virtual bool pollEvent(HostEvent& e) = 0;
     // Waits until an event may be available or timeoutMs pass (0xFFFFFFFF: forever).
     virtual void waitEvent(DWORD timeoutMs) = 0;
+    // The main loop's yield: waits up to timeoutMs for input or for one of the descriptors to
+    // become readable (their revents are set). By default, for hosts without a real clock,
+    // it only looks at the descriptors and returns at once.
+    virtual void idleWait(DWORD timeoutMs, pollfd* fds, int count);
 
     // Milliseconds since some fixed start.
     virtual DWORD ticks() = 0;
 
     virtual void showCursor(bool visible) = 0;
     virtual void setCursor(HostCursor shape) = 0;
+    // Shows a cursor picture; a host that cannot shows the arrow.
+    virtual void setCursorImage(const HostCursorImage& image) {
+        (void)image;
+        setCursor(HostCursor::Arrow);
+    }
 
     // Shows a modal message box; answers the button (IDOK, IDYES...).
     virtual int messageBox(const char* text, const char* caption, UINT type) = 0;
@@ -70,6 +96,10 @@ public:
     // True when TranslateMessage should make the characters of printable keys
     // itself; a host that delivers Text events for them answers false.
     virtual bool textFromKeys() const { return true; }
+
+    // The displays in desktop pixels, the one the screen is shown on first; empty: just that
+    // one, as large as the screen.
+    virtual std::vector<RECT> displays() { return {}; }
 
     // Why open() failed, or empty.
     virtual const char* message() const { return ""; }

@@ -166,4 +166,7 @@ constexpr bool FAILED(HRESULT hr) {
     return hr < 0;
 }
 
+// An entry point found by name (GetProcAddress); cast to its real type before the call.
+using FARPROC = void (*)();
+
 } // namespace win

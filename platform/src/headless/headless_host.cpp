@@ -15,8 +15,35 @@ namespace win {
 bool HeadlessHost::open(Screen& s, bool fs) {
     open_ = true;
     fullscreen = fs;
+    if (const char* env = std::getenv("BRIVAL_HEADLESS_DISPLAYS")) {
+        moreDisplays.clear();
+        int x = s.width;
+        for (const char* p = env; *p;) {
+            char* end = nullptr;
+            const long w = std::strtol(p, &end, 10);
+            if (end == p || (*end != 'x' && *end != 'X'))
+                break;
+            const char* q = end + 1;
+            const long h = std::strtol(q, &end, 10);
+            if (end == q || w < 1 || h < 1 || w > 16384 || h > 16384)
+                break;
+            moreDisplays.push_back(RECT{x, 0, x + static_cast<LONG>(w), static_cast<LONG>(h)});
+            x += static_cast<int>(w);
+            p = *end == ',' ? end + 1 : end;
+            if (*end != ',')
+                break;
+        }
+    }
     s.markAllDirty();
     return true;
+}
+
+std::vector<RECT> HeadlessHost::displays() {
+    if (moreDisplays.empty())
+        return {};
+    std::vector<RECT> out{screen().bounds()};
+    out.insert(out.end(), moreDisplays.begin(), moreDisplays.end());
+    return out;
 }
 
 void HeadlessHost::present(Screen& s) {

@@ -54,9 +54,25 @@ public:
             return false;
         }
         videoInit_ = true;
+        // Without a display SDL falls back to drivers that show nothing: only when asked for.
+        if (!visibleDriver()) {
+            message_ = std::string("no display could be opened: only the \"") +
+                       SDL_GetCurrentVideoDriver() +
+                       "\" video driver, which shows nothing (is DISPLAY set? "
+                       "BRIVAL_BACKEND=headless runs without one)";
+            close();
+            return false;
+        }
+        // BRIVAL_DISPLAY: the monitor to open on, counted from 1 in SDL's order.
+        int display = 0;
+        if (const char* env = std::getenv("BRIVAL_DISPLAY")) {
+            const int n = std::atoi(env);
+            if (n >= 1 && n <= SDL_GetNumVideoDisplays())
+                display = n - 1;
+        }
         SDL_DisplayMode dm;
         int dw = 1920, dh = 1080;
-        if (SDL_GetDesktopDisplayMode(0, &dm) == 0) {
+        if (SDL_GetDesktopDisplayMode(display, &dm) == 0) {
             dw = dm.w;
             dh = dm.h;
             if (dm.refresh_rate > 0)
@@ -68,20 +84,31 @@ public:
             if (v >= 1 && v <= 16)
                 scale_ = v;
         }
-        window_ = SDL_CreateWindow(title_.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                   s.width * scale_, s.height * scale_, SDL_WINDOW_SHOWN);
+        window_ = SDL_CreateWindow(title_.c_str(), SDL_WINDOWPOS_CENTERED_DISPLAY(display),
+                                   SDL_WINDOWPOS_CENTERED_DISPLAY(display), s.width * scale_,
+                                   s.height * scale_, SDL_WINDOW_SHOWN);
         if (!window_) {
             message_ = std::string("the window could not be made: ") + SDL_GetError();
             return false;
         }
         renderer_ = SDL_CreateRenderer(window_, -1, 0);
-        if (!renderer_) {
+        if (renderer_ && softwareRenderer(renderer_)) {
+            // Drawing the whole window in software for every change costs more than copying
+            // the changed pixels to the window's own surface.
+            SDL_DestroyRenderer(renderer_);
+            renderer_ = nullptr;
+            if (!SDL_GetWindowSurface(window_))
+                renderer_ = SDL_CreateRenderer(window_, -1, 0);
+        }
+        if (!renderer_ && !SDL_GetWindowSurface(window_)) {
             message_ = std::string("the window cannot be drawn: ") + SDL_GetError();
             SDL_DestroyWindow(window_);
             window_ = nullptr;
             return false;
         }
-        SDL_RenderSetIntegerScale(renderer_, SDL_TRUE);
+        if (renderer_)
+            SDL_RenderSetIntegerScale(renderer_, SDL_TRUE);
+        surfK_ = scale_;
         SDL_SysWMinfo info;
         SDL_VERSION(&info.version);
 #if defined(SDL_VIDEO_DRIVER_X11)
@@ -102,6 +129,9 @@ public:
                 SDL_FreeCursor(c);
                 c = nullptr;
             }
+        if (imageCursor_)
+            SDL_FreeCursor(imageCursor_);
+        imageCursor_ = nullptr;
         if (texture_)
             SDL_DestroyTexture(texture_);
         if (renderer_)
@@ -115,6 +145,17 @@ public:
         if (videoInit_)
             SDL_QuitSubSystem(SDL_INIT_VIDEO);
         videoInit_ = false;
+    }
+
+    // False for SDL's invisible video drivers unless SDL_VIDEODRIVER names the one in use.
+    static bool visibleDriver() {
+        const char* current = SDL_GetCurrentVideoDriver();
+        if (!current)
+            return false;
+        if (std::strcmp(current, "offscreen") != 0 && std::strcmp(current, "dummy") != 0)
+            return true;
+        const char* asked = std::getenv("SDL_VIDEODRIVER");
+        return asked && std::strstr(asked, current) != nullptr;
     }
 
     bool isOpen() const override {
@@ -160,6 +201,14 @@ public:
         RECT r = palette ? s.bounds() : s.takeDirty();
         if (palette)
             s.takeDirty();
+        if (!renderer_) {
+            presentToSurface(s, r, palette || forceShow_);
+            shownSerial_ = s.paletteSerial;
+            lastPresent_ = now;
+            presented_ = true;
+            forceShow_ = false;
+            return;
+        }
         int w = r.right - r.left, h = r.bottom - r.top;
         if (w > 0 && h > 0) {
             screenToXrgb(s, r, pixels_.data(), w);
@@ -226,6 +275,146 @@ public:
         lastPump_ = monotonicMs() - 8;
     }
 
+    // SDL's displays, the window's first.
+    std::vector<RECT> displays() override {
+        const int n = videoInit_ ? SDL_GetNumVideoDisplays() : 0;
+        if (n <= 1)
+            return {};
+        const int mine = window_ ? std::max(0, SDL_GetWindowDisplayIndex(window_)) : 0;
+        std::vector<RECT> out;
+        auto add = [&](int i) {
+            SDL_Rect b;
+            if (SDL_GetDisplayBounds(i, &b) == 0)
+                out.push_back(RECT{b.x, b.y, b.x + b.w, b.y + b.h});
+        };
+        add(mine);
+        for (int i = 0; i < n; ++i)
+            if (i != mine)
+                add(i);
+        return out;
+    }
+
+    // A renderer that draws with the processor (SDL's own, or OpenGL without a graphics card).
+    static bool softwareRenderer(SDL_Renderer* r) {
+        SDL_RendererInfo info;
+        if (SDL_GetRendererInfo(r, &info) != 0)
+            return false;
+        if ((info.flags & SDL_RENDERER_SOFTWARE) || std::strcmp(info.name, "software") == 0)
+            return true;
+        if (std::strncmp(info.name, "opengl", 6) != 0)
+            return false;
+        using GetString = const unsigned char* (*)(unsigned int);
+        auto get = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+        const auto* name = get ? reinterpret_cast<const char*>(get(0x1F01)) : nullptr; // RENDERER
+        if (!name)
+            return false;
+        for (const char* soft : {"llvmpipe", "softpipe", "Software", "swrast"})
+            if (std::strstr(name, soft))
+                return true;
+        return false;
+    }
+
+    // Copies the rectangle of the screen, scaled, to the window's surface and shows it; the
+    // whole window (with its black border) when all is asked for or the surface changed.
+    void presentToSurface(Screen& s, RECT r, bool all) {
+        SDL_Surface* ws = SDL_GetWindowSurface(window_);
+        if (!ws || ws->format->BytesPerPixel != 4)
+            return;
+        const int k = std::max(1, std::min(ws->w / s.width, ws->h / s.height));
+        const int ox = std::max(0, (ws->w - s.width * k) / 2);
+        const int oy = std::max(0, (ws->h - s.height * k) / 2);
+        surfK_ = k;
+        surfOX_ = ox;
+        surfOY_ = oy;
+        if (ws != shownSurface_ || ws->w != surfW_ || ws->h != surfH_) {
+            shownSurface_ = ws;
+            surfW_ = ws->w;
+            surfH_ = ws->h;
+            all = true;
+        }
+        if (all) {
+            SDL_FillRect(ws, nullptr, SDL_MapRGB(ws->format, 0, 0, 0));
+            r = s.bounds();
+        }
+        if (all || lutSerial_ != s.paletteSerial) {
+            for (int i = 0; i < 256; ++i)
+                lut_[i] = SDL_MapRGB(ws->format, s.palette[i].peRed, s.palette[i].peGreen,
+                                     s.palette[i].peBlue);
+            lutSerial_ = s.paletteSerial;
+        }
+        r.left = std::max<LONG>(r.left, 0);
+        r.top = std::max<LONG>(r.top, 0);
+        r.right = std::min<LONG>(r.right, std::min(s.width, (ws->w - ox) / k));
+        r.bottom = std::min<LONG>(r.bottom, std::min(s.height, (ws->h - oy) / k));
+        if (r.right <= r.left || r.bottom <= r.top) {
+            if (all)
+                SDL_UpdateWindowSurface(window_);
+            return;
+        }
+        if (SDL_MUSTLOCK(ws))
+            SDL_LockSurface(ws);
+        auto* base = static_cast<std::uint8_t*>(ws->pixels);
+        for (LONG y = r.top; y < r.bottom; ++y) {
+            const BYTE* src = s.row(static_cast<int>(y)) + r.left;
+            auto* first = reinterpret_cast<std::uint32_t*>(
+                              base + static_cast<std::ptrdiff_t>(oy + y * k) * ws->pitch) +
+                          ox + r.left * k;
+            std::uint32_t* d = first;
+            for (LONG x = r.left; x < r.right; ++x) {
+                const std::uint32_t v = lut_[*src++];
+                for (int i = 0; i < k; ++i)
+                    *d++ = v;
+            }
+            const std::size_t bytes = static_cast<std::size_t>(d - first) * 4;
+            for (int i = 1; i < k; ++i)
+                std::memcpy(reinterpret_cast<std::uint8_t*>(first) +
+                                static_cast<std::ptrdiff_t>(i) * ws->pitch,
+                            first, bytes);
+        }
+        if (SDL_MUSTLOCK(ws))
+            SDL_UnlockSurface(ws);
+        if (all) {
+            SDL_UpdateWindowSurface(window_);
+        } else {
+            const SDL_Rect d{ox + static_cast<int>(r.left) * k, oy + static_cast<int>(r.top) * k,
+                             static_cast<int>(r.right - r.left) * k,
+                             static_cast<int>(r.bottom - r.top) * k};
+            SDL_UpdateWindowSurfaceRects(window_, &d, 1);
+        }
+    }
+
+    void idleWait(DWORD timeoutMs, pollfd* fds, int count) override {
+        for (int i = 0; i < count; ++i)
+            fds[i].revents = 0;
+        if (!pending_.empty())
+            return;
+        if (timeoutMs > 1 && window_) {
+            // Events the library already read from the connection would not wake the wait.
+            SDL_PumpEvents();
+            lastPump_ = monotonicMs();
+            if (SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0)
+                return;
+        }
+        constexpr int kMax = 32;
+        pollfd all[kMax];
+        int n = 0;
+        if (xfd_ >= 0)
+            all[n++] = pollfd{xfd_, POLLIN, 0};
+        const int first = n;
+        for (int i = 0; i < count && n < kMax; ++i)
+            all[n++] = fds[i];
+        // Without a connection to wait on, the library is pumped every few milliseconds.
+        const DWORD t = xfd_ >= 0 || !window_ ? timeoutMs : std::min<DWORD>(timeoutMs, 5);
+        if (poll(all, static_cast<nfds_t>(n), static_cast<int>(std::min<DWORD>(t, 0x7FFFFFFF))) >
+            0) {
+            if (xfd_ >= 0 && (all[0].revents & POLLIN))
+                xReady_ = true;
+            for (int i = first; i < n; ++i)
+                fds[i - first].revents = all[i].revents;
+        }
+        lastCheck_ = monotonicMs();
+    }
+
     bool displayReadable(int timeoutMs) const {
         if (xfd_ < 0)
             return timeoutMs == 0;
@@ -256,6 +445,70 @@ public:
         }
         if (cursors_[i])
             SDL_SetCursor(cursors_[i]);
+    }
+
+    // A picture of the program's, scaled with the window; black and white pictures keep their
+    // inverting pixels.
+    void setCursorImage(const HostCursorImage& img) override {
+        if (!videoInit_ || img.width < 1 || img.height < 1 ||
+            img.argb.size() != static_cast<std::size_t>(img.width) * img.height ||
+            img.inverted.size() != img.argb.size())
+            return;
+        const int k = fullscreen_ ? surfK_ : scale_;
+        if (imageCursor_ && img.serial == imageSerial_ && k == imageScale_) {
+            SDL_SetCursor(imageCursor_);
+            return;
+        }
+        const int w = img.width * k, h = img.height * k;
+        bool mono = w % 8 == 0;
+        for (std::size_t i = 0; i < img.argb.size() && mono; ++i) {
+            const std::uint32_t rgb = img.argb[i] & 0xFFFFFF;
+            mono = (img.argb[i] >> 24) == 0 || img.inverted[i] || rgb == 0 || rgb == 0xFFFFFF;
+        }
+        SDL_Cursor* made = nullptr;
+        if (mono) {
+            // SDL's bits: data 1 and mask 1 black, data 0 and mask 1 white, data 0 and mask 0
+            // transparent, data 1 and mask 0 inverted.
+            std::vector<Uint8> data(static_cast<std::size_t>(w / 8) * h, 0);
+            std::vector<Uint8> mask(data.size(), 0);
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x) {
+                    const std::size_t i = static_cast<std::size_t>(y / k) * img.width + x / k;
+                    const std::size_t byte = static_cast<std::size_t>(y) * (w / 8) + x / 8;
+                    const Uint8 bit = static_cast<Uint8>(0x80 >> (x % 8));
+                    const bool opaque = (img.argb[i] >> 24) != 0;
+                    if (img.inverted[i]) {
+                        data[byte] |= bit;
+                    } else if (opaque) {
+                        mask[byte] |= bit;
+                        if ((img.argb[i] & 0xFFFFFF) == 0)
+                            data[byte] |= bit;
+                    }
+                }
+            made = SDL_CreateCursor(data.data(), mask.data(), w, h, img.hotX * k, img.hotY * k);
+        } else {
+            std::vector<std::uint32_t> px(static_cast<std::size_t>(w) * h);
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x)
+                    px[static_cast<std::size_t>(y) * w + x] =
+                        img.argb[static_cast<std::size_t>(y / k) * img.width + x / k];
+            SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(px.data(), w, h, 32, w * 4,
+                                                                      SDL_PIXELFORMAT_ARGB8888);
+            if (surface) {
+                made = SDL_CreateColorCursor(surface, img.hotX * k, img.hotY * k);
+                SDL_FreeSurface(surface);
+            }
+        }
+        if (!made) {
+            setCursor(HostCursor::Arrow);
+            return;
+        }
+        SDL_SetCursor(made);
+        if (imageCursor_)
+            SDL_FreeCursor(imageCursor_);
+        imageCursor_ = made;
+        imageSerial_ = img.serial;
+        imageScale_ = k;
     }
 
     int messageBox(const char* text, const char* caption, UINT type) override {
@@ -319,13 +572,31 @@ public:
     }
 
     bool screenshot(const char* path) {
-        if (!renderer_)
-            return false;
         int w = 0, h = 0;
-        SDL_GetRendererOutputSize(renderer_, &w, &h);
-        std::vector<std::uint8_t> rgb(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) *
-                                      3);
-        if (SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGB24, rgb.data(), w * 3) != 0)
+        std::vector<std::uint8_t> rgb;
+        if (renderer_) {
+            SDL_GetRendererOutputSize(renderer_, &w, &h);
+            rgb.resize(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 3);
+            if (SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGB24, rgb.data(),
+                                     w * 3) != 0)
+                return false;
+        } else {
+            SDL_Surface* ws = window_ ? SDL_GetWindowSurface(window_) : nullptr;
+            if (!ws || ws->format->BytesPerPixel != 4)
+                return false;
+            w = ws->w;
+            h = ws->h;
+            rgb.resize(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 3);
+            for (int y = 0; y < h; ++y) {
+                const auto* row = reinterpret_cast<const std::uint32_t*>(
+                    static_cast<const std::uint8_t*>(ws->pixels) +
+                    static_cast<std::ptrdiff_t>(y) * ws->pitch);
+                std::uint8_t* out = rgb.data() + static_cast<std::size_t>(y) * w * 3;
+                for (int x = 0; x < w; ++x)
+                    SDL_GetRGB(row[x], ws->format, out + 3 * x, out + 3 * x + 1, out + 3 * x + 2);
+            }
+        }
+        if (w <= 0 || h <= 0)
             return false;
         FILE* f = std::fopen(path, "wb");
         if (!f)
@@ -372,13 +643,15 @@ private:
     }
 
     void makeTexture(const Screen& s) {
+        texW_ = s.width;
+        texH_ = s.height;
+        if (!renderer_)
+            return; // the window's surface is drawn directly
         if (texture_)
             SDL_DestroyTexture(texture_);
         texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
                                      SDL_TEXTUREACCESS_STREAMING, s.width, s.height);
         SDL_RenderSetLogicalSize(renderer_, s.width, s.height);
-        texW_ = s.width;
-        texH_ = s.height;
         pixels_.assign(static_cast<std::size_t>(s.width) * static_cast<std::size_t>(s.height), 0);
     }
 
@@ -387,6 +660,11 @@ private:
     }
 
     void mouse(int x, int y) {
+        if (!renderer_) {
+            // Window pixels to screen pixels (the renderer does this itself).
+            x = (x - surfOX_) / surfK_;
+            y = (y - surfOY_) / surfK_;
+        }
         lastX_ = std::clamp(x, 0, texW_ - 1);
         lastY_ = std::clamp(y, 0, texH_ - 1);
     }
@@ -464,7 +742,18 @@ private:
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
     SDL_Texture* texture_ = nullptr;
+    // Presenting to the window's surface (no renderer): the surface last drawn and the
+    // palette as its pixel values.
+    SDL_Surface* shownSurface_ = nullptr;
+    int surfW_ = 0, surfH_ = 0;
+    int surfK_ = 1, surfOX_ = 0, surfOY_ = 0;
+    std::uint32_t lut_[256] = {};
+    DWORD lutSerial_ = 0;
     SDL_Cursor* cursors_[4] = {};
+    // The program's cursor picture last made, with the picture's serial and scale.
+    SDL_Cursor* imageCursor_ = nullptr;
+    std::uint32_t imageSerial_ = 0;
+    int imageScale_ = 0;
     std::vector<std::uint32_t> pixels_;
     std::deque<HostEvent> pending_;
     KeyTranslator keys_;

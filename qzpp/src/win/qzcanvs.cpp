@@ -311,7 +311,8 @@ void QZCanvas::setTransparentColor(const QZColor& c) {
 
 void QZCanvas::blt(QZCanvas* src, std::int32_t sx, std::int32_t sy, std::int32_t w, std::int32_t h,
                    std::int32_t dx, std::int32_t dy, std::uint32_t rop, QZRegion* clip) {
-    if (src == nullptr) {
+    // A clip without a handle is the empty region: the copy reaches nothing.
+    if (src == nullptr || (clip != nullptr && clip->getHandle() == nullptr)) {
         return;
     }
     if (src->getDepth() > 8 && depth == 8) {
@@ -335,12 +336,12 @@ void QZCanvas::blt(QZCanvas* src, std::int32_t sx, std::int32_t sy, std::int32_t
     }
     QZRegion both;
     const QZRegion* destClip = nullptr;
-    if (hasClip() && clip != nullptr && clip->getHandle() != nullptr) {
+    if (hasClip() && clip != nullptr) {
         both = clipRegion.intersection(*clip);
         destClip = &both;
     } else if (hasClip()) {
         destClip = &clipRegion;
-    } else if (clip != nullptr && clip->getHandle() != nullptr) {
+    } else if (clip != nullptr) {
         destClip = clip;
     }
     // An empty intersection leaves a null handle; the copy then reaches nothing.
@@ -392,11 +393,16 @@ void QZCanvas::blt(QZCanvas* src, std::int32_t sx, std::int32_t sy, std::int32_t
                                    static_cast<std::size_t>(srect.top) * spitch + srect.left * bpp;
                 auto* to = static_cast<std::uint8_t*>(dp) +
                            static_cast<std::size_t>(drect.top) * dpitch + drect.left * bpp;
-                // Rows of one canvas moving down are copied from the bottom up.
+                // Whole rows on both sides are one block; otherwise rows of one canvas moving
+                // down are copied from the bottom up.
                 const bool bottomUp = s == d && drect.top > srect.top;
-                for (std::int32_t i = 0; i < ch; ++i) {
-                    const std::ptrdiff_t y = bottomUp ? ch - 1 - i : i;
-                    std::memmove(to + y * dpitch, from + y * spitch, bytes);
+                if (bytes == static_cast<std::size_t>(spitch) && spitch == dpitch) {
+                    std::memmove(to, from, bytes * static_cast<std::size_t>(ch));
+                } else {
+                    for (std::int32_t i = 0; i < ch; ++i) {
+                        const std::ptrdiff_t y = bottomUp ? ch - 1 - i : i;
+                        std::memmove(to + y * dpitch, from + y * spitch, bytes);
+                    }
                 }
             }
             d->unlock();

@@ -123,6 +123,19 @@ void QZMemCanvas::remakeSurface() {
     attachSurface();
 }
 
+void QZMemCanvas::dropSurface() {
+    if (surface != nullptr) {
+        surface->Release();
+        surface = nullptr;
+    }
+}
+
+void QZMemCanvas::takeSurface(win::IDirectDrawSurface* s) {
+    dropSurface();
+    surface = s;
+    attachSurface();
+}
+
 void QZMemCanvas::unlock() {
     if (usingDirectDraw() && surface != nullptr) {
         surface->Unlock(nullptr);

@@ -7,6 +7,7 @@
 #include "qzapp.h"
 #include "qzres.h"
 #include "win/gdi.h"
+#include "win/kernel.h"
 #include "win/mmsystem.h"
 #include "win/user.h"
 #include "win/waveout.h"
@@ -61,14 +62,27 @@ QZRect QZSysGetScreenRect(std::int32_t monitor) {
     if (monitor <= 1)
         return QZRect(0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
     MonitorSearch s{0, monitor, RECT{0, 0, -1, -1}};
-    EnumDisplayMonitors(nullptr, nullptr, monitorProc, reinterpret_cast<LPARAM>(&s));
+    // Looked up by name: systems without several monitors lack it.
+    using EnumMonitors = BOOL (*)(HDC, LPCRECT, MONITORENUMPROC, LPARAM);
+    auto enumerate = reinterpret_cast<EnumMonitors>(
+        GetProcAddress(GetModuleHandleA("USER32"), "EnumDisplayMonitors"));
+    if (!enumerate)
+        return QZRect(0, 0, -1, -1);
+    enumerate(nullptr, nullptr, monitorProc, reinterpret_cast<LPARAM>(&s));
     return QZRect(s.rect.left, s.rect.top, s.rect.right, s.rect.bottom);
 }
 
 std::int32_t QZSysNumColors(std::int32_t monitor) {
-    // Only the one display exists: a display named for another monitor cannot be opened.
-    if (monitor > 1)
-        return 0;
+    if (monitor > 1) {
+        char name[32];
+        std::snprintf(name, sizeof name, "\\\\.\\Display%d", static_cast<int>(monitor));
+        HDC dc = CreateDCA(name, nullptr, nullptr, nullptr);
+        if (!dc)
+            return 0;
+        const int bits = GetDeviceCaps(dc, BITSPIXEL);
+        DeleteDC(dc);
+        return bits;
+    }
     HDC dc = GetDC(nullptr);
     const int planes = GetDeviceCaps(dc, PLANES);
     const int bits = GetDeviceCaps(dc, BITSPIXEL);

@@ -210,7 +210,7 @@ bool QZWndCanvas::exclusive() {
     return usingDirectDraw() && QZApp::getApp()->getDisplayMode() == kQZDisplayExclusive;
 }
 
-bool QZWndCanvas::makePrimary() {
+bool QZWndCanvas::makePrimary(std::int32_t backBuffers) {
     if (surface != nullptr) {
         surface->Release();
         surface = nullptr;
@@ -219,6 +219,11 @@ bool QZWndCanvas::makePrimary() {
     d.dwSize = sizeof d;
     d.dwFlags = win::DDSD_CAPS;
     d.ddsCaps.dwCaps = win::DDSCAPS_PRIMARYSURFACE;
+    if (backBuffers > 0) {
+        d.dwFlags |= win::DDSD_BACKBUFFERCOUNT;
+        d.dwBackBufferCount = static_cast<win::DWORD>(backBuffers);
+        d.ddsCaps.dwCaps |= win::DDSCAPS_FLIP | win::DDSCAPS_COMPLEX;
+    }
     if (QZApp::getApp()->getDirectDraw2()->CreateSurface(&d, &surface, nullptr) != win::DD_OK) {
         surface = nullptr;
         return false;
@@ -227,13 +232,42 @@ bool QZWndCanvas::makePrimary() {
     return true;
 }
 
+namespace {
+
+// Hands each enumerated surface to the canvas under the locator, then goes on from that
+// surface's own attachment while canvases remain.
+win::HRESULT handOut(win::IDirectDrawSurface* s, win::DDSURFACEDESC*, void* context) {
+    auto* at = static_cast<QZListLocator<QZMemCanvas>*>(context);
+    QZMemCanvas* canvas = at->current();
+    if (canvas == nullptr) {
+        s->Release();
+        return win::DDENUMRET_CANCEL;
+    }
+    canvas->takeSurface(s);
+    at->next();
+    if (at->current() != nullptr) {
+        s->EnumAttachedSurfaces(context, handOut);
+    }
+    return win::DDENUMRET_OK;
+}
+
+} // namespace
+
+void QZWndCanvas::handOutChain() {
+    if (surface == nullptr || flipChain.isEmpty()) {
+        return;
+    }
+    QZListLocator<QZMemCanvas> at(flipChain);
+    surface->EnumAttachedSurfaces(&at, handOut);
+}
+
 bool QZWndCanvas::attachToFlipChain(QZMemCanvas* back) {
     if (!exclusive()) {
         QZ_WARN_IF(true,
                    "QZWndCanvas::attachToFlipChain - must be in exclusive mode to use flipping!");
         return false;
     }
-    if (back == nullptr || !surfaceReady() || !back->surfaceReady()) {
+    if (back == nullptr || flipChain.contains(back) || !surfaceReady() || !back->surfaceReady()) {
         return false;
     }
     if (surface->AddAttachedSurface(back->getSurface()) == win::DD_OK) {
@@ -242,20 +276,16 @@ bool QZWndCanvas::attachToFlipChain(QZMemCanvas* back) {
     if ((back->getSurfaceFlags() & 2) == 0) {
         return false;
     }
-    // A flipping chain would replace both surfaces; the layer refuses it, so the primary and
-    // the back canvas's own surface are made again as they were.
-    win::DDSURFACEDESC d{};
-    d.dwSize = sizeof d;
-    d.dwFlags = win::DDSD_CAPS | win::DDSD_BACKBUFFERCOUNT;
-    d.dwBackBufferCount = 1;
-    d.ddsCaps.dwCaps = win::DDSCAPS_PRIMARYSURFACE | win::DDSCAPS_FLIP | win::DDSCAPS_COMPLEX;
-    win::IDirectDrawSurface* chain = nullptr;
-    if (QZApp::getApp()->getDirectDraw2()->CreateSurface(&d, &chain, nullptr) == win::DD_OK) {
-        chain->Release(); // never reached: the chain is not kept
+    back->dropSurface();
+    const bool made = makePrimary(flipChain.getCount() + 1);
+    if (made) {
+        flipChain.add(back);
+    } else {
+        makePrimary(flipChain.getCount());
+        back->remakeSurface();
     }
-    makePrimary();
-    back->remakeSurface();
-    return false;
+    handOutChain();
+    return made;
 }
 
 void QZWndCanvas::detachFromFlipChain(QZMemCanvas* back) {
@@ -264,8 +294,18 @@ void QZWndCanvas::detachFromFlipChain(QZMemCanvas* back) {
                    "QZWndCanvas::detachFromFlipChain - must be in exclusive mode to use flipping!");
         return;
     }
-    // Nothing is ever attached: the back canvas keeps its own surface.
-    (void)back;
+    if (back == nullptr || !surfaceReady() || !back->surfaceReady()) {
+        return;
+    }
+    if (!flipChain.contains(back)) {
+        surface->DeleteAttachedSurface(0, back->getSurface());
+        return;
+    }
+    flipChain.remove(back);
+    if (makePrimary(flipChain.getCount())) {
+        handOutChain();
+    }
+    back->remakeSurface();
 }
 
 void QZWndCanvas::flip() {
