@@ -210,6 +210,16 @@ UINT GetMenuState(HMENU menu, UINT item, UINT flags) {
     return m->items[static_cast<std::size_t>(i)].flags;
 }
 
+HMENU GetSubMenu(HMENU menu, int position) {
+    Menu* m = menuOf(menu);
+    if (!m || position < 0 || static_cast<std::size_t>(position) >= m->items.size())
+        return nullptr;
+    const MenuItem& it = m->items[static_cast<std::size_t>(position)];
+    return it.flags & MF_POPUP
+               ? menuOf(reinterpret_cast<HMENU>(it.id)) ? reinterpret_cast<HMENU>(it.id) : nullptr
+               : nullptr;
+}
+
 int GetMenuStringA(HMENU menu, UINT item, LPSTR buffer, int size, UINT flags) {
     Menu* m = menuOf(menu);
     int i = m ? indexOf(m, item, flags) : -1;

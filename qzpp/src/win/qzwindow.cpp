@@ -10,6 +10,7 @@
 #include "qzcursor.h"
 #include "qzdebug.h"
 #include "qzlink.h"
+#include "qzpupmnu.h"
 #include "qzsys.h"
 #include "win/gdi.h"
 #include "win/menu.h"
@@ -796,7 +797,12 @@ LRESULT QZWindow::windowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPar
     case WM_CTLCOLORBTN:
     case WM_CTLCOLORSTATIC:
     case WM_PARENTNOTIFY:
-        // Native controls and menus: none exist in this program.
+        // A menu command comes without a control: the current pop-up menu's item.
+        if (message == WM_COMMAND && lParam == 0) {
+            QZPopUpMenuDispatch(LOWORD(wParam));
+            return 0;
+        }
+        // Native controls: none exist in this program.
         if (message == WM_COMMAND || message == WM_VKEYTOITEM)
             return lParam == 0 ? 0 : DefWindowProcA(hwnd, message, wParam, lParam);
         return 0;
