@@ -1,5 +1,7 @@
 // The BUTTON and STATIC control classes: push, default push, check box and radio buttons and
 // static text, drawn in the system font with the static colours.
+#include <strings.h>
+
 #include <string>
 #include <unordered_map>
 
@@ -236,6 +238,11 @@ void registerClasses() {
     wc.lpszClassName = "STATIC";
     wc.style = 0;
     RegisterClassA(&wc);
+}
+
+bool isSystemClass(LPCSTR name) {
+    return name && !IS_INTRESOURCE(name) &&
+           (strcasecmp(name, "BUTTON") == 0 || strcasecmp(name, "STATIC") == 0);
 }
 
 void clickButton(HWND h) {

@@ -16,6 +16,7 @@ void fill(HDC dc, const RECT& r, COLORREF c);
 void frame(HDC dc, const RECT& r, COLORREF c, int thick);
 // Registers BUTTON and STATIC once.
 void registerClasses();
+bool isSystemClass(LPCSTR name);
 // A click: an automatic check box or radio button changes, and the parent gets BN_CLICKED.
 void clickButton(HWND button);
 bool isButton(HWND h);

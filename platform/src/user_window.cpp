@@ -5,6 +5,7 @@
 #include <strings.h>
 #include <unordered_set>
 
+#include "controls_internal.h"
 #include "user_internal.h"
 #include "win/gdi.h"
 #include "win/menu.h"
@@ -167,6 +168,11 @@ WindowClass* findClass(LPCSTR name) {
     if (!name)
         return nullptr;
     auto it = classes().find(name);
+    // The system's control classes exist from their first use.
+    if (it == classes().end() && controls::isSystemClass(name)) {
+        controls::registerClasses();
+        it = classes().find(name);
+    }
     return it == classes().end() ? nullptr : it->second.get();
 }
 
