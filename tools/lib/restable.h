@@ -6,7 +6,8 @@
 //   TYPE NAME SOURCE
 // TYPE and NAME are a text ("TEXT", "WAVE") or '#' and a number ("#12", "#129");
 // SOURCE is as in the library manifest: "file PATH" (relative to the manifest),
-// "text REST OF LINE", "hex XX XX ..." or "fill COUNT BYTE".
+// "text REST OF LINE", "hex XX XX ..." or "fill COUNT BYTE"; and "dialog warning", the
+// DIALOG template of the game's warning dialog (dialogfix.h), for "#5 #129 dialog warning".
 #pragma once
 
 #include <cstdint>
