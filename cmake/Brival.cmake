@@ -67,12 +67,15 @@ function(brival_tests folder)
     add_custom_target(threads_tests)
   endif()
   file(GLOB tests CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*_test.cpp")
+  # An area's own helpers, in ${folder}/support, join each of its programs.
+  file(GLOB support CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/${folder}/support/*.cpp")
   foreach(src IN LISTS tests)
     get_filename_component(stem ${src} NAME_WE)
     set(target "${folder}_${stem}")
     string(REPLACE "/" "_" target "${target}")
-    add_executable(${target} ${src})
-    target_include_directories(${target} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+    add_executable(${target} ${src} ${support})
+    target_include_directories(${target} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}
+                               ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/support)
     target_link_libraries(${target} PRIVATE ${ARG_LINK} testsupport GTest::gtest GTest::gtest_main Threads::Threads)
 
     set(labels ${ARG_LABEL})
