@@ -123,10 +123,14 @@ DWORD WaitForSingleObject(HANDLE handle, DWORD milliseconds) {
             static_cast<EventObject*>(detail::objectOf(handle, KernelObject::Kind::Event))) {
         std::unique_lock lock(event->mutex);
         auto ready = [event] { return event->signalled; };
-        if (milliseconds == INFINITE)
+        if (milliseconds == 0) {
+            if (!ready())
+                return WAIT_TIMEOUT; // a look, not a wait
+        } else if (milliseconds == INFINITE) {
             event->changed.wait(lock, ready);
-        else if (!event->changed.wait_for(lock, std::chrono::milliseconds(milliseconds), ready))
+        } else if (!event->changed.wait_for(lock, std::chrono::milliseconds(milliseconds), ready)) {
             return WAIT_TIMEOUT;
+        }
         // Auto-reset: the waiter takes the signal.
         if (!event->manualReset)
             event->signalled = false;

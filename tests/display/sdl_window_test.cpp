@@ -1,5 +1,5 @@
 // The sdl backend under a real X display (Xvfb in CI): the window's size, a
-// synthetic click arriving at game coordinates, typed keys, and a screenshot;
+// synthetic click arriving at game coordinates, typed keys, a screenshot and cursor pictures;
 // the same scenario with the same expectations on the headless backend.
 // ctest-label: display SdlDisplay.WindowSizeClickAndScreenshot
 #include <gtest/gtest.h>
@@ -194,20 +194,9 @@ TEST(SdlDisplay, WindowSizeClickAndScreenshot) {
     std::fclose(f);
     std::printf("screenshot: %s\n", shot.c_str());
 
-    win::useHeadlessHost();
-    if (!canClick)
-        GTEST_SKIP() << "xdotool or X11 missing: the click was not tried";
-}
-
-TEST(SdlDisplay, CursorPicturesBecomeTheMouseCursor) {
-    const char* display = std::getenv("DISPLAY");
-    if (!display || !*display)
-        GTEST_SKIP() << "no X display";
-    std::unique_ptr<win::Host> h = win::sdl::makeHost();
-    if (!h->open(win::screen(), false))
-        GTEST_SKIP() << h->message();
+    // Cursor pictures on the same window: black and white (its inverted pixels kept), then a
+    // colour picture; each made once.
     SDL_Cursor* before = SDL_GetCursor();
-    // Black and white (its inverted pixels kept), then a colour picture; both made once.
     const fixtures::Bytes bytes = fixtures::writeCursor(fixtures::sampleCursor());
     win::HostCursorImage mono;
     ASSERT_TRUE(win::decodeCursorResource(bytes.data(), bytes.size(), mono));
@@ -215,13 +204,16 @@ TEST(SdlDisplay, CursorPicturesBecomeTheMouseCursor) {
     colour.argb[2 * 16 + 1] = 0xFF3366CCu;
     colour.serial = mono.serial + 1000;
     for (const win::HostCursorImage* img : {&mono, &colour}) {
-        h->setCursorImage(*img);
+        host->setCursorImage(*img);
         SDL_Cursor* made = SDL_GetCursor();
         EXPECT_NE(made, before);
-        h->setCursorImage(*img);
+        host->setCursorImage(*img);
         EXPECT_EQ(SDL_GetCursor(), made) << "the same picture is not made again";
     }
-    h->setCursor(win::HostCursor::Arrow);
+    host->setCursor(win::HostCursor::Arrow);
     EXPECT_NE(SDL_GetCursor(), nullptr);
-    h->close();
+
+    win::useHeadlessHost();
+    if (!canClick)
+        GTEST_SKIP() << "xdotool or X11 missing: the click was not tried";
 }

@@ -1,4 +1,5 @@
 // The main loop's yield on an empty queue: how long it may wait, what cuts it short.
+// ctest-label: threads Idle.AnotherThreadWakesTheYield
 #include <gtest/gtest.h>
 
 #include <poll.h>

@@ -36,6 +36,16 @@ void readManifestText(std::istream& words, std::vector<std::uint8_t>& out) {
     out.assign(rest.begin(), rest.end());
 }
 
+bool answerHelp(int argc, char** argv, const char* usage) {
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            std::fputs(usage, stdout);
+            return true;
+        }
+    }
+    return false;
+}
+
 bool readManifestHex(std::istream& words, std::vector<std::uint8_t>& out, std::string& error) {
     std::string h;
     while (words >> h) {
@@ -57,16 +67,6 @@ bool readManifestHex(std::istream& words, std::vector<std::uint8_t>& out, std::s
         out.push_back(static_cast<std::uint8_t>(value));
     }
     return true;
-}
-
-bool answerHelp(int argc, char** argv, const char* usage) {
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
-            std::fputs(usage, stdout);
-            return true;
-        }
-    }
-    return false;
 }
 
 int loadManifestArgs(int argc, char** argv, const char* tool, const char* outputName,

@@ -37,12 +37,12 @@ bool readManifestFile(std::istream& words, const std::string& baseDir,
 // The bytes of a "text" source: the rest of the line, less the space before it.
 void readManifestText(std::istream& words, std::vector<std::uint8_t>& out);
 
+// True, after writing the usage to stdout, when any argument asks for help ("--help", "-h").
+bool answerHelp(int argc, char** argv, const char* usage);
+
 // The bytes of a "hex" source: the rest of the line as words of hexadecimal digits, each a
 // byte. On a word that is not one, error names it.
 bool readManifestHex(std::istream& words, std::vector<std::uint8_t>& out, std::string& error);
-
-// True, after writing the usage to stdout, when any argument asks for help ("--help", "-h").
-bool answerHelp(int argc, char** argv, const char* usage);
 
 // The command line `tool MANIFEST OUTPUT`: reads the manifest into text and its folder into
 // baseDir. Answers 0, or the exit status after a message on stderr; -1 after "--help" (the

@@ -7,6 +7,7 @@
 #include "win/threads.h"
 
 #include <algorithm>
+#include <sched.h>
 #include <string>
 #include <strings.h>
 
@@ -128,7 +129,16 @@ std::int32_t QZCachedFile::fileSize(win::HANDLE handle) {
 win::DWORD QZCachedFile::workerMain(void* self) {
     auto* file = static_cast<QZCachedFile*>(self);
     for (;;) {
-        win::WaitForSingleObject(file->goEvent, win::INFINITE);
+        // While a copy runs the next go follows within microseconds: look a while before
+        // going to sleep.
+        bool go = false;
+        for (int spin = 0; spin < 200 && !go; ++spin) {
+            go = win::WaitForSingleObject(file->goEvent, 0) == win::WAIT_OBJECT_0;
+            if (!go)
+                sched_yield();
+        }
+        if (!go)
+            win::WaitForSingleObject(file->goEvent, win::INFINITE);
         if (file->state == 0 || file->state == 9)
             break;
         file->workerAct();
