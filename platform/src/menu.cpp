@@ -105,6 +105,7 @@ BOOL SetMenu(HWND hwnd, HMENU menu) {
     if (!w || w->isChild())
         return FALSE;
     w->menu = menu;
+    detail::drawMenuBar(w);
     return TRUE;
 }
 
@@ -114,7 +115,11 @@ HMENU GetMenu(HWND hwnd) {
 }
 
 BOOL DrawMenuBar(HWND hwnd) {
-    return detail::windowOf(hwnd) ? TRUE : FALSE;
+    detail::Window* w = detail::windowOf(hwnd);
+    if (!w)
+        return FALSE;
+    detail::drawMenuBar(w);
+    return TRUE;
 }
 
 BOOL AppendMenuA(HMENU menu, UINT flags, UINT_PTR id, LPCSTR text) {

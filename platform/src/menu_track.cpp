@@ -327,7 +327,85 @@ private:
     std::vector<Level> levels_;
 };
 
+// The bar's titles: their rectangles on the screen, left to right.
+struct BarTitle {
+    RECT rect;
+    std::string label;
+    bool enabled;
+};
+
+std::vector<BarTitle> barTitles(HDC dc, detail::Window* w) {
+    std::vector<BarTitle> out;
+    const int h = detail::menuBarHeight(w);
+    if (!h)
+        return out;
+    const POINT o = detail::clientOriginOnScreen(w);
+    const RECT client = detail::clientRect(w);
+    int x = o.x + 2;
+    const int count = GetMenuItemCount(w->menu);
+    for (int i = 0; i < count; ++i) {
+        char text[256];
+        GetMenuStringA(w->menu, static_cast<UINT>(i), text, sizeof text, MF_BYPOSITION);
+        const std::string label = strip(text);
+        const int width = textWidth(dc, label) + 16;
+        const UINT state = GetMenuState(w->menu, static_cast<UINT>(i), MF_BYPOSITION);
+        out.push_back(BarTitle{RECT{x, o.y - h, std::min<LONG>(x + width, o.x + client.right), o.y},
+                               label, !(state & (MF_GRAYED | MF_DISABLED))});
+        x += width;
+    }
+    return out;
+}
+
 } // namespace
+
+namespace detail {
+
+void drawMenuBar(Window* w) {
+    const int h = menuBarHeight(w);
+    if (!h || !reallyVisible(w))
+        return;
+    HDC dc = GetDC(nullptr);
+    HGDIOBJ oldFont = SelectObject(dc, GetStockObject(SYSTEM_FONT));
+    SetBkMode(dc, TRANSPARENT);
+    const POINT o = clientOriginOnScreen(w);
+    const RECT client = clientRect(w);
+    fill(dc, RECT{o.x, o.y - h, o.x + client.right, o.y - 1}, kFace);
+    fill(dc, RECT{o.x, o.y - 1, o.x + client.right, o.y}, kGrayText);
+    for (const BarTitle& t : barTitles(dc, w)) {
+        SetTextColor(dc, t.enabled ? RGB(0, 0, 0) : kGrayText);
+        SIZE ext{0, 0};
+        GetTextExtentPoint32A(dc, "M", 1, &ext);
+        TextOutA(dc, t.rect.left + 8, t.rect.top + (h - ext.cy) / 2, t.label.c_str(),
+                 static_cast<int>(t.label.size()));
+    }
+    SelectObject(dc, oldFont);
+    ReleaseDC(nullptr, dc);
+    presentIfDue(true);
+}
+
+void trackMenuBar(Window* w, POINT p) {
+    HWND hwnd = w->handle();
+    HMENU bar = w->menu;
+    HDC dc = GetDC(nullptr);
+    HGDIOBJ oldFont = SelectObject(dc, GetStockObject(SYSTEM_FONT));
+    const std::vector<BarTitle> titles = barTitles(dc, w);
+    SelectObject(dc, oldFont);
+    ReleaseDC(nullptr, dc);
+    for (std::size_t i = 0; i < titles.size(); ++i) {
+        const BarTitle& t = titles[i];
+        if (p.x < t.rect.left || p.x >= t.rect.right || !t.enabled)
+            continue;
+        HMENU sub = GetSubMenu(bar, static_cast<int>(i));
+        SendMessageA(hwnd, WM_INITMENU, reinterpret_cast<WPARAM>(bar), 0);
+        if (!sub || !windowOf(hwnd) || windowOf(hwnd)->menu != bar)
+            return; // gone or changed during the notice
+        // The command arrives later as WM_COMMAND.
+        TrackPopupMenu(sub, 0, t.rect.left, t.rect.bottom, 0, hwnd, nullptr);
+        return;
+    }
+}
+
+} // namespace detail
 
 BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int, HWND owner, const RECT*) {
     if (GetMenuItemCount(menu) < 0 || !detail::windowOf(owner))

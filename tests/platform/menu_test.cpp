@@ -21,12 +21,15 @@ namespace {
 
 std::vector<UINT> gCommands;
 std::vector<HMENU> gInitPopups;
+std::vector<HMENU> gInitMenus;
 
 LRESULT ownerProc(HWND h, UINT m, WPARAM w, LPARAM l) {
     if (m == WM_COMMAND)
         gCommands.push_back(LOWORD(w));
     if (m == WM_INITMENUPOPUP)
         gInitPopups.push_back(reinterpret_cast<HMENU>(w));
+    if (m == WM_INITMENU)
+        gInitMenus.push_back(reinterpret_cast<HMENU>(w));
     return DefWindowProcA(h, m, w, l);
 }
 
@@ -54,6 +57,7 @@ protected:
         SetFocus(owner);
         gCommands.clear();
         gInitPopups.clear();
+        gInitMenus.clear();
     }
     void TearDown() override {
         DestroyWindow(owner);
@@ -216,6 +220,45 @@ TEST_F(MenuTest, TheMenuIsDrawnWhileShownAndTheScreenComesBack) {
     std::vector<std::uint8_t> after(grid.bits, grid.bits + grid.stride * grid.height);
     EXPECT_TRUE(after == before) << "the screen under the menu is restored";
     DestroyMenu(m);
+}
+
+TEST_F(MenuTest, ANonEmptyMenuBarTakesRoomIsDrawnAndOpensItsMenus) {
+    RECT before;
+    GetClientRect(owner, &before);
+    HMENU empty = CreateMenu();
+    SetMenu(owner, empty);
+    RECT r;
+    GetClientRect(owner, &r);
+    EXPECT_EQ(r.bottom, before.bottom) << "the empty bar takes no room";
+    const PixelGrid grid = screenPixels();
+    const std::uint8_t plain = grid.at(300, 5);
+    HMENU bar = CreateMenu();
+    AppendMenuA(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(fileMenu()), "&File");
+    HMENU help = CreatePopupMenu();
+    AppendMenuA(help, MF_STRING, 30, "About");
+    AppendMenuA(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(help), "Help");
+    SetMenu(owner, bar);
+    const int h = GetSystemMetrics(SM_CYCAPTION);
+    GetClientRect(owner, &r);
+    EXPECT_EQ(r.bottom, before.bottom - h);
+    POINT origin{0, 0};
+    ClientToScreen(owner, &origin);
+    EXPECT_EQ(origin.y, h);
+    EXPECT_NE(grid.at(300, 5), plain) << "the bar is drawn";
+    // A click on the first title sends WM_INITMENU and opens its menu; the keys choose Open.
+    host->click(10, h / 2);
+    host->keyPress(VK_DOWN);
+    host->keyPress(VK_RETURN);
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
+        DispatchMessageA(&msg);
+    EXPECT_EQ(gInitMenus, std::vector<HMENU>{bar});
+    EXPECT_EQ(gCommands, std::vector<UINT>{10});
+    SetMenu(owner, nullptr);
+    GetClientRect(owner, &r);
+    EXPECT_EQ(r.bottom, before.bottom);
+    DestroyMenu(bar);
+    DestroyMenu(empty);
 }
 
 TEST_F(MenuTest, TrackingRefusesBadHandles) {
