@@ -398,6 +398,7 @@ INT_PTR DialogBoxIndirectParamA(HINSTANCE instance, const void* tmpl, DWORD size
     if (ownerWasEnabled && IsWindow(owner))
         EnableWindow(owner, TRUE);
     DestroyWindow(h);
+    dialogs().erase(h); // the record lives on this stack
     if (quit)
         PostQuitMessage(quitCode);
     return d.result;
