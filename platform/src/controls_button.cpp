@@ -238,11 +238,13 @@ void registerClasses() {
     wc.lpszClassName = "STATIC";
     wc.style = 0;
     RegisterClassA(&wc);
+    registerScrollBar();
 }
 
 bool isSystemClass(LPCSTR name) {
     return name && !IS_INTRESOURCE(name) &&
-           (strcasecmp(name, "BUTTON") == 0 || strcasecmp(name, "STATIC") == 0);
+           (strcasecmp(name, "BUTTON") == 0 || strcasecmp(name, "STATIC") == 0 ||
+            strcasecmp(name, "SCROLLBAR") == 0);
 }
 
 void clickButton(HWND h) {

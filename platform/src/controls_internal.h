@@ -14,9 +14,10 @@ inline constexpr COLORREF kTitle = RGB(0, 0, 128);
 
 void fill(HDC dc, const RECT& r, COLORREF c);
 void frame(HDC dc, const RECT& r, COLORREF c, int thick);
-// Registers BUTTON and STATIC once.
+// Registers BUTTON, STATIC and SCROLLBAR once.
 void registerClasses();
 bool isSystemClass(LPCSTR name);
+void registerScrollBar();
 // A click: an automatic check box or radio button changes, and the parent gets BN_CLICKED.
 void clickButton(HWND button);
 bool isButton(HWND h);

@@ -91,6 +91,27 @@ protected:
               const QZColor& text, const QZColor& back, QZFont* font);
 };
 
+class QZNScrollBar : public QZNControl {
+public:
+    // Vertical when the rectangle is higher than wide; the range runs from 0 to rangeMax.
+    QZNScrollBar(QZWindow* window, const QZRect& bounds, std::int32_t rangeMax,
+                 std::int32_t pageStep);
+    ~QZNScrollBar() override;
+    win::WNDPROC getDefaultProc() override;
+    // The scroll codes of the low word move the position; changeLink hears of a real change.
+    void command(win::WPARAM first, win::LPARAM second) override;
+    const char* className() const override { return "QZNScrollBar"; }
+    void setRange(std::int32_t rangeMax);
+    std::int32_t getRangeMax() const { return rangeMax; }
+    std::int32_t getPosition();
+    void setPosition(std::int32_t position);
+    void setChangeLink(const QZLink* link);
+
+    std::int32_t pageStep;
+    std::int32_t rangeMax;
+    QZLink* changeLink = nullptr;
+};
+
 class QZNPushButton : public QZNButton {
 public:
     QZNPushButton(QZWindow* window, const QZRect& bounds, const char* title, const QZColor& text,

@@ -8,6 +8,7 @@
 #include "image.h"
 #include "qzndlg.h"
 #include "win/dialog.h"
+#include "win/scrollbar.h"
 #include "win/user.h"
 
 using namespace apptest;
@@ -108,6 +109,40 @@ TEST_F(QZNControlTest, TabMovesTheFocusAndReturnPressesTheDefaultButton) {
     EXPECT_FALSE(third->isDefault());
     SendMessageA(first->getHandle(), WM_KEYUP, VK_RETURN, 0);
     EXPECT_EQ(seen.size(), 2u);
+}
+
+TEST_F(QZNControlTest, ScrollBarsMoveByTheirCodesAndClicks) {
+    auto* bar = new QZNScrollBar(window.get(), QZRect(300, 20, 320, 220), 50, 10);
+    EXPECT_NE(GetWindowLongA(bar->getHandle(), GWL_STYLE) & SBS_VERT, 0);
+    int changes = 0;
+    FnLink c{[&] { ++changes; }};
+    QZLinkToFct lc = c.link();
+    bar->setChangeLink(&lc);
+    const HWND parent = window->getWindowRef();
+    auto send = [&](WORD code, WORD thumb = 0) {
+        SendMessageA(parent, WM_VSCROLL, MAKEWPARAM(code, thumb),
+                     reinterpret_cast<LPARAM>(bar->getHandle()));
+        return bar->getPosition();
+    };
+    struct Step {
+        WORD code, thumb;
+        int want;
+    } steps[] = {{SB_LINEDOWN, 0, 1},        {SB_PAGEDOWN, 0, 11},    {SB_LINEUP, 0, 10},
+                 {SB_PAGEUP, 0, 0},          {SB_PAGEUP, 0, 0},       {SB_BOTTOM, 0, 50},
+                 {SB_PAGEDOWN, 0, 50},       {SB_THUMBTRACK, 20, 20}, {SB_TOP, 0, 0},
+                 {SB_THUMBPOSITION, 30, 30}, {SB_ENDSCROLL, 0, 30}};
+    for (const Step& st : steps)
+        EXPECT_EQ(send(st.code, st.thumb), st.want) << st.code;
+    EXPECT_EQ(changes, 8) << "only real moves are reported";
+    // Clicks: the lower arrow steps one, the track below the thumb a page.
+    bar->setPosition(0);
+    host->click(310, 215);
+    host->click(310, 150);
+    pump();
+    EXPECT_EQ(bar->getPosition(), 11);
+    bar->setRange(5);
+    EXPECT_EQ(bar->getRangeMax(), 5);
+    EXPECT_EQ(bar->getPosition(), 5);
 }
 
 TEST_F(QZNControlTest, ButtonsAreDrawnOnTheScreen) {

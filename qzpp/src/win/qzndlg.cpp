@@ -12,6 +12,7 @@
 #include "win/dialog.h"
 #include "win/gdi.h"
 #include "win/gdiobj.h"
+#include "win/scrollbar.h"
 #include "win/user.h"
 
 using namespace win;
@@ -20,6 +21,7 @@ namespace {
 
 char gText[256];
 WNDPROC gButtonProc = nullptr;
+WNDPROC gScrollBarProc = nullptr;
 
 COLORREF rgbOf(const QZColor& c) {
     return RGB(c.red >> 8, c.green >> 8, c.blue >> 8);
@@ -242,3 +244,77 @@ QZNCheckBox::QZNCheckBox(QZWindow* w, const QZRect& r, const char* title, const 
 QZNRadioButton::QZNRadioButton(QZWindow* w, const QZRect& r, const char* title, const QZColor& text,
                                const QZColor& back, QZFont* f)
     : QZNButton(w, r, title, BS_AUTORADIOBUTTON, text, back, f) {}
+
+QZNScrollBar::QZNScrollBar(QZWindow* w, const QZRect& r, std::int32_t max, std::int32_t page)
+    : QZNControl(w, r, 1, nullptr, QZColor(kQZColorNone), QZColor(kQZColorNone)), pageStep(page),
+      rangeMax(max) {
+    const bool vert = r.bottom - r.top > r.right - r.left;
+    create("SCROLLBAR", "", WS_VISIBLE | (vert ? SBS_VERT : SBS_HORZ), gScrollBarProc);
+    SetScrollRange(handle, SB_CTL, 0, max, TRUE);
+}
+
+QZNScrollBar::~QZNScrollBar() {
+    delete changeLink;
+    if (handle) {
+        SetWindowLongPtrA(handle, GWL_USERDATA, 0);
+        DestroyWindow(handle);
+    }
+}
+
+WNDPROC QZNScrollBar::getDefaultProc() {
+    return gScrollBarProc;
+}
+
+void QZNScrollBar::command(WPARAM first, LPARAM) {
+    const std::int32_t old = getPosition();
+    std::int32_t pos = old;
+    switch (LOWORD(first)) {
+    case SB_LINEUP:
+        pos -= 1;
+        break;
+    case SB_LINEDOWN:
+        pos += 1;
+        break;
+    case SB_PAGEUP:
+        pos -= pageStep;
+        break;
+    case SB_PAGEDOWN:
+        pos += pageStep;
+        break;
+    case SB_THUMBPOSITION:
+    case SB_THUMBTRACK:
+        pos = static_cast<std::int16_t>(HIWORD(first));
+        break;
+    case SB_TOP:
+        pos = 0;
+        break;
+    case SB_BOTTOM:
+        pos = rangeMax;
+        break;
+    default:
+        return;
+    }
+    setPosition(pos);
+    if (changeLink && getPosition() != old)
+        changeLink->call();
+}
+
+void QZNScrollBar::setRange(std::int32_t max) {
+    rangeMax = max;
+    SetScrollRange(handle, SB_CTL, 0, max, TRUE);
+}
+
+std::int32_t QZNScrollBar::getPosition() {
+    return GetScrollPos(handle, SB_CTL);
+}
+
+void QZNScrollBar::setPosition(std::int32_t position) {
+    if (position != getPosition())
+        SetScrollPos(handle, SB_CTL, position, TRUE);
+}
+
+void QZNScrollBar::setChangeLink(const QZLink* link) {
+    QZLink* old = changeLink;
+    changeLink = cloneOf(link);
+    delete old;
+}
