@@ -159,6 +159,15 @@ TEST_F(QZNControlTest, ButtonsAreDrawnOnTheScreen) {
         for (int x = 24; x < 96; ++x)
             ink += grid.at(x, y) != faceColour;
     EXPECT_GT(ink, 20) << "the caption is drawn";
+    // A horizontal scroll bar: the thumb (at the start) on a lighter track.
+    auto* bar = new QZNScrollBar(window.get(), QZRect(200, 100, 400, 120), 10, 2);
+    UpdateWindow(bar->getHandle());
+    const std::uint8_t thumb = grid.at(230, 110), track = grid.at(300, 110);
+    EXPECT_NE(thumb, track);
+    bar->setPosition(10);
+    UpdateWindow(bar->getHandle());
+    EXPECT_EQ(grid.at(300, 110), track);
+    EXPECT_NE(grid.at(370, 110), track) << "the thumb moved to the end";
     ok->show(false);
     pump();
     EXPECT_FALSE(ok->isVisible());
