@@ -53,10 +53,15 @@ function(brival_discover target n filter labels)
     ${filter_args}
     TEST_LIST ${list_var}
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+  # Tests on the X server share its one pointer and keyboard: they take turns.
+  set(lock "")
+  if("display" IN_LIST labels)
+    set(lock " RESOURCE_LOCK brival_x_server")
+  endif()
   set(script "${CMAKE_CURRENT_BINARY_DIR}/${target}_${n}_properties.cmake")
   file(WRITE "${script}"
     "foreach(t IN LISTS ${list_var})\n"
-    "  set_tests_properties(\"\${t}\" PROPERTIES LABELS \"${labels}\" TIMEOUT ${BRIVAL_TEST_TIMEOUT})\n"
+    "  set_tests_properties(\"\${t}\" PROPERTIES LABELS \"${labels}\" TIMEOUT ${BRIVAL_TEST_TIMEOUT}${lock})\n"
     "endforeach()\n")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${script}")
 endfunction()

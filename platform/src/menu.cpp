@@ -105,6 +105,7 @@ BOOL SetMenu(HWND hwnd, HMENU menu) {
     if (!w || w->isChild())
         return FALSE;
     w->menu = menu;
+    detail::drawMenuBar(w);
     return TRUE;
 }
 
@@ -114,7 +115,11 @@ HMENU GetMenu(HWND hwnd) {
 }
 
 BOOL DrawMenuBar(HWND hwnd) {
-    return detail::windowOf(hwnd) ? TRUE : FALSE;
+    detail::Window* w = detail::windowOf(hwnd);
+    if (!w)
+        return FALSE;
+    detail::drawMenuBar(w);
+    return TRUE;
 }
 
 BOOL AppendMenuA(HMENU menu, UINT flags, UINT_PTR id, LPCSTR text) {
@@ -208,6 +213,16 @@ UINT GetMenuState(HMENU menu, UINT item, UINT flags) {
     if (i < 0)
         return 0xFFFFFFFFu;
     return m->items[static_cast<std::size_t>(i)].flags;
+}
+
+HMENU GetSubMenu(HMENU menu, int position) {
+    Menu* m = menuOf(menu);
+    if (!m || position < 0 || static_cast<std::size_t>(position) >= m->items.size())
+        return nullptr;
+    const MenuItem& it = m->items[static_cast<std::size_t>(position)];
+    return it.flags & MF_POPUP
+               ? menuOf(reinterpret_cast<HMENU>(it.id)) ? reinterpret_cast<HMENU>(it.id) : nullptr
+               : nullptr;
 }
 
 int GetMenuStringA(HMENU menu, UINT item, LPSTR buffer, int size, UINT flags) {

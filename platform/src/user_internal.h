@@ -62,6 +62,11 @@ inline HWND handleOf(Window* w) {
 
 // Non-client insets of a window of that style: left, top, right, bottom.
 RECT frameInsets(DWORD style);
+// The height of a window's menu bar: 0 for a child or an empty menu.
+int menuBarHeight(const Window* w);
+// Draws the menu bar of a window on the screen; tracks its menu from a click on the bar.
+void drawMenuBar(Window* w);
+void trackMenuBar(Window* w, POINT screenPt);
 // Client rectangle in the window's own client coordinates, and its origin in screen coordinates.
 RECT clientRect(const Window* w);
 POINT clientOriginOnScreen(const Window* w);

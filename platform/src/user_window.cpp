@@ -5,6 +5,7 @@
 #include <strings.h>
 #include <unordered_set>
 
+#include "controls_internal.h"
 #include "user_internal.h"
 #include "win/gdi.h"
 #include "win/menu.h"
@@ -91,12 +92,20 @@ RECT frameInsets(DWORD style) {
     return RECT{sx, sy + caption, sx, sy};
 }
 
+int menuBarHeight(const Window* w) {
+    // An empty menu bar takes no room.
+    if (!w || w->isChild() || !w->menu || GetMenuItemCount(w->menu) <= 0)
+        return 0;
+    return GetSystemMetrics(SM_CYCAPTION);
+}
+
 RECT clientRect(const Window* w) {
     if (w == desktop())
         return screen().bounds();
     if (w->style & WS_MINIMIZE)
         return RECT{0, 0, 0, 0};
     RECT in = frameInsets(w->style);
+    in.top += menuBarHeight(w);
     int cw = std::max<LONG>(0, (w->rect.right - w->rect.left) - in.left - in.right);
     int ch = std::max<LONG>(0, (w->rect.bottom - w->rect.top) - in.top - in.bottom);
     return RECT{0, 0, cw, ch};
@@ -107,7 +116,7 @@ POINT clientOriginOnScreen(const Window* w) {
         return POINT{0, 0};
     POINT p = clientOriginOnScreen(w->parent);
     RECT in = frameInsets(w->style);
-    return POINT{p.x + w->rect.left + in.left, p.y + w->rect.top + in.top};
+    return POINT{p.x + w->rect.left + in.left, p.y + w->rect.top + in.top + menuBarHeight(w)};
 }
 
 RECT windowRectOnScreen(const Window* w) {
@@ -143,7 +152,13 @@ Window* childAt(Window* parent, POINT screenPt, int* hit) {
                 return deeper;
             *hit = HTCLIENT;
         } else {
-            *hit = (c->style & WS_CAPTION) == WS_CAPTION && screenPt.y < o.y ? HTCAPTION : HTBORDER;
+            const int bar = menuBarHeight(c);
+            if (bar && screenPt.y < o.y && screenPt.y >= o.y - bar && screenPt.x >= o.x &&
+                screenPt.x < o.x + cr.right)
+                *hit = HTMENU;
+            else
+                *hit = (c->style & WS_CAPTION) == WS_CAPTION && screenPt.y < o.y - bar ? HTCAPTION
+                                                                                       : HTBORDER;
         }
         return c;
     }
@@ -167,6 +182,11 @@ WindowClass* findClass(LPCSTR name) {
     if (!name)
         return nullptr;
     auto it = classes().find(name);
+    // The system's control classes exist from their first use.
+    if (it == classes().end() && controls::isSystemClass(name)) {
+        controls::registerClasses();
+        it = classes().find(name);
+    }
     return it == classes().end() ? nullptr : it->second.get();
 }
 

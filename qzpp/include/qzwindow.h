@@ -145,6 +145,10 @@ public:
     static bool rightMiddleButtons() { return rightMiddleSwitch; }
     // Answers the framework window of a Windows window, or null when it is none.
     static QZWindow* fromHandle(win::HWND hwnd);
+    // The procedure native controls are subclassed with: focus loss, Tab between the window's
+    // controls, Return to the default push button; the rest to the control's own procedure.
+    static win::LRESULT childProc(win::HWND hwnd, win::UINT message, win::WPARAM wParam,
+                                  win::LPARAM lParam);
 
     win::HWND getWindowRef() const { return windowRef; }
     QZWndCanvas* getCanvas() const { return canvas; }
@@ -157,11 +161,16 @@ public:
     static constexpr const char* kClassName = "QZWindowChildClass";
 
 protected:
+    // WM_COMMAND, WM_VKEYTOITEM, scroll, colour and parent-notify messages of native controls.
+    win::LRESULT controlMessage(win::HWND hwnd, win::UINT message, win::WPARAM wParam,
+                                win::LPARAM lParam);
     void dispatchMouse(win::UINT message, win::WPARAM wParam, win::LPARAM lParam,
                        void (QZWindow::*event)());
     void callLink(int slot);
 
 private:
+    friend class QZNControl;
+    friend class QZNPushButton;
     void setLink(int slot, const QZLink* link);
     win::HWND iconTitleWindow() const;
     QZList<QZWindow>& ownList();
@@ -174,13 +183,13 @@ private:
     static bool iconMaximize;
     static bool sysCommand;
 
-    // The native controls of the window (none in this program; they come with the controls).
-    [[maybe_unused]] QZList<QZNControl>* controls = nullptr;
+    // The native controls of the window, owned (none in this program).
+    QZList<QZNControl>* controls = nullptr;
     QZLink* links[kQZLinkSlots] = {};
     QZWndCanvas* canvas = nullptr;
     char* title = nullptr;
-    QZWindowIcon* icon = nullptr; // none in this program
-    [[maybe_unused]] QZNControl* defaultControl = nullptr;
+    QZWindowIcon* icon = nullptr;         // none in this program
+    QZNControl* defaultControl = nullptr; // the default push button
     std::int32_t kind = 0;
     win::HWND windowRef = nullptr;
     bool active = false;

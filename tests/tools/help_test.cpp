@@ -37,13 +37,10 @@ TEST(Tools, HelpShowsTheUsageAndWritesNothing) {
         const char* tool;
         const char* mentions; // a value the usage names
     };
-    const Case cases[] = {{"makebitmap", "8, 16, 24 or 32"},
-                          {"makecursor", "group ID"},
-                          {"makefont", "-sample"},
-                          {"makesound", "riff|snd1|snd2"},
-                          {"makettf", "FAMILY"},
-                          {"restable", "MANIFEST"},
-                          {"rsclib", "MANIFEST"}};
+    const Case cases[] = {{"makebitmap", "8, 16, 24 or 32"}, {"makecursor", "group ID"},
+                          {"makefont", "-sample"},           {"makemenu", "OUTPUT"},
+                          {"makesound", "riff|snd1|snd2"},   {"makettf", "FAMILY"},
+                          {"restable", "MANIFEST"},          {"rsclib", "MANIFEST"}};
     const std::filesystem::path dir =
         std::filesystem::temp_directory_path() / ("brival-help-" + std::to_string(getpid()));
     std::filesystem::create_directories(dir);

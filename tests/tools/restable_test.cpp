@@ -1,4 +1,5 @@
 // The program's resource manifest and the table source generated from it.
+#include "dialogfix.h"
 #include "restable.h"
 #include "win/resources.h"
 
@@ -84,6 +85,17 @@ TEST(ResourceManifest, Windows1252TextIsConvertedFromUtf8) {
         ASSERT_EQ(res.size(), 1u);
         EXPECT_EQ(res[0].data, c.bytes) << c.line;
     }
+}
+
+TEST(ResourceManifest, DialogSourcesAreBuiltInTemplates) {
+    std::vector<fixtures::ProgramResource> res;
+    std::string error;
+    ASSERT_TRUE(fixtures::parseResourceManifest("#5 #129 dialog warning\n", ".", res, error))
+        << error;
+    ASSERT_EQ(res.size(), 1u);
+    EXPECT_EQ(res[0].data, fixtures::writeDialogTemplate(fixtures::warningDialog()));
+    EXPECT_FALSE(fixtures::parseResourceManifest("#5 #129 dialog other\n", ".", res, error));
+    EXPECT_FALSE(fixtures::parseResourceManifest("#5 #129 dialog\n", ".", res, error));
 }
 
 TEST(ResourceManifest, RejectsBadLines) {

@@ -1,5 +1,6 @@
 // The program's resource manifest and the table source made from it.
 #include "restable.h"
+#include "dialogfix.h"
 #include "manifest.h"
 
 #include <cctype>
@@ -112,6 +113,11 @@ bool parseResourceManifest(const std::string& text, const std::string& baseDir,
                 value > 255)
                 return bad("fill needs a count and a byte value");
             res.data.assign(static_cast<std::size_t>(count), static_cast<std::uint8_t>(value));
+        } else if (kind == "dialog") {
+            std::string which;
+            if (!(words >> which) || which != "warning")
+                return bad("dialog needs the name of a built-in template: warning");
+            res.data = writeDialogTemplate(warningDialog());
         } else {
             return bad("unknown source " + kind);
         }

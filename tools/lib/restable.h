@@ -7,7 +7,8 @@
 // TYPE and NAME are a text ("TEXT", "WAVE") or '#' and a number ("#12", "#129");
 // SOURCE is as in the library manifest: "file PATH" (relative to the manifest),
 // "text REST OF LINE", "text1252 REST OF LINE" (the line's UTF-8 stored as Windows-1252),
-// "hex XX XX ..." or "fill COUNT BYTE".
+// "hex XX XX ..." or "fill COUNT BYTE"; and "dialog warning", the
+// DIALOG template of the game's warning dialog (dialogfix.h), for "#5 #129 dialog warning".
 #pragma once
 
 #include <cstdint>

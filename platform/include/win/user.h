@@ -179,6 +179,7 @@ inline constexpr UINT PM_NOYIELD = 0x0002;
 // Hit-test codes.
 inline constexpr int HTNOWHERE = 0;
 inline constexpr int HTCLIENT = 1;
+inline constexpr int HTMENU = 5;
 inline constexpr int HTCAPTION = 2;
 inline constexpr int HTBORDER = 18;
 

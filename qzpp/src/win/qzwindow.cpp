@@ -10,6 +10,8 @@
 #include "qzcursor.h"
 #include "qzdebug.h"
 #include "qzlink.h"
+#include "qzndlg.h"
+#include "qzpupmnu.h"
 #include "qzsys.h"
 #include "win/gdi.h"
 #include "win/menu.h"
@@ -201,6 +203,12 @@ QZWindow::~QZWindow() {
         }
         delete canvas;
         canvas = nullptr;
+        if (controls) {
+            while (controls->getHead())
+                delete controls->getHead()->data; // each leaves the list
+            delete controls;
+            controls = nullptr;
+        }
         SetWindowLongA(windowRef, 4, 0);
         DestroyWindow(windowRef);
         if (current == this) {
@@ -796,11 +804,83 @@ LRESULT QZWindow::windowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPar
     case WM_CTLCOLORBTN:
     case WM_CTLCOLORSTATIC:
     case WM_PARENTNOTIFY:
-        // Native controls and menus: none exist in this program.
-        if (message == WM_COMMAND || message == WM_VKEYTOITEM)
-            return lParam == 0 ? 0 : DefWindowProcA(hwnd, message, wParam, lParam);
-        return 0;
+        // A menu command comes without a control: the current pop-up menu's item.
+        if (message == WM_COMMAND && lParam == 0) {
+            QZPopUpMenuDispatch(LOWORD(wParam));
+            return 0;
+        }
+        return w->controlMessage(hwnd, message, wParam, lParam);
     default:
         return DefWindowProcA(hwnd, message, wParam, lParam);
     }
+}
+
+LRESULT QZWindow::controlMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    QZNControl* c = lParam ? QZNControl::fromHandle(reinterpret_cast<HWND>(lParam)) : nullptr;
+    switch (message) {
+    case WM_COMMAND:
+        if (!c)
+            return DefWindowProcA(hwnd, message, wParam, lParam);
+        c->command(wParam, lParam);
+        return 0;
+    case WM_VKEYTOITEM:
+        if (!c || LOWORD(wParam) != VK_RETURN)
+            return DefWindowProcA(hwnd, message, wParam, lParam);
+        c->command(13, 13);
+        return 0;
+    case WM_HSCROLL:
+    case WM_VSCROLL:
+        if (c)
+            c->command(wParam, lParam);
+        return 0;
+    case WM_PARENTNOTIFY: {
+        const UINT button = LOWORD(wParam);
+        if ((button != WM_LBUTTONDOWN && button != WM_RBUTTONDOWN && button != WM_MBUTTONDOWN) ||
+            !controls)
+            return 0;
+        const int x = GET_X_LPARAM(lParam), y = GET_Y_LPARAM(lParam);
+        for (QZListLocator<QZNControl> at(*controls); at.current(); at.next()) {
+            const QZRect r = at.current()->getBounds();
+            if (r.right > r.left && r.bottom > r.top && x >= r.left && x < r.right && y >= r.top &&
+                y < r.bottom) {
+                at.current()->command(0x4000210, static_cast<LPARAM>(button | 0x4000000));
+                break;
+            }
+        }
+        return 0;
+    }
+    default: // WM_CTLCOLOR...
+        return c ? reinterpret_cast<LRESULT>(c->onColor(reinterpret_cast<HDC>(wParam))) : 0;
+    }
+}
+
+LRESULT QZWindow::childProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    QZWindow* w = fromHandle(GetParent(hwnd));
+    QZNControl* c = w ? QZNControl::fromHandle(hwnd) : nullptr;
+    if (!c)
+        return 0;
+    if (message == WM_KILLFOCUS)
+        c->lostFocus();
+    if ((message == WM_KEYDOWN || message == WM_KEYUP) && wParam == VK_RETURN &&
+        w->defaultControl) {
+        QZNControl* d = w->defaultControl;
+        return CallWindowProcA(d->getDefaultProc(), d->getHandle(), message, VK_SPACE, lParam);
+    }
+    if (message == WM_CHAR && wParam == '\t' && c->getTabKind() != 2) {
+        // The next control after this one, wrapping, that takes the focus.
+        QZListLocator<QZNControl> at(*w->controls);
+        at.find(c);
+        for (int n = w->controls->getCount(); n > 1; --n) {
+            at.next();
+            if (!at.current())
+                at.first();
+            QZNControl* next = at.current();
+            if (next != c && next->getTabKind() != 0 && next->isEnabled() && next->isVisible()) {
+                next->setFocus();
+                break;
+            }
+        }
+        return 0;
+    }
+    return CallWindowProcA(c->getDefaultProc(), hwnd, message, wParam, lParam);
 }

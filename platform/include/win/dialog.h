@@ -1,0 +1,65 @@
+// Modal dialogs from DIALOG resource templates, and the controls they hold: buttons (push,
+// default push, check box, radio) and static text, drawn by the layer in the system font.
+#pragma once
+
+#include <vector>
+
+#include "win/msgbox.h" // IDOK, IDCANCEL
+#include "win/types.h"
+#include "win/user.h"
+
+namespace win {
+
+inline constexpr UINT WM_INITDIALOG = 0x0110;
+inline constexpr UINT WM_SETFONT = 0x0030;
+inline constexpr UINT BM_GETCHECK = 0x00F0;
+inline constexpr UINT BM_SETCHECK = 0x00F1;
+inline constexpr UINT BM_GETSTATE = 0x00F2;
+inline constexpr UINT BM_SETSTYLE = 0x00F4;
+inline constexpr UINT BM_CLICK = 0x00F5;
+inline constexpr WORD BN_CLICKED = 0;
+
+inline constexpr DWORD BS_PUSHBUTTON = 0x0;
+inline constexpr DWORD BS_DEFPUSHBUTTON = 0x1;
+inline constexpr DWORD BS_CHECKBOX = 0x2;
+inline constexpr DWORD BS_AUTOCHECKBOX = 0x3;
+inline constexpr DWORD BS_RADIOBUTTON = 0x4;
+inline constexpr DWORD BS_AUTORADIOBUTTON = 0x9;
+inline constexpr DWORD BS_TYPEMASK = 0xF;
+inline constexpr UINT BST_UNCHECKED = 0;
+inline constexpr UINT BST_CHECKED = 1;
+inline constexpr UINT BST_PUSHED = 4;
+
+inline constexpr DWORD WS_GROUP = 0x00020000;
+inline constexpr DWORD WS_TABSTOP = 0x00010000;
+inline constexpr DWORD DS_SETFONT = 0x40;
+inline constexpr DWORD DS_MODALFRAME = 0x80;
+
+using DLGPROC = INT_PTR (*)(HWND, UINT, WPARAM, LPARAM);
+
+// Shows the dialog of the template (RT_DIALOG, the 32-bit form with UTF-16 texts; its
+// controls of the classes BUTTON and STATIC, by name or by the standard atoms) centred on
+// the screen, disables the owner and runs its own loop until EndDialog. Esc, the close box
+// and WM_CLOSE send IDCANCEL, Return the default button's id, Tab moves the focus among the
+// WS_TABSTOP controls, Space presses the focused button. Answers EndDialog's result, or -1
+// when the template is missing or malformed.
+INT_PTR DialogBoxParamA(HINSTANCE instance, LPCSTR templateName, HWND owner, DLGPROC proc,
+                        LPARAM param);
+INT_PTR DialogBoxIndirectParamA(HINSTANCE instance, const void* tmpl, DWORD size, HWND owner,
+                                DLGPROC proc, LPARAM param);
+BOOL EndDialog(HWND dialog, INT_PTR result);
+HWND GetDlgItem(HWND dialog, int id);
+int GetDlgCtrlID(HWND control);
+UINT IsDlgButtonChecked(HWND dialog, int id);
+BOOL CheckDlgButton(HWND dialog, int id, UINT check);
+BOOL SetDlgItemTextA(HWND dialog, int id, LPCSTR text);
+BOOL EnableWindow(HWND hwnd, BOOL enable);
+BOOL IsWindowEnabled(HWND hwnd);
+
+// Scripted answers (tests, and the headless backend): each dialog that opens while one is
+// queued has the listed controls clicked in order, as BN_CLICKED commands through its own
+// procedure, without waiting for input. A dialog still open after them runs its loop.
+void queueDialogClicks(const std::vector<int>& controlIds);
+void clearDialogClicks();
+
+} // namespace win

@@ -1,0 +1,288 @@
+// The BUTTON and STATIC control classes: push, default push, check box and radio buttons and
+// static text, drawn in the system font with the static colours.
+#include <strings.h>
+
+#include <string>
+#include <unordered_map>
+
+#include "controls_internal.h"
+#include "win/dialog.h"
+#include "win/gdi.h"
+#include "win/gdiobj.h"
+
+namespace win {
+
+namespace {
+
+struct ButtonState {
+    UINT check = BST_UNCHECKED;
+    bool pressed = false;
+};
+
+std::unordered_map<HWND, ButtonState>& buttons() {
+    static auto* m = new std::unordered_map<HWND, ButtonState>();
+    return *m;
+}
+
+DWORD styleOf(HWND h) {
+    return static_cast<DWORD>(GetWindowLongA(h, GWL_STYLE));
+}
+
+DWORD kindOf(HWND h) {
+    return styleOf(h) & BS_TYPEMASK;
+}
+
+bool isCheckKind(DWORD kind) {
+    return kind == BS_CHECKBOX || kind == BS_AUTOCHECKBOX;
+}
+bool isRadioKind(DWORD kind) {
+    return kind == BS_RADIOBUTTON || kind == BS_AUTORADIOBUTTON;
+}
+
+std::string textOf(HWND h) {
+    char buf[256];
+    const int n = GetWindowTextA(h, buf, sizeof buf);
+    return std::string(buf, n > 0 ? static_cast<std::size_t>(n) : 0);
+}
+
+void paintButton(HWND h) {
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(h, &ps);
+    RECT r;
+    GetClientRect(h, &r);
+    const DWORD kind = kindOf(h);
+    const ButtonState& s = buttons()[h];
+    const bool enabled = !(styleOf(h) & WS_DISABLED);
+    HGDIOBJ oldFont = SelectObject(dc, GetStockObject(SYSTEM_FONT));
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, enabled ? controls::kBlack : controls::kGrayText);
+    const std::string text = textOf(h);
+    SIZE ext{0, 0};
+    GetTextExtentPoint32A(dc, text.c_str(), static_cast<int>(text.size()), &ext);
+    controls::fill(dc, r, controls::kFace);
+    if (isCheckKind(kind) || isRadioKind(kind)) {
+        const int box = 13, top = (r.bottom - box) / 2;
+        controls::frame(dc, RECT{0, top, box, top + box}, controls::kBlack, 1);
+        controls::fill(dc, RECT{1, top + 1, box - 1, top + box - 1},
+                       s.pressed ? controls::kFace : controls::kWhite);
+        if (s.check == BST_CHECKED)
+            controls::fill(dc,
+                           isRadioKind(kind) ? RECT{4, top + 4, box - 4, top + box - 4}
+                                             : RECT{3, top + 3, box - 3, top + box - 3},
+                           controls::kBlack);
+        TextOutA(dc, box + 5, (r.bottom - ext.cy) / 2, text.c_str(), static_cast<int>(text.size()));
+        if (GetFocus() == h)
+            controls::frame(dc, RECT{box + 3, 0, r.right, r.bottom}, controls::kGrayText, 1);
+    } else {
+        const int thick = kind == BS_DEFPUSHBUTTON ? 2 : 1;
+        controls::frame(dc, r, controls::kBlack, thick);
+        if (s.pressed)
+            controls::frame(dc, RECT{thick, thick, r.right - thick, r.bottom - thick},
+                            controls::kGrayText, 1);
+        const int shift = s.pressed ? 1 : 0;
+        TextOutA(dc, (r.right - ext.cx) / 2 + shift, (r.bottom - ext.cy) / 2 + shift, text.c_str(),
+                 static_cast<int>(text.size()));
+        if (GetFocus() == h)
+            controls::frame(dc, RECT{4, 4, r.right - 4, r.bottom - 4}, controls::kGrayText, 1);
+    }
+    SelectObject(dc, oldFont);
+    EndPaint(h, &ps);
+}
+
+void setCheck(HWND h, UINT check) {
+    ButtonState& s = buttons()[h];
+    if (s.check != check) {
+        s.check = check;
+        InvalidateRect(h, nullptr, TRUE);
+    }
+}
+
+LRESULT buttonProc(HWND h, UINT m, WPARAM w, LPARAM l) {
+    switch (m) {
+    case WM_PAINT:
+        paintButton(h);
+        return 0;
+    case WM_ERASEBKGND:
+        return TRUE;
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
+        if (styleOf(h) & WS_DISABLED)
+            return 0;
+        SetCapture(h);
+        if (styleOf(h) & WS_TABSTOP)
+            SetFocus(h);
+        buttons()[h].pressed = true;
+        InvalidateRect(h, nullptr, TRUE);
+        return 0;
+    case WM_LBUTTONUP: {
+        ButtonState& s = buttons()[h];
+        if (!s.pressed)
+            return 0;
+        s.pressed = false;
+        ReleaseCapture();
+        InvalidateRect(h, nullptr, TRUE);
+        RECT r;
+        GetClientRect(h, &r);
+        const int x = GET_X_LPARAM(l), y = GET_Y_LPARAM(l);
+        if (x >= 0 && y >= 0 && x < r.right && y < r.bottom)
+            controls::clickButton(h);
+        return 0;
+    }
+    case WM_KEYUP:
+        if (w == VK_SPACE && !(styleOf(h) & WS_DISABLED))
+            controls::clickButton(h);
+        return 0;
+    case WM_SETFOCUS:
+    case WM_KILLFOCUS:
+        InvalidateRect(h, nullptr, TRUE);
+        return 0;
+    case BM_GETCHECK:
+        return buttons()[h].check;
+    case BM_SETCHECK:
+        setCheck(h, static_cast<UINT>(w));
+        return 0;
+    case BM_GETSTATE: {
+        const ButtonState& s = buttons()[h];
+        return s.check | (s.pressed ? BST_PUSHED : 0);
+    }
+    case BM_SETSTYLE:
+        SetWindowLongA(h, GWL_STYLE,
+                       static_cast<LONG>((styleOf(h) & ~BS_TYPEMASK) | (w & BS_TYPEMASK)));
+        if (l)
+            InvalidateRect(h, nullptr, TRUE);
+        return 0;
+    case BM_CLICK:
+        controls::clickButton(h);
+        return 0;
+    case WM_SETTEXT: {
+        const LRESULT r = DefWindowProcA(h, m, w, l);
+        InvalidateRect(h, nullptr, TRUE);
+        return r;
+    }
+    case WM_DESTROY:
+        buttons().erase(h);
+        return 0;
+    default:
+        return DefWindowProcA(h, m, w, l);
+    }
+}
+
+LRESULT staticProc(HWND h, UINT m, WPARAM w, LPARAM l) {
+    switch (m) {
+    case WM_PAINT: {
+        PAINTSTRUCT ps;
+        HDC dc = BeginPaint(h, &ps);
+        RECT r;
+        GetClientRect(h, &r);
+        controls::fill(dc, r, controls::kFace);
+        HGDIOBJ oldFont = SelectObject(dc, GetStockObject(SYSTEM_FONT));
+        SetBkMode(dc, TRANSPARENT);
+        SetTextColor(dc, controls::kBlack);
+        const std::string text = textOf(h);
+        int y = 0;
+        for (std::size_t start = 0; start <= text.size();) {
+            std::size_t end = text.find('\n', start);
+            if (end == std::string::npos)
+                end = text.size();
+            SIZE ext{0, 0};
+            GetTextExtentPoint32A(dc, text.c_str() + start, static_cast<int>(end - start), &ext);
+            const int x = (styleOf(h) & 0x3) == 1 ? (r.right - ext.cx) / 2 : 0;
+            TextOutA(dc, x, y, text.c_str() + start, static_cast<int>(end - start));
+            y += ext.cy ? ext.cy : 16;
+            start = end + 1;
+        }
+        SelectObject(dc, oldFont);
+        EndPaint(h, &ps);
+        return 0;
+    }
+    case WM_ERASEBKGND:
+        return TRUE;
+    case WM_SETTEXT: {
+        const LRESULT r = DefWindowProcA(h, m, w, l);
+        InvalidateRect(h, nullptr, TRUE);
+        return r;
+    }
+    default:
+        return DefWindowProcA(h, m, w, l);
+    }
+}
+
+} // namespace
+
+namespace controls {
+
+void fill(HDC dc, const RECT& r, COLORREF c) {
+    HBRUSH b = CreateSolidBrush(c);
+    FillRect(dc, &r, b);
+    DeleteObject(b);
+}
+
+void frame(HDC dc, const RECT& r, COLORREF c, int thick) {
+    fill(dc, RECT{r.left, r.top, r.right, r.top + thick}, c);
+    fill(dc, RECT{r.left, r.bottom - thick, r.right, r.bottom}, c);
+    fill(dc, RECT{r.left, r.top, r.left + thick, r.bottom}, c);
+    fill(dc, RECT{r.right - thick, r.top, r.right, r.bottom}, c);
+}
+
+void registerClasses() {
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = buttonProc;
+    wc.lpszClassName = "BUTTON";
+    wc.style = CS_DBLCLKS;
+    RegisterClassA(&wc);
+    wc.lpfnWndProc = staticProc;
+    wc.lpszClassName = "STATIC";
+    wc.style = 0;
+    RegisterClassA(&wc);
+    registerScrollBar();
+}
+
+bool isSystemClass(LPCSTR name) {
+    return name && !IS_INTRESOURCE(name) &&
+           (strcasecmp(name, "BUTTON") == 0 || strcasecmp(name, "STATIC") == 0 ||
+            strcasecmp(name, "SCROLLBAR") == 0);
+}
+
+void clickButton(HWND h) {
+    const DWORD kind = kindOf(h);
+    if (kind == BS_AUTOCHECKBOX)
+        setCheck(h, buttons()[h].check == BST_CHECKED ? BST_UNCHECKED : BST_CHECKED);
+    if (kind == BS_AUTORADIOBUTTON) {
+        HWND parent = GetParent(h);
+        for (HWND c = GetWindow(parent, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
+            if (c != h && buttons().count(c) && kindOf(c) == BS_AUTORADIOBUTTON)
+                setCheck(c, BST_UNCHECKED);
+        setCheck(h, BST_CHECKED);
+    }
+    const int id = GetDlgCtrlID(h);
+    SendMessageA(GetParent(h), WM_COMMAND, MAKEWPARAM(static_cast<WORD>(id), BN_CLICKED),
+                 reinterpret_cast<LPARAM>(h));
+}
+
+bool isButton(HWND h) {
+    return buttons().count(h) != 0 ||
+           GetWindowLongPtrA(h, GWL_WNDPROC) == reinterpret_cast<LONG_PTR>(&buttonProc);
+}
+
+} // namespace controls
+
+BOOL EnableWindow(HWND h, BOOL enable) {
+    const DWORD style = styleOf(h);
+    const BOOL wasDisabled = (style & WS_DISABLED) ? TRUE : FALSE;
+    if (!IsWindow(h))
+        return FALSE;
+    SetWindowLongA(h, GWL_STYLE,
+                   static_cast<LONG>(enable ? style & ~WS_DISABLED : style | WS_DISABLED));
+    InvalidateRect(h, nullptr, TRUE);
+    return wasDisabled;
+}
+
+BOOL IsWindowEnabled(HWND h) {
+    return IsWindow(h) && !(styleOf(h) & WS_DISABLED);
+}
+
+} // namespace win
