@@ -7,6 +7,7 @@
 #include "qzapp.h"
 #include "qzsound.h"
 #include "qzsys.h"
+#include "win/dialog.h"
 #include "win/files.h"
 #include "win/msgbox.h"
 #include "win/resources.h"
@@ -151,18 +152,60 @@ void showFatalText(std::int32_t id) {
     showFatalMessage(loadTextResource(id));
 }
 
+namespace {
+
+// The texts shown by dialog 129 and what the player chose there.
+struct WarningAnswer {
+    const std::string* text;
+    const std::string* label;
+    bool ticked = false;
+};
+
+// The dialog is modal: one answer at a time.
+WarningAnswer* gWarningAnswer = nullptr;
+
+win::INT_PTR warningProc(win::HWND dialog, win::UINT message, win::WPARAM wParam, win::LPARAM) {
+    WarningAnswer* answer = gWarningAnswer;
+    if (!answer)
+        return 0;
+    if (message == win::WM_INITDIALOG) {
+        win::SetDlgItemTextA(dialog, 101, answer->text->c_str());
+        win::SetDlgItemTextA(dialog, 103, answer->label->c_str());
+        return 1;
+    }
+    if (message == win::WM_COMMAND) {
+        const int id = static_cast<int>(wParam & 0xFFFF);
+        if (id == win::IDOK || id == win::IDCANCEL) {
+            answer->ticked = win::IsDlgButtonChecked(dialog, 102) == win::BST_CHECKED;
+            win::EndDialog(dialog, id);
+            return 1;
+        }
+    }
+    return 0;
+}
+
+} // namespace
+
 std::int32_t warningDialog(const std::string& text, const std::string& label,
                            const char* switchName) {
     const WarningSwitches& s = switches();
     if (s.get && s.get(switchName) == 0)
         return 1;
-    // Until the dialog has its own controls: the warning with "Continuar" (OK) and "Sair"
-    // (Cancel), then the check box as a question (Yes ticks it).
-    const int button = win::MessageBoxA(nullptr, text.c_str(), kWarningCaption1252,
-                                        win::MB_OKCANCEL | win::MB_ICONEXCLAMATION);
-    const int ticked = win::MessageBoxA(nullptr, label.c_str(), kWarningCaption1252,
-                                        win::MB_YESNO | win::MB_ICONQUESTION);
-    if (ticked == win::IDYES && s.set)
+    WarningAnswer answer{&text, &label};
+    gWarningAnswer = &answer;
+    win::INT_PTR button =
+        win::DialogBoxParamA(nullptr, win::MAKEINTRESOURCEA(129), nullptr, warningProc, 0);
+    gWarningAnswer = nullptr;
+    if (button == -1) {
+        // Without the dialog resource: the warning with "Continuar" (OK) and "Sair" (Cancel),
+        // then the check box as a question (Yes ticks it).
+        logFormat(kLogError, "Warning dialog 129 could not be shown");
+        button = win::MessageBoxA(nullptr, text.c_str(), kWarningCaption1252,
+                                  win::MB_OKCANCEL | win::MB_ICONEXCLAMATION);
+        answer.ticked = win::MessageBoxA(nullptr, label.c_str(), kWarningCaption1252,
+                                         win::MB_YESNO | win::MB_ICONQUESTION) == win::IDYES;
+    }
+    if (answer.ticked && s.set)
         s.set(switchName, "0");
     return button == win::IDOK ? 1 : 0;
 }

@@ -149,6 +149,11 @@ std::unordered_map<HWND, Dialog*>& dialogs() {
     return *m;
 }
 Dialog* gCreating = nullptr;
+std::vector<AnsweredDialog>& answered() {
+    static std::vector<AnsweredDialog> list;
+    return list;
+}
+
 std::deque<std::vector<int>>& scripts() {
     static auto* d = new std::deque<std::vector<int>>();
     return *d;
@@ -367,6 +372,14 @@ INT_PTR DialogBoxIndirectParamA(HINSTANCE instance, const void* tmpl, DWORD size
     if (!scripts().empty()) {
         const std::vector<int> clicks = scripts().front();
         scripts().pop_front();
+        AnsweredDialog shown;
+        for (const ItemTemplate& it : t.items) {
+            char text[1024] = "";
+            if (HWND c = GetDlgItem(h, it.id))
+                GetWindowTextA(c, text, sizeof text);
+            shown.texts[it.id] = text;
+        }
+        answered().push_back(std::move(shown));
         for (int id : clicks) {
             if (d.ended)
                 break;
@@ -464,6 +477,13 @@ void queueDialogClicks(const std::vector<int>& ids) {
 
 void clearDialogClicks() {
     scripts().clear();
+    answered().clear();
+}
+
+std::vector<AnsweredDialog> takeAnsweredDialogs() {
+    std::vector<AnsweredDialog> taken;
+    taken.swap(answered());
+    return taken;
 }
 
 } // namespace win

@@ -10,12 +10,15 @@
 #include "qzsys.h"
 #include "rsclib.h"
 #include "syscheck.h"
+#include "win/dialog.h"
 #include "win/headless.h"
 #include "win/host.h"
 #include "win/msgbox.h"
 #include "win/screen.h"
 
 #include <gtest/gtest.h>
+
+#include "win/dialog.h"
 
 #include <cstdlib>
 #include <memory>
@@ -195,10 +198,9 @@ TEST_F(GameMainTest, RefusedStartsShowTheirTextWithoutAWindowAndCloseTheLog) {
 TEST_F(GameMainTest, WarningTickedAndSairIsRememberedInTheDataFile) {
     tree.write("scripts/Startup.mps", "quit\n");
     win::screen().resize(800, 600);
-    host->answers = {win::IDCANCEL, win::IDYES}; // "Sair", box ticked
+    win::queueDialogClicks({102, win::IDCANCEL}); // box ticked, "Sair"
     run();
-    ASSERT_EQ(host->boxes.size(), 2u);
-    EXPECT_NE(host->boxes[0].text.find("640 x 480"), std::string::npos);
+    EXPECT_TRUE(host->boxes.empty()) << host->boxes[0].text; // the dialog, not a box
     const std::string data = tree.read("BRIVAL.DAT");
     EXPECT_NE(data.find("informResolutionWarning"), std::string::npos) << data;
 

@@ -1,5 +1,6 @@
 // The start-up checks with their decision table, the program's texts and the warnings.
 #include "syscheck.h"
+#include "win/dialog.h"
 
 #include "gamecfg.h"
 #include "gamelog.h"
@@ -75,6 +76,15 @@ protected:
         tree.write("BRIVAL.INI", "[Brivalo Quests - CD]\n" + body);
     }
     std::string log() const { return tree.read("brivalog.txt"); }
+    // The warning texts of the dialogs answered since the last call, in order.
+    std::vector<std::string> warningTexts() {
+        std::vector<std::string> texts;
+        for (const win::AnsweredDialog& d : win::takeAnsweredDialogs()) {
+            EXPECT_EQ(d.texts.at(103), storedText(1027)); // the check box's label
+            texts.push_back(d.texts.at(101));
+        }
+        return texts;
+    }
     std::vector<std::string> boxTexts() const {
         std::vector<std::string> out;
         for (const auto& b : host->boxes)
@@ -179,16 +189,23 @@ TEST_F(SysCheckTest, ScreenDecisionTable) {
         gMachine.depth = c.depth;
         gMachine.ddrawLibrary = c.library;
         gMachine.modeSupported = c.supported;
-        std::vector<std::string> expected;
+        std::vector<std::string> expectedBoxes, expectedWarnings;
+        win::clearDialogClicks();
         for (std::int32_t id : c.shown) {
-            expected.push_back(storedText(id));
-            if (id != 1016 && id != 1018)
-                expected.push_back(storedText(1027)); // the check box of a warning
+            if (id == 1016 || id == 1018) {
+                expectedBoxes.push_back(storedText(id));
+            } else {
+                expectedWarnings.push_back(storedText(id));
+                win::queueDialogClicks({win::IDOK}); // "Continuar"
+            }
         }
         std::int32_t mode = 0;
         EXPECT_EQ(checkSystem(&mode), c.result) << c.ini << c.width << "x" << c.height;
         EXPECT_EQ(mode, c.mode) << c.width;
-        EXPECT_EQ(boxTexts(), expected) << c.ini << c.width << "x" << c.height << "x" << c.depth;
+        EXPECT_EQ(boxTexts(), expectedBoxes)
+            << c.ini << c.width << "x" << c.height << "x" << c.depth;
+        EXPECT_EQ(warningTexts(), expectedWarnings)
+            << c.ini << c.width << "x" << c.height << "x" << c.depth;
         if (c.logLine) {
             EXPECT_NE(log().find(c.logLine), std::string::npos) << log();
         }
@@ -268,18 +285,21 @@ TEST_F(SysCheckTest, WarningBoxTickedSetsOnlyItsSwitchEitherButton) {
     gMachine.height = 600;
     gMachine.depth = 16;
     // Resolution: ticked, Continuar; colours: not ticked, Continuar.
-    host->answers = {win::IDOK, win::IDYES, win::IDOK, win::IDNO};
+    win::queueDialogClicks({102, win::IDOK});
+    win::queueDialogClicks({win::IDOK});
     EXPECT_EQ(checkSystem(nullptr), 1);
     EXPECT_EQ(gSwitches["informResolutionWarning"], 0);
     EXPECT_EQ(gSwitches["informColorsWarning"], 1);
+    EXPECT_TRUE(host->boxes.empty());
 
     // Next run: the resolution warning stays away; the colours one ticked and "Sair".
-    host->boxes.clear();
-    host->answers = {win::IDCANCEL, win::IDYES};
+    win::takeAnsweredDialogs();
+    win::queueDialogClicks({102, win::IDCANCEL});
     EXPECT_EQ(checkSystem(nullptr), 0);
-    ASSERT_EQ(host->boxes.size(), 2u);
-    EXPECT_EQ(host->boxes[0].text, storedText(1017));
-    EXPECT_EQ(windows1252ToUtf8(host->boxes[0].caption), "Os Brivalos - 4ª Série");
+    const std::vector<win::AnsweredDialog> shown = win::takeAnsweredDialogs();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].texts.at(101), storedText(1017));
+    EXPECT_EQ(shown[0].texts.at(103), storedText(1027));
     EXPECT_EQ(gSwitches["informColorsWarning"], 0);
 
     // Both switched off: the screen passes without a box.

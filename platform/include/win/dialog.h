@@ -2,6 +2,8 @@
 // default push, check box, radio) and static text, drawn by the layer in the system font.
 #pragma once
 
+#include <map>
+#include <string>
 #include <vector>
 
 #include "win/msgbox.h" // IDOK, IDCANCEL
@@ -60,6 +62,13 @@ BOOL IsWindowEnabled(HWND hwnd);
 // queued has the listed controls clicked in order, as BN_CLICKED commands through its own
 // procedure, without waiting for input. A dialog still open after them runs its loop.
 void queueDialogClicks(const std::vector<int>& controlIds);
+// Forgets the queued answers and the answered dialogs.
 void clearDialogClicks();
+// What each dialog answered from a script showed, read just before its clicks: the text of
+// each control by id. Taking them empties the list.
+struct AnsweredDialog {
+    std::map<int, std::string> texts;
+};
+std::vector<AnsweredDialog> takeAnsweredDialogs();
 
 } // namespace win
