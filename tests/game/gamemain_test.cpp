@@ -211,6 +211,45 @@ TEST_F(GameMainTest, WarningTickedAndSairIsRememberedInTheDataFile) {
     EXPECT_NE(log().find("Activating DLL scene.rsc"), std::string::npos);
 }
 
+// Players made by one run are there in the next: the data file is written on the way out and
+// read by the next run's activateDataFile.
+TEST_F(GameMainTest, PlayersOfOneRunAreThereInTheNext) {
+    tree.write("scripts/Startup.mps", "yield off\n"
+                                      "w=RWorldPort\n"
+                                      "play w addIntProperty stars\n"
+                                      "play w activateDataFile\n"
+                                      "play w activatePlayer Ana\n"
+                                      "set w currentLevel OWS2 3\n"
+                                      "set w CMASolved 1\n"
+                                      "set w stars 4\n"
+                                      "play w activatePlayer Bia\n"
+                                      "set w seenOasisMap 1\n"
+                                      "StartTransition\n"
+                                      "EndTransition 0\n"
+                                      "quit\n");
+    run();
+    ASSERT_TRUE(tree.exists("BRIVAL.DAT"));
+
+    tree.write("scripts/Startup.mps", "yield off\n"
+                                      "w=RWorldPort\n"
+                                      "play w addIntProperty stars\n"
+                                      "play w activateDataFile\n"
+                                      "get w playersCount n\n"
+                                      "say players n\n"
+                                      "play w activatePlayer Ana\n"
+                                      "get w currentLevel OWS2 l\n"
+                                      "get w CMASolved c\n"
+                                      "get w stars s\n"
+                                      "say Ana l c s\n"
+                                      "play w activatePlayer Bia\n"
+                                      "get w seenOasisMap o\n"
+                                      "say Bia o\n"
+                                      "quit\n");
+    tree.remove("debug.txt");
+    run();
+    EXPECT_EQ(tree.read("debug.txt"), "players 2\nAna 3 1 4\nBia 1\n");
+}
+
 TEST_F(GameMainTest, MissingStartupScriptAlertsAndQuitsInOrder) {
     run();
     ASSERT_EQ(host->boxes.size(), 1u);
