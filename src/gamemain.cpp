@@ -1,5 +1,6 @@
 #include "gamemain.h"
 
+#include "action.h"
 #include "app.h"
 #include "gamecfg.h"
 #include "gamelog.h"
@@ -7,6 +8,7 @@
 #include "qzsys.h"
 #include "resloc.h"
 #include "scriptglb.h"
+#include "sndbyid.h"
 #include "syscheck.h"
 #include "worldmem.h"
 #include "worldprop.h"
@@ -38,9 +40,12 @@ void gameMain() {
         gameSrand(QZSysMilliseconds());
         initResourceLocator();
         appInit(displayMode);
+        installSoundHooks();
         registerScriptGlobals();
         appRun();
         unregisterScriptGlobals();
+        Action::clearRegistry();
+        releaseSoundHandles();
         appTerm();
     }
 
