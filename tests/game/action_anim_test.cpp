@@ -166,6 +166,7 @@ TEST_F(AnimActions, PlayAnimationRunsAHeldAnimationToItsNextPause) {
     // stops it.
     apptest::FnLink other{[] {}};
     const QZLinkToFct otherLink = other.link();
+    delete anim->pausedLink;
     anim->pausedLink = otherLink.clone();
     a->halt();
     EXPECT_EQ(anim->pausedLink, nullptr);
@@ -300,6 +301,7 @@ TEST_F(AnimActions, QueueHaltedAheadOfAPlayActionStopsItsAnimation) {
     q->start();
     apptest::FnLink other{[] {}};
     const QZLinkToFct otherLink = other.link();
+    delete anim->pausedLink;
     anim->pausedLink = otherLink.clone();
     q->halt();
     EXPECT_EQ(q->isActive(), 0);
