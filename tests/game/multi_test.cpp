@@ -82,10 +82,12 @@ protected:
     // Press at the first point, move through the others, release at the last.
     void drag(const std::vector<std::pair<int, int>>& path) {
         host->advance(700);
+        moveTo(path[0].first, path[0].second);
+        input(
+            [&] { host->mouseButton(origin.x + path[0].first, origin.y + path[0].second, true); });
+        for (const auto& [x, y] : path)
+            moveTo(x, y);
         input([&] {
-            host->mouseButton(origin.x + path[0].first, origin.y + path[0].second, true);
-            for (const auto& [x, y] : path)
-                host->mouseMove(origin.x + x, origin.y + y);
             host->mouseButton(origin.x + path.back().first, origin.y + path.back().second, false);
         });
     }
@@ -282,20 +284,30 @@ TEST_F(MultiTrinket, OffsetKeepsTheGroupInItsCorral) {
     EXPECT_EQ(text(*g->getBounds()), "130,80,200,90");
 }
 
-TEST_F(MultiTrinket, DragThroughAChildCallsTheGroupsDragLink) {
+TEST_F(MultiTrinket, DraggingAChildMovesTheGroup) {
     std::unique_ptr<QZMultiTrinket> g(group());
     Box* a = box(100, 100, "a");
+    Box* b = box(150, 100, "b");
     g->addTrinket(a, 0, 0, 1);
+    g->addTrinket(b, 0, 0, 1);
     int drags = 0;
     const QZLinkToFct count([](void* n) { ++*static_cast<int*>(n); }, &drags);
     g->mouseDragLink = count.clone();
-    for (const int movable : {1, 0}) {
-        SCOPED_TRACE(movable);
-        g->setMovable(movable);
-        const int before = drags;
-        drag({{105, 105}, {125, 115}, {135, 120}});
-        EXPECT_GT(drags, before);
-    }
+    drag({{105, 105}, {125, 115}, {135, 120}});
+    EXPECT_EQ(a->getX(), 130);
+    EXPECT_EQ(a->getY(), 115);
+    EXPECT_EQ(b->getX(), 180);
+    EXPECT_EQ(b->getY(), 115);
+    EXPECT_EQ(text(*g->getBounds()), "130,115,200,125");
+    EXPECT_GT(drags, 0);
+
+    // Not movable: only the group's drag link runs.
+    g->setMovable(0);
+    const int before = drags;
+    drag({{135, 120}, {160, 140}});
+    EXPECT_EQ(a->getX(), 130);
+    EXPECT_EQ(b->getX(), 180);
+    EXPECT_GT(drags, before);
 }
 
 } // namespace
