@@ -339,3 +339,14 @@ TEST_F(Trigger, HandlerMayDestroyTheTrigger) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(FigureClasses, RegisteredByName) {
+    for (const char* name : {"RAnimation", "RAnimationTrigger", "QZMultiTrinket"})
+        EXPECT_TRUE(QZScriptableObject::findClass(name)) << name;
+    for (const char* name : {"MoveXAction", "MoveYAction", "MoveXYAction"})
+        EXPECT_TRUE(Action::isRegistered(name)) << name;
+}
+
+} // namespace
