@@ -267,6 +267,29 @@ TEST_F(MultiTrinket, HandlerMayDeleteTheGroup) {
     EXPECT_EQ(holder->getChildren().getCount(), 0);
 }
 
+TEST_F(MultiTrinket, HandlerMayDeleteTheClickedChild) {
+    std::unique_ptr<QZMultiTrinket> g(group());
+    Box* a = box(100, 100, "a");
+    Box* b = box(150, 100, "b");
+    g->addTrinket(a, 0, 0, 1);
+    g->addTrinket(b, 0, 0, 1);
+    struct Ctx {
+        QZMultiTrinket* group;
+        Box* child;
+    } ctx{g.get(), a};
+    const QZLinkToFct drop(
+        [](void* p) {
+            auto* c = static_cast<Ctx*>(p);
+            c->group->removeTrinket(c->child);
+        },
+        &ctx);
+    g->connect("mouseDown", &drop, nullptr);
+    moveTo(105, 105);
+    click(105, 105);
+    EXPECT_EQ(g->getChildren().getCount(), 1);
+    EXPECT_EQ(text(*g->getBounds()), "150,100,170,110");
+}
+
 TEST_F(MultiTrinket, OffsetKeepsTheGroupInItsCorral) {
     std::unique_ptr<QZMultiTrinket> g(group());
     Box* a = box(100, 100, "a");
