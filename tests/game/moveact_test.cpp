@@ -254,8 +254,9 @@ TEST_F(MoveActions, AnimationDestroyedWhileRunningFinishesOnTheNextTurn) {
         pass();
         EXPECT_EQ(ends.count, 1);
         EXPECT_EQ(m->isActive(), 0);
-        if (std::string(moved) == "box")
+        if (std::string(moved) == "box") {
             EXPECT_EQ(box->getX(), 50);
+        }
         pass();
         EXPECT_EQ(ends.count, 1);
     }
