@@ -11,6 +11,9 @@
 #include "gametree.h"
 #include "image.h"
 #include "qzapp.h"
+#include "qzistream.h"
+#include "qznfont.h"
+#include "resloc.h"
 #include "rkbdinp.h"
 #include "syscheck.h"
 #include "win/headless.h"
@@ -93,6 +96,8 @@ TEST(SampleGame, TitleMeadowPlayersMovieTitleThenEsc) {
     // The movie (160x120 at 240,180) stripes its rows every 8 pixels from index 16: its row
     // 32 is all index 16, which the players' list there before it is not.
     bool movieRowBefore = true, movieRowDuring = false;
+    // The list's font, through the libraries the game registered: ascent, descent, leading.
+    std::string fontMetrics;
     host->atPoll = [&](int n) {
         if (n == 399)
             win::HeadlessHost::dumpPng(win::screen(), shot.c_str());
@@ -107,6 +112,16 @@ TEST(SampleGame, TitleMeadowPlayersMovieTitleThenEsc) {
             for (const win::UINT vk : {win::UINT('A'), win::UINT('N'), win::UINT('X'),
                                        win::UINT(win::VK_BACK), win::UINT('A')})
                 host->keyPress(vk);
+        if (n == 1000) {
+            std::unique_ptr<QZIStream> stream(loadFontResource(500));
+            if (stream) {
+                QZNFNTFont font(stream.get());
+                if (font.isValid())
+                    fontMetrics = std::to_string(font.getAscent()) + "," +
+                                  std::to_string(font.getDescent()) + "," +
+                                  std::to_string(font.getLeading());
+            }
+        }
         if (n == 1050)
             movieRowBefore = rowIs(212, 240, 400, 16);
         if (n == 1100)
@@ -151,6 +166,7 @@ TEST(SampleGame, TitleMeadowPlayersMovieTitleThenEsc) {
         ASSERT_NE(found, std::string::npos) << line << "\n" << log;
         at = found;
     }
+    EXPECT_EQ(fontMetrics, "6,2,1");
     EXPECT_FALSE(movieRowBefore);
     EXPECT_TRUE(movieRowDuring);
     // Eight frames of 50 ms: the scene after the movie starts once the last frame is due.
