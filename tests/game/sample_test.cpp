@@ -70,28 +70,58 @@ int runGameMain() {
     return 0;
 }
 
-TEST(SampleGame, TitleMeadowPlayersMovieTitleThenEsc) {
+// The sample game copied into a temporary tree and started on the scripted host; run() plays
+// it to its end and answers its log.
+class SampleGame : public testing::Test {
+protected:
     GameTree tree;
-    std::filesystem::copy(BRIVAL_SAMPLE_CONTENT, tree.host(""),
-                          std::filesystem::copy_options::recursive |
-                              std::filesystem::copy_options::overwrite_existing);
-    tree.remove("brivalog.txt");
-    tree.remove("BRIVAL.DAT");
-    ::setenv("XDG_DATA_HOME", tree.host("").c_str(), 1);
-    win::useHeadlessHost();
-    auto owned = std::make_unique<ScriptedHost>();
-    ScriptedHost* host = owned.get();
-    win::setHost(std::move(owned));
-    win::screen().resize(640, 480);
-    win::screen().reportedBitsPerPixel = 8;
-    SystemProbe probe = defaultSystemProbe();
-    probe.freeBytes = [](const char*, double* bytes) {
-        *bytes = 1e9;
-        return true;
-    };
-    setSystemProbe(probe);
-    resetGameConfig();
+    ScriptedHost* host = nullptr;
 
+    void SetUp() override {
+        std::filesystem::copy(BRIVAL_SAMPLE_CONTENT, tree.host(""),
+                              std::filesystem::copy_options::recursive |
+                                  std::filesystem::copy_options::overwrite_existing);
+        tree.remove("brivalog.txt");
+        tree.remove("BRIVAL.DAT");
+        ::setenv("XDG_DATA_HOME", tree.host("").c_str(), 1);
+        win::useHeadlessHost();
+        auto owned = std::make_unique<ScriptedHost>();
+        host = owned.get();
+        win::setHost(std::move(owned));
+        win::screen().resize(640, 480);
+        win::screen().reportedBitsPerPixel = 8;
+        SystemProbe probe = defaultSystemProbe();
+        probe.freeBytes = [](const char*, double* bytes) {
+            *bytes = 1e9;
+            return true;
+        };
+        setSystemProbe(probe);
+        resetGameConfig();
+    }
+
+    std::string run() {
+        host->activate(true);
+        QZApp::setInitialized(false);
+        QZAppSetGameMain(runGameMain);
+        char cmd[] = "";
+        EXPECT_EQ(WinMain(nullptr, nullptr, cmd, 1), 0);
+        RKbdInp::setTargetWindow(nullptr);
+        setSystemProbe(defaultSystemProbe());
+        return tree.read("brivalog.txt");
+    }
+
+    // Finds the lines in this order.
+    static void expectInOrder(const std::string& log, std::initializer_list<const char*> lines) {
+        std::size_t at = 0;
+        for (const char* line : lines) {
+            const std::size_t found = log.find(line, at);
+            ASSERT_NE(found, std::string::npos) << line << "\n" << log;
+            at = found;
+        }
+    }
+};
+
+TEST_F(SampleGame, TitleMeadowPlayersMovieTitleThenEsc) {
     const std::string shot = tree.host("title.png");
     // The movie (160x120 at 240,180) stripes its rows every 8 pixels from index 16: its row
     // 32 is all index 16, which the players' list there before it is not.
@@ -131,41 +161,28 @@ TEST(SampleGame, TitleMeadowPlayersMovieTitleThenEsc) {
         if (n == 2500)
             host->keyPress(win::VK_ESCAPE); // the quit question answers "quit" for now
     };
-    host->activate(true);
-    QZApp::setInitialized(false);
-    QZAppSetGameMain(runGameMain);
-    char cmd[] = "";
-    EXPECT_EQ(WinMain(nullptr, nullptr, cmd, 1), 0);
-    RKbdInp::setTargetWindow(nullptr);
-    setSystemProbe(defaultSystemProbe());
-
-    const std::string log = tree.read("brivalog.txt");
-    std::size_t at = 0;
-    for (const char* line : {"Starting Logging, Debug Level set to ALL\n\n",
-                             "World Memory - starting up!\n",
-                             "Using GDI\n",
-                             "Sample game starting\n",
-                             "\nStarting Transition, current ms: ",
-                             "Loading ASEQ resource 100 from file scenes.rsc(CD), current ms: ",
-                             "Loading RRGB resource 100 from file scenes.rsc(CD), current ms: ",
-                             "Loading ASEQ resource 200 from file scenes.rsc(CD)",
-                             "Loading ASEQ resource 300 from file scenes.rsc(CD)",
-                             "Ending Transition, current ms: ",
-                             "Title scene shown\n",
-                             "Loading WAVE resource 400 from file scenes.rsc(CD)",
-                             "Loading ASEQ resource 101 from file scenes.rsc(CD)",
-                             "Meadow scene shown\n",
-                             "Players scene shown\n",
-                             "Player chosen: Ana\n",
-                             "Movie started\n",
-                             "Movie finished\n",
-                             "Title scene shown\n",
-                             "World Memory shutting down\n",
-                             "\nClosing Log\n\n"}) {
-        const std::size_t found = log.find(line, at);
-        ASSERT_NE(found, std::string::npos) << line << "\n" << log;
-        at = found;
-    }
+    const std::string log = run();
+    expectInOrder(log, {"Starting Logging, Debug Level set to ALL\n\n",
+                        "World Memory - starting up!\n",
+                        "Using GDI\n",
+                        "Sample game starting\n",
+                        "\nStarting Transition, current ms: ",
+                        "Loading ASEQ resource 100 from file scenes.rsc(CD), current ms: ",
+                        "Loading RRGB resource 100 from file scenes.rsc(CD), current ms: ",
+                        "Loading ASEQ resource 200 from file scenes.rsc(CD)",
+                        "Loading ASEQ resource 300 from file scenes.rsc(CD)",
+                        "Ending Transition, current ms: ",
+                        "Title scene shown\n",
+                        "Loading WAVE resource 400 from file scenes.rsc(CD)",
+                        "Loading ASEQ resource 101 from file scenes.rsc(CD)",
+                        "Meadow scene shown\n",
+                        "Players scene shown\n",
+                        "Player chosen: Ana\n",
+                        "Movie started\n",
+                        "Movie finished\n",
+                        "Title scene shown\n",
+                        "World Memory shutting down\n",
+                        "\nClosing Log\n\n"});
     EXPECT_EQ(fontMetrics, "6,2,1");
     EXPECT_FALSE(movieRowBefore);
     EXPECT_TRUE(movieRowDuring);
@@ -186,6 +203,24 @@ TEST(SampleGame, TitleMeadowPlayersMovieTitleThenEsc) {
         std::filesystem::copy_file(shot, stored, std::filesystem::copy_options::overwrite_existing);
     ASSERT_TRUE(readPng(stored, want)) << stored;
     EXPECT_EQ(pixelDifference(got, want), "");
+}
+
+// Without keyboard input, a double click on a name picks it: the movie, then the title.
+TEST_F(SampleGame, ADoubleClickedNamePicksItWithoutKeyboardInput) {
+    host->atPoll = [&](int n) {
+        if (n == 100 || n == 400)
+            host->click(540, 422); // the title's button, then the meadow's
+        if (n == 700) {
+            host->click(300, 142); // the first line: the first name in order
+            host->click(300, 142);
+        }
+        if (n == 1500)
+            host->keyPress(win::VK_ESCAPE);
+    };
+    expectInOrder(run(), {"Meadow scene shown\n", "Players scene shown\n", "Player chosen: BIA\n",
+                          "Movie started\n", "Movie finished\n", "Title scene shown\n",
+                          "\nClosing Log\n\n"});
+    EXPECT_TRUE(host->boxes.empty()) << host->boxes[0].text;
 }
 
 } // namespace
