@@ -42,7 +42,8 @@ procedure toPlayers
   call showPlayers
 ]
 ; A sorted list of names: a typed prefix jumps to the first name it begins, or opens a new
-; name; Backspace takes a letter back, Return picks the highlighted name, Esc leaves.
+; name; Backspace takes a letter back, the arrows move the highlight, Return (or a double
+; click) picks the highlighted name, Esc goes back to the meadow.
 procedure showPlayers
 [
   StartTransition
@@ -68,20 +69,19 @@ procedure showPlayers
 procedure typed
 [
   get keys key k
+  n=~k
+  if n=1
+    play names addChar k
+  if k='Backspace'
+    play names deleteChar
+  if k='Up'
+    play names moveHighlightUp
+  if k='Down'
+    play names moveHighlightDown
   if k='Enter'
     call pickPlayer
-  else
-  [
-    if k='Backspace'
-      play names deleteChar
-    else
-    [
-      if k='Esc'
-        call leavePlayers
-      else
-        play names addChar k
-    ]
-  ]
+  if k='Esc'
+    call leavePlayers
 ]
 procedure pickPlayer
 [

@@ -76,6 +76,7 @@ class SampleGame : public testing::Test {
 protected:
     GameTree tree;
     ScriptedHost* host = nullptr;
+    static inline win::DWORD clockAtEnd = 0;
 
     void SetUp() override {
         std::filesystem::copy(BRIVAL_SAMPLE_CONTENT, tree.host(""),
@@ -97,6 +98,9 @@ protected:
         };
         setSystemProbe(probe);
         resetGameConfig();
+        // The virtual clock goes on from where the run before left it: the sound output
+        // paces itself by it and does not expect it to go back.
+        host->now = clockAtEnd;
     }
 
     std::string run() {
@@ -105,6 +109,7 @@ protected:
         QZAppSetGameMain(runGameMain);
         char cmd[] = "";
         EXPECT_EQ(WinMain(nullptr, nullptr, cmd, 1), 0);
+        clockAtEnd = host->now;
         RKbdInp::setTargetWindow(nullptr);
         setSystemProbe(defaultSystemProbe());
         return tree.read("brivalog.txt");
@@ -219,6 +224,30 @@ TEST_F(SampleGame, ADoubleClickedNamePicksItWithoutKeyboardInput) {
     };
     expectInOrder(run(), {"Meadow scene shown\n", "Players scene shown\n", "Player chosen: BIA\n",
                           "Movie started\n", "Movie finished\n", "Title scene shown\n",
+                          "\nClosing Log\n\n"});
+    EXPECT_TRUE(host->boxes.empty()) << host->boxes[0].text;
+}
+
+// Esc in the list goes back to the meadow and gives the keys back; in again, the arrows move
+// the highlight and Return picks it.
+TEST_F(SampleGame, EscLeavesTheListAndTheArrowsPickAName) {
+    host->atPoll = [&](int n) {
+        if (n == 100 || n == 400 || n == 1000)
+            host->click(540, 422); // the title's button, then the meadow's, twice
+        if (n == 300)
+            RKbdInp::setTargetWindow(gameMainWindow());
+        if (n == 700)
+            host->keyPress(win::VK_ESCAPE);
+        if (n == 1300)
+            for (const win::UINT vk : {win::VK_DOWN, win::VK_DOWN, win::VK_DOWN, win::VK_UP})
+                host->keyPress(vk);
+        if (n == 1400)
+            host->keyPress(win::VK_RETURN);
+        if (n == 2200)
+            host->keyPress(win::VK_ESCAPE);
+    };
+    expectInOrder(run(), {"Players scene shown\n", "Meadow scene shown\n", "Players scene shown\n",
+                          "Player chosen: LUIS\n", "Movie finished\n", "Title scene shown\n",
                           "\nClosing Log\n\n"});
     EXPECT_TRUE(host->boxes.empty()) << host->boxes[0].text;
 }
