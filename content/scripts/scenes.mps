@@ -1,4 +1,5 @@
-; The two scenes of the sample game, each framed by a transition.
+; The scenes of the sample game, each framed by a transition: the title, the meadow, the
+; players' list fed by the keyboard, and a movie that leads back to the title.
 procedure showTitle
 [
   StartTransition
@@ -22,6 +23,9 @@ procedure showMeadow
   back=RPButton 301
   set back clickSoundID 401
   set back hit toTitle
+  players=RPButton 302
+  set players clickSoundID 400
+  set players hit toPlayers
   EndTransition 0
   LogMessage 'Meadow scene shown'
 ]
@@ -31,5 +35,83 @@ procedure toMeadow
 ]
 procedure toTitle
 [
+  call showTitle
+]
+procedure toPlayers
+[
+  call showPlayers
+]
+; A sorted list of names: a typed prefix jumps to the first name it begins, or opens a new
+; name; Backspace takes a letter back, the arrows move the highlight, Return (or a double
+; click) picks the highlighted name, Esc goes back to the meadow.
+procedure showPlayers
+[
+  StartTransition
+  drop trinkets
+  Scene 101
+  names=RSelList 220 140 200 120
+  set names visibleLines 5
+  set names listBackgroundColor 0
+  set names highlightedBackgroundColor 3
+  set names normalTextColor 255
+  set names selectedTextColor 0
+  set names matchedTextColor 1
+  play names addListEntry 'BIA'
+  play names addListEntry 'CAIO'
+  play names addListEntry 'LUIS'
+  play names addListEntry 'MARIA'
+  set names entrySelected pickPlayer
+  keys=RKbdInp 0
+  set keys keyPressed typed
+  EndTransition 0
+  LogMessage 'Players scene shown'
+]
+procedure typed
+[
+  get keys key k
+  n=~k
+  if n=1
+    play names addChar k
+  if k='Backspace'
+    play names deleteChar
+  if k='Up'
+    play names moveHighlightUp
+  if k='Down'
+    play names moveHighlightDown
+  if k='Enter'
+    call pickPlayer
+  if k='Esc'
+    call leavePlayers
+]
+procedure pickPlayer
+[
+  get names currentEntry who
+  if who=''
+    LogMessage 'No player chosen'
+  else
+  [
+    LogMessage 'Player chosen: '+who
+    call showMovie
+  ]
+]
+procedure leavePlayers
+[
+  drop keys
+  call showMeadow
+]
+procedure showMovie
+[
+  drop keys
+  StartTransition
+  drop trinkets
+  intro=RSmackerMovie 'intro.smk' 240 180
+  set intro finished afterMovie
+  EndTransition 0
+  LogMessage 'Movie started'
+  play intro start
+]
+procedure afterMovie
+[
+  LogMessage 'Movie finished'
   call showTitle
 ]

@@ -1,12 +1,20 @@
 // The sample game on the headless host: start-up to the title scene in the log's order, a click
-// on its button reaching the meadow scene, and Esc ending the game through its shutdown steps;
-// the title's frame is compared with the stored picture.
+// on its button reaching the meadow scene, the meadow's button to the players' list, a name
+// typed into it and picked with Return, the movie played to its end and the title after it,
+// and Esc ending the game through its shutdown steps; the title's frame is compared with the
+// stored picture.
 #include "gamemain.h"
 
+#include "app.h"
+#include "efwindow.h"
 #include "gamecfg.h"
 #include "gametree.h"
 #include "image.h"
 #include "qzapp.h"
+#include "qzistream.h"
+#include "qznfont.h"
+#include "resloc.h"
+#include "rkbdinp.h"
 #include "syscheck.h"
 #include "win/headless.h"
 #include "win/host.h"
@@ -40,65 +48,154 @@ public:
     }
 };
 
+// The screen's row y from x0 to x1 (excluded) is all palette index i.
+bool rowIs(int y, int x0, int x1, int i) {
+    const win::BYTE* row = win::screen().row(y);
+    for (int x = x0; x < x1; ++x)
+        if (row[x] != i)
+            return false;
+    return true;
+}
+
+// The "current ms: " figure of the first line that begins with label after the text at.
+long msOfLineAfter(const std::string& log, const std::string& at, const std::string& label) {
+    const std::size_t from = log.find(at);
+    const std::size_t line = from == std::string::npos ? from : log.find(label, from);
+    const std::size_t ms = line == std::string::npos ? line : log.find("current ms: ", line);
+    return ms == std::string::npos ? -1 : std::atol(log.c_str() + ms + 12);
+}
+
 int runGameMain() {
     gameMain();
     return 0;
 }
 
-TEST(SampleGame, TitleSceneThenItsButtonToTheMeadowThenEsc) {
+// The sample game copied into a temporary tree and started on the scripted host; run() plays
+// it to its end and answers its log.
+class SampleGame : public testing::Test {
+protected:
     GameTree tree;
-    std::filesystem::copy(BRIVAL_SAMPLE_CONTENT, tree.host(""),
-                          std::filesystem::copy_options::recursive |
-                              std::filesystem::copy_options::overwrite_existing);
-    tree.remove("brivalog.txt");
-    tree.remove("BRIVAL.DAT");
-    ::setenv("XDG_DATA_HOME", tree.host("").c_str(), 1);
-    win::useHeadlessHost();
-    auto owned = std::make_unique<ScriptedHost>();
-    ScriptedHost* host = owned.get();
-    win::setHost(std::move(owned));
-    win::screen().resize(640, 480);
-    win::screen().reportedBitsPerPixel = 8;
-    SystemProbe probe = defaultSystemProbe();
-    probe.freeBytes = [](const char*, double* bytes) {
-        *bytes = 1e9;
-        return true;
-    };
-    setSystemProbe(probe);
-    resetGameConfig();
+    ScriptedHost* host = nullptr;
+    static inline win::DWORD clockAtEnd = 0;
 
+    void SetUp() override {
+        std::filesystem::copy(BRIVAL_SAMPLE_CONTENT, tree.host(""),
+                              std::filesystem::copy_options::recursive |
+                                  std::filesystem::copy_options::overwrite_existing);
+        tree.remove("brivalog.txt");
+        tree.remove("BRIVAL.DAT");
+        ::setenv("XDG_DATA_HOME", tree.host("").c_str(), 1);
+        win::useHeadlessHost();
+        auto owned = std::make_unique<ScriptedHost>();
+        host = owned.get();
+        win::setHost(std::move(owned));
+        win::screen().resize(640, 480);
+        win::screen().reportedBitsPerPixel = 8;
+        SystemProbe probe = defaultSystemProbe();
+        probe.freeBytes = [](const char*, double* bytes) {
+            *bytes = 1e9;
+            return true;
+        };
+        setSystemProbe(probe);
+        resetGameConfig();
+        // The virtual clock goes on from where the run before left it: the sound output
+        // paces itself by it and does not expect it to go back.
+        host->now = clockAtEnd;
+    }
+
+    std::string run() {
+        host->activate(true);
+        QZApp::setInitialized(false);
+        QZAppSetGameMain(runGameMain);
+        char cmd[] = "";
+        EXPECT_EQ(WinMain(nullptr, nullptr, cmd, 1), 0);
+        clockAtEnd = host->now;
+        RKbdInp::setTargetWindow(nullptr);
+        setSystemProbe(defaultSystemProbe());
+        return tree.read("brivalog.txt");
+    }
+
+    // Finds the lines in this order.
+    static void expectInOrder(const std::string& log, std::initializer_list<const char*> lines) {
+        std::size_t at = 0;
+        for (const char* line : lines) {
+            const std::size_t found = log.find(line, at);
+            ASSERT_NE(found, std::string::npos) << line << "\n" << log;
+            at = found;
+        }
+    }
+};
+
+TEST_F(SampleGame, TitleMeadowPlayersMovieTitleThenEsc) {
     const std::string shot = tree.host("title.png");
+    // The movie (160x120 at 240,180) stripes its rows every 8 pixels from index 16: its row
+    // 32 is all index 16, which the players' list there before it is not.
+    bool movieRowBefore = true, movieRowDuring = false;
+    // The list's font, through the libraries the game registered: ascent, descent, leading.
+    std::string fontMetrics;
     host->atPoll = [&](int n) {
         if (n == 399)
             win::HeadlessHost::dumpPng(win::screen(), shot.c_str());
         if (n == 400)
             host->click(540, 422); // the title's button
-        if (n == 800)
+        if (n == 700) {
+            // The program does not give keyboard input its window yet: the test does.
+            RKbdInp::setTargetWindow(gameMainWindow());
+            host->click(540, 422); // the meadow's button to the players' list
+        }
+        if (n == 1000)
+            for (const win::UINT vk : {win::UINT('A'), win::UINT('N'), win::UINT('X'),
+                                       win::UINT(win::VK_BACK), win::UINT('A')})
+                host->keyPress(vk);
+        if (n == 1000) {
+            std::unique_ptr<QZIStream> stream(loadFontResource(500));
+            if (stream) {
+                QZNFNTFont font(stream.get());
+                if (font.isValid())
+                    fontMetrics = std::to_string(font.getAscent()) + "," +
+                                  std::to_string(font.getDescent()) + "," +
+                                  std::to_string(font.getLeading());
+            }
+        }
+        if (n == 1050)
+            movieRowBefore = rowIs(212, 240, 400, 16);
+        if (n == 1100)
+            host->keyPress(win::VK_RETURN);
+        if (n == 1300)
+            movieRowDuring = rowIs(212, 240, 400, 16);
+        if (n == 2500)
             host->keyPress(win::VK_ESCAPE); // the quit question answers "quit" for now
     };
-    host->activate(true);
-    QZApp::setInitialized(false);
-    QZAppSetGameMain(runGameMain);
-    char cmd[] = "";
-    EXPECT_EQ(WinMain(nullptr, nullptr, cmd, 1), 0);
-    setSystemProbe(defaultSystemProbe());
-
-    const std::string log = tree.read("brivalog.txt");
-    std::size_t at = 0;
-    for (const char* line :
-         {"Starting Logging, Debug Level set to ALL\n\n", "World Memory - starting up!\n",
-          "Using GDI\n", "Sample game starting\n", "\nStarting Transition, current ms: ",
-          "Loading ASEQ resource 100 from file scenes.rsc(CD), current ms: ",
-          "Loading RRGB resource 100 from file scenes.rsc(CD), current ms: ",
-          "Loading ASEQ resource 200 from file scenes.rsc(CD)",
-          "Loading ASEQ resource 300 from file scenes.rsc(CD)", "Ending Transition, current ms: ",
-          "Title scene shown\n", "Loading WAVE resource 400 from file scenes.rsc(CD)",
-          "Loading ASEQ resource 101 from file scenes.rsc(CD)", "Meadow scene shown\n",
-          "World Memory shutting down\n", "\nClosing Log\n\n"}) {
-        const std::size_t found = log.find(line, at);
-        ASSERT_NE(found, std::string::npos) << line << "\n" << log;
-        at = found;
-    }
+    const std::string log = run();
+    expectInOrder(log, {"Starting Logging, Debug Level set to ALL\n\n",
+                        "World Memory - starting up!\n",
+                        "Using GDI\n",
+                        "Sample game starting\n",
+                        "\nStarting Transition, current ms: ",
+                        "Loading ASEQ resource 100 from file scenes.rsc(CD), current ms: ",
+                        "Loading RRGB resource 100 from file scenes.rsc(CD), current ms: ",
+                        "Loading ASEQ resource 200 from file scenes.rsc(CD)",
+                        "Loading ASEQ resource 300 from file scenes.rsc(CD)",
+                        "Ending Transition, current ms: ",
+                        "Title scene shown\n",
+                        "Loading WAVE resource 400 from file scenes.rsc(CD)",
+                        "Loading ASEQ resource 101 from file scenes.rsc(CD)",
+                        "Meadow scene shown\n",
+                        "Players scene shown\n",
+                        "Player chosen: Ana\n",
+                        "Movie started\n",
+                        "Movie finished\n",
+                        "Title scene shown\n",
+                        "World Memory shutting down\n",
+                        "\nClosing Log\n\n"});
+    EXPECT_EQ(fontMetrics, "6,2,1");
+    EXPECT_FALSE(movieRowBefore);
+    EXPECT_TRUE(movieRowDuring);
+    // Eight frames of 50 ms: the scene after the movie starts once the last frame is due.
+    const long shown = msOfLineAfter(log, "Player chosen: ", "Ending Transition");
+    const long after = msOfLineAfter(log, "Movie finished", "\nStarting Transition");
+    EXPECT_GE(after - shown, 7 * 50) << log;
+    EXPECT_LT(after - shown, 8 * 50 + 100) << log;
     EXPECT_TRUE(tree.exists("BRIVAL.DAT"));
     EXPECT_TRUE(host->boxes.empty()) << host->boxes[0].text;
 
@@ -111,6 +208,48 @@ TEST(SampleGame, TitleSceneThenItsButtonToTheMeadowThenEsc) {
         std::filesystem::copy_file(shot, stored, std::filesystem::copy_options::overwrite_existing);
     ASSERT_TRUE(readPng(stored, want)) << stored;
     EXPECT_EQ(pixelDifference(got, want), "");
+}
+
+// Without keyboard input, a double click on a name picks it: the movie, then the title.
+TEST_F(SampleGame, ADoubleClickedNamePicksItWithoutKeyboardInput) {
+    host->atPoll = [&](int n) {
+        if (n == 100 || n == 400)
+            host->click(540, 422); // the title's button, then the meadow's
+        if (n == 700) {
+            host->click(300, 142); // the first line: the first name in order
+            host->click(300, 142);
+        }
+        if (n == 1500)
+            host->keyPress(win::VK_ESCAPE);
+    };
+    expectInOrder(run(), {"Meadow scene shown\n", "Players scene shown\n", "Player chosen: BIA\n",
+                          "Movie started\n", "Movie finished\n", "Title scene shown\n",
+                          "\nClosing Log\n\n"});
+    EXPECT_TRUE(host->boxes.empty()) << host->boxes[0].text;
+}
+
+// Esc in the list goes back to the meadow and gives the keys back; in again, the arrows move
+// the highlight and Return picks it.
+TEST_F(SampleGame, EscLeavesTheListAndTheArrowsPickAName) {
+    host->atPoll = [&](int n) {
+        if (n == 100 || n == 400 || n == 1000)
+            host->click(540, 422); // the title's button, then the meadow's, twice
+        if (n == 300)
+            RKbdInp::setTargetWindow(gameMainWindow());
+        if (n == 700)
+            host->keyPress(win::VK_ESCAPE);
+        if (n == 1300)
+            for (const win::UINT vk : {win::VK_DOWN, win::VK_DOWN, win::VK_DOWN, win::VK_UP})
+                host->keyPress(vk);
+        if (n == 1400)
+            host->keyPress(win::VK_RETURN);
+        if (n == 2200)
+            host->keyPress(win::VK_ESCAPE);
+    };
+    expectInOrder(run(), {"Players scene shown\n", "Meadow scene shown\n", "Players scene shown\n",
+                          "Player chosen: LUIS\n", "Movie finished\n", "Title scene shown\n",
+                          "\nClosing Log\n\n"});
+    EXPECT_TRUE(host->boxes.empty()) << host->boxes[0].text;
 }
 
 } // namespace
