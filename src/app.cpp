@@ -11,6 +11,7 @@
 #include "qzsys.h"
 #include "qztcrsr.h"
 #include "resloc.h"
+#include "rkbdinp.h"
 
 #include <algorithm>
 #include <memory>
@@ -146,6 +147,7 @@ void appInit(std::int32_t displayMode) {
     const std::int32_t h = screen.bottom - screen.top;
     s.window = std::make_unique<EffectsWindow>(
         QZRect((w - 640) / 2, (h - 480) / 2, (w + 640) / 2, (h + 480) / 2));
+    RKbdInp::setTargetWindow(s.window.get());
 
     const QZLinkToFct keys = linkTo(appKeyHandler);
     s.window->setEventLink5(&keys);
@@ -184,6 +186,7 @@ void appTerm() {
     if (s.window && s.window->getCanvas())
         s.window->getCanvas()->setCursor(nullptr);
     s.cursors.clear(); // trinkets of the window: they go first
+    RKbdInp::setTargetWindow(nullptr);
     s.window.reset();
     // Keys still held when the loop ended (Esc that quit, say) are not released any more.
     QZAppKeyDownList().flush(true);

@@ -11,6 +11,7 @@
 #include "qzpath.h"
 #include "qzresmgr.h"
 #include "qzsys.h"
+#include "rsellist.h"
 #include "sndact.h"
 #include "syscheck.h"
 #include "win/files.h"
@@ -182,6 +183,7 @@ bool locateResources() {
     EffectsWindow::setPaletteURL(loadPaletteResource);
     QZAnimation::sourceURL = loadAnimationResource;
     QZAnimation::soundURL = loadAnimationSound;
+    RSelList::fontURL = loadSelectionListFont;
     AnimAction::setSourceURL(loadAnimationResource);
     SoundAction::setStreamURL(loadSoundStream);
     return true;
@@ -231,6 +233,10 @@ QZIStream* loadPaletteResource(std::int16_t id) {
 }
 QZIStream* loadFontResource(std::int16_t id) {
     return loadTypedResource(id, "NFNT", kQZIStreamCache);
+}
+// A number outside the resource range is one no library holds.
+QZIStream* loadSelectionListFont(std::int32_t number) {
+    return loadFontResource(static_cast<std::int16_t>(number < 1 || number > 32767 ? 0 : number));
 }
 QZIStream* loadAnimationSound(std::int16_t id) {
     return loadTypedResource(id, "WAVE", isSpeechSoundMarked(id) ? 0 : kQZIStreamCache);
@@ -348,6 +354,7 @@ void releaseResourceFiles() {
     l.mapNames.clear();
     QZAnimation::sourceURL = nullptr;
     QZAnimation::soundURL = nullptr;
+    RSelList::fontURL = nullptr;
 }
 
 ResourceRecordState resourceRecordState(const char* name) {

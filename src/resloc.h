@@ -24,6 +24,8 @@ QZIStream* loadTypedResource(std::int32_t id, const char* type, std::int32_t buf
 QZIStream* loadAnimationResource(std::int16_t id); // "ASEQ", whole
 QZIStream* loadPaletteResource(std::int16_t id);   // "RRGB", whole
 QZIStream* loadFontResource(std::int16_t id);      // "NFNT", whole
+// The selection lists' font hook: an NFNT resource number to its whole stream, or none.
+QZIStream* loadSelectionListFont(std::int32_t number);
 // "WAVE", in chunks when the id is a marked speech sound, else whole.
 QZIStream* loadAnimationSound(std::int16_t id);
 // "WAVE" as the caller asks.

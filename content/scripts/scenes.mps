@@ -50,6 +50,7 @@ procedure showPlayers
   drop trinkets
   Scene 101
   names=RSelList 220 140 200 120
+  set names textFontID 500
   set names visibleLines 5
   set names listBackgroundColor 0
   set names highlightedBackgroundColor 3

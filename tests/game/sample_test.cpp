@@ -139,8 +139,6 @@ TEST_F(SampleGame, TitleMeadowPlayersMovieTitleThenEsc) {
         if (n == 400)
             host->click(540, 422); // the title's button
         if (n == 700) {
-            // The program does not give keyboard input its window yet: the test does.
-            RKbdInp::setTargetWindow(gameMainWindow());
             host->click(540, 422); // the meadow's button to the players' list
         }
         if (n == 1000)
@@ -234,8 +232,6 @@ TEST_F(SampleGame, EscLeavesTheListAndTheArrowsPickAName) {
     host->atPoll = [&](int n) {
         if (n == 100 || n == 400 || n == 1000)
             host->click(540, 422); // the title's button, then the meadow's, twice
-        if (n == 300)
-            RKbdInp::setTargetWindow(gameMainWindow());
         if (n == 700)
             host->keyPress(win::VK_ESCAPE);
         if (n == 1300)
