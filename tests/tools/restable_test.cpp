@@ -67,9 +67,29 @@ TEST(ResourceManifest, FileSourcesAreRelativeToTheManifest) {
     std::filesystem::remove(dir + "/restable-test.bin");
 }
 
+TEST(ResourceManifest, Windows1252TextIsConvertedFromUtf8) {
+    struct Case {
+        const char* line;
+        std::vector<std::uint8_t> bytes;
+    };
+    const Case cases[] = {
+        {"TEXT #1 text1252 4\xC2\xAA S\xC3\xA9rie\n", {'4', 0xAA, ' ', 'S', 0xE9, 'r', 'i', 'e'}},
+        {"TEXT #1 text1252 \xE2\x82\xAC \xE2\x80\x9Cx\xE2\x80\x9D\n", {0x80, ' ', 0x93, 'x', 0x94}},
+        {"TEXT #1 text1252 n\xC3\xA3o\n", {'n', 0xE3, 'o'}},
+    };
+    for (const Case& c : cases) {
+        std::vector<fixtures::ProgramResource> res;
+        std::string error;
+        ASSERT_TRUE(fixtures::parseResourceManifest(c.line, ".", res, error)) << error;
+        ASSERT_EQ(res.size(), 1u);
+        EXPECT_EQ(res[0].data, c.bytes) << c.line;
+    }
+}
+
 TEST(ResourceManifest, RejectsBadLines) {
     for (const char* text : {"TEXT #0 text x\n", "TEXT 1\n", "TEXT #1 hex 1g\n", "TEXT #1 paint\n",
-                             "TEXT #70000 text x\n", "TEXT #1 file /no/such\n"}) {
+                             "TEXT #70000 text x\n", "TEXT #1 file /no/such\n",
+                             "TEXT #1 text1252 \xE4\xB8\xAD\n", "TEXT #1 text1252 \xC3\n"}) {
         std::vector<fixtures::ProgramResource> res;
         std::string error;
         EXPECT_FALSE(fixtures::parseResourceManifest(text, ".", res, error)) << text;

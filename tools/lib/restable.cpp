@@ -33,6 +33,42 @@ std::string keyExpression(const std::string& key) {
     return out + "\"";
 }
 
+// UTF-8 to Windows-1252 (Latin-1 and the 0x80..0x9F block); false on a character it lacks or a
+// malformed sequence.
+bool utf8ToWindows1252(const std::vector<std::uint8_t>& in, std::vector<std::uint8_t>& out) {
+    static const std::uint16_t k80[32] = {
+        0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+        0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+        0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+    out.clear();
+    for (std::size_t i = 0; i < in.size();) {
+        std::uint32_t c = in[i];
+        std::size_t extra = c < 0x80 ? 0 : (c >> 5) == 6 ? 1 : (c >> 4) == 14 ? 2 : 3;
+        if (c >= 0x80 && (c >> 3) > 30)
+            return false;
+        if (extra)
+            c &= 0x3F >> extra;
+        for (std::size_t k = 1; k <= extra; ++k) {
+            if (i + k >= in.size() || (in[i + k] & 0xC0) != 0x80)
+                return false;
+            c = (c << 6) | (in[i + k] & 0x3F);
+        }
+        i += extra + 1;
+        if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) {
+            out.push_back(static_cast<std::uint8_t>(c));
+            continue;
+        }
+        int found = -1;
+        for (int k = 0; k < 32; ++k)
+            if (k80[k] && k80[k] == c)
+                found = k;
+        if (found < 0)
+            return false;
+        out.push_back(static_cast<std::uint8_t>(0x80 + found));
+    }
+    return true;
+}
+
 } // namespace
 
 bool parseResourceManifest(const std::string& text, const std::string& baseDir,
@@ -61,6 +97,11 @@ bool parseResourceManifest(const std::string& text, const std::string& baseDir,
                 return bad(why);
         } else if (kind == "text") {
             readManifestText(words, res.data);
+        } else if (kind == "text1252") {
+            std::vector<std::uint8_t> utf8;
+            readManifestText(words, utf8);
+            if (!utf8ToWindows1252(utf8, res.data))
+                return bad("text1252 holds a character outside Windows-1252");
         } else if (kind == "hex") {
             std::string why;
             if (!readManifestHex(words, res.data, why))

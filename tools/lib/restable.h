@@ -6,7 +6,8 @@
 //   TYPE NAME SOURCE
 // TYPE and NAME are a text ("TEXT", "WAVE") or '#' and a number ("#12", "#129");
 // SOURCE is as in the library manifest: "file PATH" (relative to the manifest),
-// "text REST OF LINE", "hex XX XX ..." or "fill COUNT BYTE".
+// "text REST OF LINE", "text1252 REST OF LINE" (the line's UTF-8 stored as Windows-1252),
+// "hex XX XX ..." or "fill COUNT BYTE".
 #pragma once
 
 #include <cstdint>

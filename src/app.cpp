@@ -1,0 +1,241 @@
+#include "app.h"
+
+#include "efwindow.h"
+#include "gamelog.h"
+#include "qzapp.h"
+#include "qzcanvas.h"
+#include "qzcursor.h"
+#include "qzistream.h"
+#include "qzlink.h"
+#include "qzsound.h"
+#include "qzsys.h"
+#include "qztcrsr.h"
+#include "resloc.h"
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+namespace {
+
+struct HotSpot {
+    std::int16_t id;
+    std::int32_t x, y;
+};
+
+// Searched in order up to the end marker.
+const HotSpot kHotSpots[] = {
+    {25, 1, 2},   {26, 1, 1},   {27, 7, 1},  {28, 14, 5},  {29, 14, 11},
+    {30, 16, 1},  {34, 3, 1},   {32, 1, 13}, {36, 1, 28},  {33, 17, 31},
+    {37, 30, 28}, {31, 30, 13}, {35, 28, 1}, {38, 15, 15}, {-1, 0, 0},
+};
+
+struct CachedCursor {
+    std::int16_t id;
+    std::unique_ptr<QZAnimCursor> cursor;
+};
+
+struct AppState {
+    std::unique_ptr<QZApp> app;
+    std::unique_ptr<EffectsWindow> window;
+    std::int32_t quitDialogOpen = 0;
+    bool waitShown = false;
+    QZCursor* savedCursor = nullptr; // borrowed
+    std::unique_ptr<QZCursor> waitCursor;
+    std::vector<CachedCursor> cursors;
+};
+
+AppState& state() {
+    static AppState s;
+    return s;
+}
+
+void call(void* function) {
+    reinterpret_cast<void (*)()>(function)();
+}
+
+QZLinkToFct linkTo(void (*function)()) {
+    return QZLinkToFct(call, reinterpret_cast<void*>(function));
+}
+
+bool mouseButtonDown() {
+    std::int32_t buttons = 0;
+    QZSysGetMouse(&buttons);
+    return buttons != 0;
+}
+
+} // namespace
+
+EffectsWindow* gameMainWindow() {
+    return state().window.get();
+}
+
+QZApp* gameApp() {
+    return state().app.get();
+}
+
+bool cursorHotSpot(std::int16_t id, std::int32_t& x, std::int32_t& y) {
+    for (const HotSpot& h : kHotSpots) {
+        if (h.id == -1)
+            break;
+        if (h.id == id) {
+            x = h.x;
+            y = h.y;
+            return true;
+        }
+    }
+    return false;
+}
+
+QZCursor* getCursor(std::int16_t id) {
+    AppState& s = state();
+    for (const CachedCursor& c : s.cursors)
+        if (c.id == id)
+            return c.cursor.get();
+    QZIStream* stream = loadCursorStream(id);
+    if (!stream) {
+        logFormat(kLogError, "Cursor with id %d not found.", id);
+        return nullptr;
+    }
+    if (!s.window) {
+        delete stream;
+        return nullptr;
+    }
+    auto cursor = std::make_unique<QZAnimCursor>(stream, s.window.get());
+    std::int32_t x = 0, y = 0;
+    if (cursorHotSpot(id, x, y))
+        cursor->setHotSpot(QZPoint(x, y));
+    QZCursor* shown = cursor.get();
+    s.cursors.push_back({id, std::move(cursor)});
+    return shown;
+}
+
+void showWaitCursor() {
+    AppState& s = state();
+    if (s.waitShown || !s.app)
+        return;
+    QZWndCanvas* canvas = s.window ? s.window->getCanvas() : nullptr;
+    s.savedCursor = canvas ? canvas->getCursor() : nullptr;
+    s.waitCursor = std::make_unique<QZCursor>(kQZCursorWait, nullptr);
+    if (canvas)
+        canvas->setCursor(s.waitCursor.get());
+    s.waitShown = true;
+}
+
+void restoreCursor() {
+    AppState& s = state();
+    if (!s.waitShown)
+        return;
+    if (QZWndCanvas* canvas = s.window ? s.window->getCanvas() : nullptr)
+        canvas->setCursor(s.savedCursor);
+    s.waitCursor.reset();
+    s.savedCursor = nullptr;
+    s.waitShown = false;
+}
+
+bool isWaitCursorShown() {
+    return state().waitShown;
+}
+
+void appInit(std::int32_t displayMode) {
+    AppState& s = state();
+    s.app = std::make_unique<QZApp>(displayMode, QZRect(0, 0, 640, 480), QZColor::fromRGB8(0, 0, 0),
+                                    8, 0);
+    const QZRect screen = QZSysGetScreenRect(0);
+    const std::int32_t w = screen.right - screen.left;
+    const std::int32_t h = screen.bottom - screen.top;
+    s.window = std::make_unique<EffectsWindow>(
+        QZRect((w - 640) / 2, (h - 480) / 2, (w + 640) / 2, (h + 480) / 2));
+
+    const QZLinkToFct keys = linkTo(appKeyHandler);
+    s.window->setEventLink5(&keys);
+    const QZLinkToFct close = linkTo(confirmQuit);
+    const QZLinkToFct on = linkTo(appActivated);
+    const QZLinkToFct off = linkTo(appDeactivated);
+    s.app->setCloseLink(&close);
+    s.app->setActivateLink(&on);
+    s.app->setDeactivateLink(&off);
+    s.app->setResumeLink(&on);
+    s.app->setSuspendLink(&off);
+
+    // Cursors: the window's default, then every later trinket's press and hover cursor.
+    QZCursor* pointer = getCursor(25);
+    QZTrinket::defaultCursor = pointer;
+    if (pointer && s.window->managesCursors && s.window->getCanvas())
+        s.window->getCanvas()->setCursor(pointer);
+    QZTrinket::defaultPressCursor = getCursor(27);
+    QZTrinket::defaultHoverCursor = getCursor(27);
+
+    showWaitCursor();
+}
+
+void appRun() {
+    if (QZApp* app = state().app.get())
+        app->run();
+}
+
+void appTerm() {
+    AppState& s = state();
+    restoreCursor();
+    s.quitDialogOpen = 0;
+    QZTrinket::defaultCursor = nullptr;
+    QZTrinket::defaultPressCursor = nullptr;
+    QZTrinket::defaultHoverCursor = nullptr;
+    if (s.window && s.window->getCanvas())
+        s.window->getCanvas()->setCursor(nullptr);
+    s.cursors.clear(); // trinkets of the window: they go first
+    s.window.reset();
+    s.app.reset();
+}
+
+bool isQuitDialogOpen() {
+    return state().quitDialogOpen != 0;
+}
+
+void confirmQuit() {
+    AppState& s = state();
+    if (s.quitDialogOpen)
+        return;
+    if (s.window && mouseButtonDown())
+        s.window->mouseUp();
+    s.quitDialogOpen = 1;
+    // Until the picture dialog exists the question answers "quit" at once.
+    quitDialogDone(kQuitButton);
+}
+
+void quitDialogDone(std::int16_t buttonValue) {
+    AppState& s = state();
+    if (buttonValue == kQuitButton) {
+        if (s.app)
+            s.app->quit();
+        return; // the flag stays set: the program is ending
+    }
+    s.quitDialogOpen = 0;
+}
+
+void appActivated() {
+    QZSound::resumeDevice();
+}
+
+void appDeactivated() {
+    QZSound::pauseDevice();
+    AppState& s = state();
+    if (s.window && mouseButtonDown())
+        s.window->mouseUp();
+}
+
+void appKeyHandler() {
+    if (onDebugLevelCommand())
+        return;
+    const win::WPARAM key = QZEventGetParam();
+    if (key == ' ' || key == kQZKeyEnter)
+        return; // for the scene ports
+    if (key == kQZKeyEscape) {
+        confirmQuit();
+        return;
+    }
+    if (key == kQZKeyF1 + 4) {
+        if (EffectsWindow* w = gameMainWindow())
+            w->debugDelay = std::clamp(10 - w->debugDelay, 0, 100);
+    }
+}

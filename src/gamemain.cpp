@@ -1,0 +1,52 @@
+#include "gamemain.h"
+
+#include "app.h"
+#include "gamecfg.h"
+#include "gamelog.h"
+#include "gamerand.h"
+#include "qzsys.h"
+#include "resloc.h"
+#include "scriptglb.h"
+#include "syscheck.h"
+#include "worldmem.h"
+#include "worldprop.h"
+
+namespace {
+
+std::int32_t readSwitch(const char* name) {
+    char value[kPropertyValueSize] = "";
+    getGlobalString(name, value);
+    return parseScriptNumber(value);
+}
+
+void writeSwitch(const char* name, const char* value) {
+    setGlobalString(name, value);
+}
+
+} // namespace
+
+void gameMain() {
+    installStartupHooks();
+    setLogBaseDirectoryHook(getBaseDirectory);
+    startLogging();
+    setDataFilePath(getDataFilePath());
+    startWorldMemory();
+    setWarningSwitches({readSwitch, writeSwitch});
+
+    std::int32_t displayMode = 2;
+    if (checkSystem(&displayMode)) {
+        gameSrand(QZSysMilliseconds());
+        initResourceLocator();
+        appInit(displayMode);
+        registerScriptGlobals();
+        appRun();
+        unregisterScriptGlobals();
+        appTerm();
+    }
+
+    // Always, also after a refusal: the data file, the libraries, the log.
+    setWarningSwitches({});
+    stopWorldMemory();
+    releaseResourceFiles();
+    stopLogging();
+}

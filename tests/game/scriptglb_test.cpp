@@ -1,0 +1,228 @@
+// The shell's global script functions run by the start-up script: random numbers, the text
+// file, transitions and scenes, double clicks, and the death callback of scriptable objects.
+#include "scriptglb.h"
+
+#include "app.h"
+#include "aseqfix.h"
+#include "deathint.h"
+#include "efwindow.h"
+#include "gamecfg.h"
+#include "gamelog.h"
+#include "gamerand.h"
+#include "gametree.h"
+#include "qzao.h"
+#include "qzapp.h"
+#include "qzlink.h"
+#include "resloc.h"
+#include "rsclib.h"
+#include "rthread.h"
+#include "win/headless.h"
+#include "worldmem.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+// A library with background 100 and palette 100.
+std::string sceneLibrary() {
+    fixtures::AseqAnimation a;
+    fixtures::AseqFrame f;
+    f.width = 640;
+    f.height = 480;
+    f.pixels.assign(640 * 480, 50);
+    f.transparent = -1;
+    a.frames.push_back(f);
+    a.sequences.push_back({{0, 0, 0, 0}, {0, 0, fixtures::kAseqEnd, 0}});
+    fixtures::RscLibrary lib;
+    fixtures::RscType aseq, rrgb;
+    aseq.name = "ASEQ";
+    rrgb.name = "RRGB";
+    fixtures::RscResource bg, pal;
+    bg.id = 100;
+    bg.data = fixtures::buildAseq(a);
+    pal.id = 100;
+    pal.data.assign(1536, 0x40);
+    aseq.resources.push_back(bg);
+    rrgb.resources.push_back(pal);
+    lib.types = {aseq, rrgb};
+    fixtures::Bytes bytes;
+    EXPECT_TRUE(fixtures::buildRscLibrary(lib, bytes));
+    return std::string(bytes.begin(), bytes.end());
+}
+
+class ScriptGlobalsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        host = &win::useHeadlessHost();
+        QZApp::setInitialized(true);
+        QZApp::useGDI();
+        ::setenv("XDG_DATA_HOME", tree.host("").c_str(), 1);
+        tree.write("brival.ini", "");
+        resetGameConfig();
+        startLogging();
+        setDataFilePath(getDataFilePath());
+        startWorldMemory();
+        gameSrand(7);
+    }
+    void TearDown() override {
+        unregisterScriptGlobals();
+        appTerm();
+        stopWorldMemory();
+        releaseResourceFiles();
+        resetGameConfig();
+        QZApp::setInitialized(false);
+    }
+    // Runs the text as the start-up script until it ends; answers its say lines.
+    Lines run(const std::string& text) {
+        tree.write("Startup.mps", "yield off\n" + text);
+        tree.remove("debug.txt");
+        if (!gameMainWindow())
+            appInit(2);
+        registerScriptGlobals();
+        for (int i = 0; i < 5; ++i) {
+            host->advance(20);
+            YThread::runAll();
+        }
+        unregisterScriptGlobals();
+        Lines lines;
+        std::istringstream in(tree.exists("debug.txt") ? tree.read("debug.txt") : "");
+        for (std::string l; std::getline(in, l);)
+            lines.push_back(l);
+        return lines;
+    }
+
+    GameTree tree;
+    win::HeadlessHost* host = nullptr;
+};
+
+TEST_F(ScriptGlobalsTest, RandomNumberRangesAvoidanceAndWideRanges) {
+    EXPECT_EQ(run("RandomNumber 5 5\nsay RESULT\n"), Lines{"5"});
+    std::string script;
+    for (int i = 0; i < 40; ++i)
+        script += "RandomNumber 7 3\nsay RESULT\nRandomNumber 1 2 1\nsay RESULT\n"
+                  "RandomNumber -2147483648 2147483647\nsay RESULT\n";
+    const Lines out = run(script);
+    ASSERT_EQ(out.size(), 120u);
+    for (std::size_t i = 0; i < out.size(); i += 3) {
+        const long long a = std::stoll(out[i]);
+        EXPECT_GE(a, 3);
+        EXPECT_LE(a, 7);
+        EXPECT_EQ(out[i + 1], "2");
+        const long long wide = std::stoll(out[i + 2]);
+        EXPECT_GE(wide, -2147483648LL);
+        EXPECT_LE(wide, 2147483647LL);
+    }
+}
+
+TEST_F(ScriptGlobalsTest, TextFileLinesAndRefusedNames) {
+    tree.write("BRIVAL.DAT", "kept");
+    run("OpenFile notes.txt\nWriteToFile ab\nWriteToFile c yes\nWriteToFile d\nCloseFile\n"
+        "WriteToFile lost yes\nOpenFile BRIVAL.DAT\nWriteToFile x yes\nCloseFile\n");
+    EXPECT_EQ(tree.read("notes.txt"), "abc\nd");
+    EXPECT_EQ(tree.read("BRIVAL.DAT"), "kept");
+
+    struct Case {
+        const char* name;
+        bool ok;
+    };
+    const Case cases[] = {
+        {"out.txt", true},         {"sub\\out.txt", true},  {"", false},
+        {"C:\\out.txt", false},    {"\\out.txt", false},    {"/etc/passwd", false},
+        {"..\\out.txt", false},    {"a\\..\\..\\b", false}, {"CON", false},
+        {"nul.txt", false},        {"com1", false},         {"lpt9.log", false},
+        {"brival.dat", false},     {"BRIVAL.INI", false},   {"BrivaLog.TXT", false},
+        {"scripts\\x.mps", false}, {"RSC\\a.RSC", false},   {"resource.map", false},
+        {"console.txt", true},     {"a\\\\b", false},       {"debug.txt", true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(isScriptWritableName(c.name), c.ok) << c.name;
+}
+
+TEST_F(ScriptGlobalsTest, TransitionsWriteTheDataFileAndFrameTheWaitCursor) {
+    appInit(2);
+    restoreCursor(); // the start-up's wait cursor
+    tree.remove("BRIVAL.DAT");
+    run("StartTransition\n");
+    EXPECT_TRUE(tree.exists("BRIVAL.DAT"));
+    EXPECT_TRUE(isWaitCursorShown());
+    EXPECT_FALSE(gameMainWindow()->isScreenShown());
+    tree.remove("BRIVAL.DAT");
+    run("StartTransition\nEndTransition 1\n");
+    EXPECT_TRUE(tree.exists("BRIVAL.DAT")); // written every time
+    EXPECT_FALSE(isWaitCursorShown());
+    EXPECT_TRUE(gameMainWindow()->isScreenShown());
+    const std::string log = tree.read("brivalog.txt");
+    EXPECT_NE(log.find("\nStarting Transition, current ms: "), std::string::npos);
+    EXPECT_NE(log.find("*** CStatueDataset is not defined ***\n"), std::string::npos);
+    EXPECT_NE(log.find("Ending Transition, current ms: "), std::string::npos);
+}
+
+TEST_F(ScriptGlobalsTest, SceneWithPaletteZeroAndDoubleClickSwitch) {
+    tree.mkdir("RSC");
+    tree.mkdir("scripts");
+    tree.write("RSC/scene.rsc", sceneLibrary());
+    // Found through the search directories, which list their files when added.
+    tree.write("scripts/Startup.mps", "yield off\nScene 100 0\nScene 101\nScene 100\n"
+                                      "SetDoubleClicksEnabled\nSetCorralTrinketNormalization 0\n");
+    ASSERT_TRUE(locateResources());
+    appInit(2);
+    host->boxes.clear();
+    registerScriptGlobals();
+    for (int i = 0; i < 5; ++i) {
+        host->advance(20);
+        YThread::runAll();
+    }
+    // The background stands while palette 0 is refused as a bad id; a missing background
+    // asks for no palette.
+    ASSERT_EQ(host->boxes.size(), 2u);
+    EXPECT_EQ(host->boxes[0].text, "Bad RRGB resource id: 0");
+    EXPECT_EQ(host->boxes[1].text, "ASEQ resource 101 not found.");
+    EXPECT_NE(gameMainWindow()->getBackground(), nullptr);
+    EXPECT_EQ(gameMainWindow()->getDoubleClicksDisabled(), 1);
+    EXPECT_EQ(QZTrinket::corralNormalization, 0);
+    QZTrinket::corralNormalization = 1;
+}
+
+// A trinket that scripts never see, enough to be destroyed.
+class Plain : public QZTrinket {
+public:
+    explicit Plain(QZTrinketWindow* w) : QZTrinket(w, 1) {}
+    QZScriptableObject* duplicate() override { return nullptr; }
+    void draw() override {}
+};
+
+int gTold = 0;
+void told(void*) {
+    ++gTold;
+}
+
+TEST_F(ScriptGlobalsTest, DestroyedObjectsReachTheDeathInterestRegistry) {
+    appInit(2);
+    tree.write("Startup.mps", "yield off\n");
+    registerScriptGlobals();
+    gTold = 0;
+    auto* t = new Plain(gameMainWindow());
+    QZLinkToFct link(told);
+    registerDeathInterest(t, &gTold, &link);
+    delete t;
+    EXPECT_EQ(gTold, 1);
+    EXPECT_FALSE(hasDeathRecord(t));
+    // After tear-down the hook is gone and the registry empty.
+    registerDeathInterest(&link, &gTold, &link);
+    unregisterScriptGlobals();
+    EXPECT_FALSE(hasDeathRecord(&link));
+    auto* u = new Plain(gameMainWindow());
+    registerDeathInterest(u, &gTold, &link);
+    delete u;
+    EXPECT_EQ(gTold, 1);
+    clearDeathInterests();
+}
+
+} // namespace

@@ -1,0 +1,205 @@
+// Draws the sample game's pictures: its palette ("RRGB") and its animations ("ASEQ") of
+// backgrounds, a figure, buttons and cursors, from a few shapes.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "aseqfix.h"
+#include "wavefix.h"
+
+using namespace fixtures;
+
+namespace {
+
+const char kHelp[] = "usage: makeart palette OUT\n"
+                     "       makeart background title|meadow OUT\n"
+                     "       makeart figure X Y OUT\n"
+                     "       makeart button X Y HUE OUT\n"
+                     "       makeart cursor arrow|hand OUT\n"
+                     "Draws the sample game's palette and animation resources.\n";
+
+// Palette layout: 0 black, 255 white; six ramps of 39 shades from index 10.
+constexpr int kRampStart = 10;
+constexpr int kRampLength = 39;
+enum Ramp { Sky, Grass, Earth, Red, Gold, Grey };
+const int kRampColours[6][3] = {{70, 140, 230}, {60, 170, 60},  {150, 100, 50},
+                                {220, 50, 50},  {240, 200, 40}, {200, 200, 200}};
+
+std::uint8_t shade(Ramp ramp, double level) { // level 0 dark .. 1 light
+    const int k = static_cast<int>(std::lround(std::clamp(level, 0.0, 1.0) * (kRampLength - 1)));
+    return static_cast<std::uint8_t>(kRampStart + ramp * kRampLength + k);
+}
+
+Bytes palette() {
+    Bytes out;
+    auto put = [&](int r, int g, int b) {
+        for (int v : {r, g, b}) {
+            out.push_back(static_cast<std::uint8_t>(v));
+            out.push_back(0);
+        }
+    };
+    for (int i = 0; i < 256; ++i) {
+        if (i == 0) {
+            put(0, 0, 0);
+        } else if (i >= kRampStart && i < kRampStart + 6 * kRampLength) {
+            const int ramp = (i - kRampStart) / kRampLength;
+            const double level = ((i - kRampStart) % kRampLength) / double(kRampLength - 1);
+            const int* c = kRampColours[ramp];
+            auto mix = [&](int v) { return static_cast<int>(v * (0.35 + 0.65 * level)); };
+            put(mix(c[0]), mix(c[1]), mix(c[2]));
+        } else if (i == 255) {
+            put(255, 255, 255);
+        } else {
+            put(i, i, i);
+        }
+    }
+    return out;
+}
+
+struct Canvas {
+    int w, h;
+    std::vector<std::uint8_t> px;
+    Canvas(int w, int h, std::uint8_t fill = 0) : w(w), h(h), px(std::size_t(w) * h, fill) {}
+    void set(int x, int y, std::uint8_t c) {
+        if (x >= 0 && y >= 0 && x < w && y < h)
+            px[std::size_t(y) * w + x] = c;
+    }
+    void rect(int l, int t, int r, int b, std::uint8_t c) {
+        for (int y = t; y < b; ++y)
+            for (int x = l; x < r; ++x)
+                set(x, y, c);
+    }
+    void disc(int cx, int cy, int radius, Ramp ramp) {
+        for (int y = cy - radius; y <= cy + radius; ++y)
+            for (int x = cx - radius; x <= cx + radius; ++x) {
+                const double d = std::hypot(x - cx, y - cy) / radius;
+                if (d <= 1.0)
+                    set(x, y, shade(ramp, 1.0 - 0.6 * d));
+            }
+    }
+    AseqFrame frame(int transparent) const {
+        AseqFrame f;
+        f.width = static_cast<std::int16_t>(w);
+        f.height = static_cast<std::int16_t>(h);
+        f.pixels = px;
+        f.transparent = transparent;
+        return f;
+    }
+};
+
+Bytes still(const Canvas& c, int x, int y, int transparent) {
+    AseqAnimation a;
+    setAseqRegistration(a, x, y, 0);
+    a.frames.push_back(c.frame(transparent));
+    // Frames count from 0; the loop keeps the picture up (an end would hide it).
+    a.sequences.push_back({{0, 0, 0, 0}, {0, 0, kAseqLoop, 0}, {0, 0, kAseqEnd, 0}});
+    return buildAseq(a);
+}
+
+Bytes background(const std::string& kind) {
+    Canvas c(640, 480);
+    const bool title = kind == "title";
+    const int horizon = title ? 320 : 260;
+    for (int y = 0; y < 480; ++y) {
+        const bool sky = y < horizon;
+        const double level =
+            sky ? 1.0 - double(y) / horizon : double(y - horizon) / (480 - horizon);
+        c.rect(0, y, 640, y + 1,
+               shade(sky ? Sky : (title ? Grass : Earth), sky ? level : 1 - level));
+    }
+    if (title) {
+        c.disc(520, 90, 50, Gold);
+        c.rect(120, 120, 520, 180, shade(Red, 0.8)); // the name board
+        c.rect(130, 130, 510, 170, shade(Gold, 0.9));
+    } else {
+        for (int i = 0; i < 7; ++i)
+            c.disc(60 + i * 90, horizon + 10, 40, Grass);
+        c.rect(0, 420, 640, 480, shade(Grey, 0.4));
+    }
+    return still(c, 0, 0, -1);
+}
+
+Bytes figure(int x, int y) {
+    AseqAnimation a;
+    setAseqRegistration(a, x, y, 0);
+    const int frames = 8;
+    std::vector<AseqEntry> seq;
+    for (int i = 0; i < frames; ++i) {
+        Canvas c(64, 96);
+        const int lift = static_cast<int>(std::lround(std::sin(M_PI * i / frames) * 32));
+        c.disc(32, 64 - lift, 28, Red);
+        a.frames.push_back(c.frame(0));
+        seq.push_back({0, 0, static_cast<std::int16_t>(i), 0});
+    }
+    seq.push_back({0, 0, kAseqLoop, 0});
+    seq.push_back({0, 0, kAseqEnd, 0}); // every sequence closes with an end
+    a.sequences.push_back(seq);
+    return buildAseq(a);
+}
+
+Bytes button(int x, int y, int hue) {
+    AseqAnimation a;
+    setAseqRegistration(a, x, y, 0);
+    const Ramp ramp = static_cast<Ramp>(std::clamp(hue, 0, 5));
+    const double light[3] = {0.8, 0.45, 0.15}; // normal, pressed, disabled
+    std::vector<AseqEntry> seq;
+    for (int i = 0; i < 3; ++i) {
+        Canvas c(120, 44, shade(Grey, 0.2));
+        c.rect(3, 3, 117, 41, shade(i == 2 ? Grey : ramp, light[i]));
+        c.rect(40, 18, 80, 26, shade(Grey, i == 1 ? 0.3 : 1.0)); // the arrow's shaft
+        for (int k = 0; k < 10; ++k)
+            c.rect(80 + k, 12 + k, 81 + k, 32 - k, shade(Grey, i == 1 ? 0.3 : 1.0));
+        a.frames.push_back(c.frame(-1));
+    }
+    seq.push_back({0, 0, 0, 0});
+    seq.push_back({0, 0, kAseqLoop, 0});
+    seq.push_back({0, 0, kAseqEnd, 0});
+    a.sequences.push_back(seq);
+    return buildAseq(a);
+}
+
+Bytes cursor(const std::string& kind) {
+    Canvas c(16, 16);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x <= y && x < 12; ++x) {
+            const bool edge = x == 0 || x == y || y == 15;
+            if (kind == "hand" && y > 11)
+                continue;
+            c.set(x, y, edge ? 1 : 255);
+        }
+    return still(c, 0, 0, 0);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2 || !std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h")) {
+        std::fputs(kHelp, argc < 2 ? stderr : stdout);
+        return argc < 2 ? 2 : 0;
+    }
+    const std::string what = argv[1];
+    Bytes out;
+    if (what == "palette" && argc == 3)
+        out = palette();
+    else if (what == "background" && argc == 4)
+        out = background(argv[2]);
+    else if (what == "figure" && argc == 5)
+        out = figure(std::atoi(argv[2]), std::atoi(argv[3]));
+    else if (what == "button" && argc == 6)
+        out = button(std::atoi(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]));
+    else if (what == "cursor" && argc == 4)
+        out = cursor(argv[2]);
+    else {
+        std::fputs(kHelp, stderr);
+        return 2;
+    }
+    if (!writeBytes(argv[argc - 1], out)) {
+        std::fprintf(stderr, "makeart: cannot write %s\n", argv[argc - 1]);
+        return 1;
+    }
+    return 0;
+}
