@@ -1,6 +1,7 @@
 #include "gamemain.h"
 
 #include "app.h"
+#include "fontfact.h"
 #include "gamecfg.h"
 #include "gamelog.h"
 #include "gamerand.h"
@@ -38,9 +39,13 @@ void gameMain() {
         gameSrand(QZSysMilliseconds());
         initResourceLocator();
         appInit(displayMode);
+        FontFactory::setNFNTURL(loadFontResource);
         registerScriptGlobals();
+        FontFactory::startup();
+        installGameFontSubstitutions();
         appRun();
         unregisterScriptGlobals();
+        FontFactory::shutdown();
         appTerm();
     }
 
