@@ -185,6 +185,8 @@ void appTerm() {
         s.window->getCanvas()->setCursor(nullptr);
     s.cursors.clear(); // trinkets of the window: they go first
     s.window.reset();
+    // Keys still held when the loop ended (Esc that quit, say) are not released any more.
+    QZAppKeyDownList().flush(true);
     s.app.reset();
 }
 

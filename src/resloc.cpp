@@ -28,6 +28,7 @@ struct ResourceRecord {
     bool active = false;
     bool activePermanent = false;
     bool cachePermanent = false;
+    bool mapActivated = false; // registered active from a map: the manager holds that activation
 };
 
 struct Locator {
@@ -97,6 +98,7 @@ void readResourceMap(const std::string& text) {
             continue;
         auto record = std::make_unique<ResourceRecord>();
         record->name = block.library;
+        record->mapActivated = true;
         std::vector<QZResMgrEntry> table;
         table.reserve(block.entries.size());
         for (const ResourceMapEntry& e : block.entries)
@@ -184,7 +186,7 @@ bool locateResources() {
 void initResourceLocator() {
     if (!locateResources()) {
         showFatalText(kTextNoLibrary);
-        std::exit(0);
+        std::_Exit(0); // at once: nothing of the shutdown runs
     }
 }
 
@@ -332,7 +334,9 @@ void releaseResourceFiles() {
         if (r->active)
             QZResMgrDeactivate(r->name.c_str());
         r->active = false;
-        QZResMgrStopUsing(r->name.c_str(), false);
+        // A library registered active from a map gives that activation back too, so that the
+        // manager lets go of it.
+        QZResMgrStopUsing(r->name.c_str(), r->mapActivated);
     }
     l.records.clear();
     l.markedSounds.clear();

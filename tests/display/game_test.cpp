@@ -68,9 +68,20 @@ bool screenshot(const std::string& path, int& nonBlack) {
     return ok;
 }
 
+// It runs on an X server of its own: the focus and the pointer that it moves would disturb
+// other programs on a shared one.
 TEST(GameOnDisplay, TitleSceneClickScreenshotAndEsc) {
-    if (!std::getenv("DISPLAY") || std::system("command -v xdotool >/dev/null 2>&1") != 0)
-        GTEST_SKIP() << "needs an X display and xdotool";
+    if (std::system("command -v xdotool >/dev/null 2>&1 && command -v xvfb-run >/dev/null 2>&1"))
+        GTEST_SKIP() << "xdotool or xvfb-run missing";
+    if (!std::getenv("BRIVAL_OWN_X")) {
+        char self[4096] = {};
+        ASSERT_GT(readlink("/proc/self/exe", self, sizeof self - 1), 0);
+        const std::string cmd =
+            std::string("BRIVAL_OWN_X=1 xvfb-run -a -s '-screen 0 1280x1024x24' '") + self +
+            "' --gtest_filter='GameOnDisplay.*' 1>&2";
+        EXPECT_EQ(std::system(cmd.c_str()), 0) << "the run on its own X server failed";
+        return;
+    }
     namespace fs = std::filesystem;
     const fs::path folder =
         fs::temp_directory_path() / ("brival-display-" + std::to_string(getpid()));
@@ -115,10 +126,13 @@ TEST(GameOnDisplay, TitleSceneClickScreenshotAndEsc) {
         int lit = 0;
         EXPECT_TRUE(screenshot((folder / "screen.ppm").string(), lit));
         EXPECT_GE(lit, 640 * 480 / 2) << "the game's window is not on the display";
-        EXPECT_EQ(std::system(("xdotool windowactivate --sync " + window +
-                               " key Escape 2>/dev/null || xdotool key Escape")
-                                  .c_str()),
-                  0);
+        // Without a window manager the keyboard focus is given to the window directly.
+        if (Display* d = XOpenDisplay(nullptr)) {
+            XSetInputFocus(d, std::stoul(window), RevertToPointerRoot, CurrentTime);
+            XSync(d, False);
+            XCloseDisplay(d);
+        }
+        EXPECT_EQ(std::system("xdotool key Escape"), 0);
     }
     int status = 0;
     bool ended = false;

@@ -89,8 +89,9 @@ TEST_F(GameConfigTest, BaseDirectoryIsHereOnlyWithAWritableIni) {
         const std::string base = getBaseDirectory();
         // Otherwise the user's data folder for the game, made when missing.
         EXPECT_EQ(base, c.here ? tree.win("") : tree.win("xdg/brivalos") + "\\") << c.name;
-        if (!c.here)
+        if (!c.here) {
             EXPECT_TRUE(tree.exists("xdg/brivalos")) << c.name;
+        }
         EXPECT_EQ(std::string(getBaseDrive()), base.substr(0, 1)) << c.name;
         EXPECT_EQ(std::string(getDataFilePath()), base + "BRIVAL.DAT") << c.name;
     }

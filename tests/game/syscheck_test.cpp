@@ -189,8 +189,9 @@ TEST_F(SysCheckTest, ScreenDecisionTable) {
         EXPECT_EQ(checkSystem(&mode), c.result) << c.ini << c.width << "x" << c.height;
         EXPECT_EQ(mode, c.mode) << c.width;
         EXPECT_EQ(boxTexts(), expected) << c.ini << c.width << "x" << c.height << "x" << c.depth;
-        if (c.logLine)
+        if (c.logLine) {
             EXPECT_NE(log().find(c.logLine), std::string::npos) << log();
+        }
     }
 }
 

@@ -75,8 +75,9 @@ TEST(ProfileStrings, WindowsRules) {
         std::size_t n = 0;
         EXPECT_EQ(win::profileLookup(text.data(), text.size(), c.section, c.key, &v, &n), c.found)
             << c.section << "/" << c.key;
-        if (c.found)
+        if (c.found) {
             EXPECT_EQ(std::string(v, n), c.value) << c.key;
+        }
     }
 }
 
