@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <set>
 #include <string>
+#include <unistd.h>
 
 #include "apptest.h"
 #include "gamelog.h"
@@ -14,6 +17,7 @@
 #include "qzfont.h"
 #include "qzistream.h"
 #include "qznfont.h"
+#include "ttffix.h"
 
 namespace {
 
@@ -251,6 +255,44 @@ TEST_F(FontFactoryTest, ShutdownReportsEveryFontStillOut) {
     // A release after the shutdown finds nothing and does nothing.
     FontFactory::doneUsingFont(n);
     EXPECT_EQ(logged(), "");
+}
+
+// A face made by our tools, loaded for this process while the loader font lives.
+TEST_F(FontFactoryTest, TrueTypeFontsAreKeyedByFaceStyleAndSize) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::path(testing::TempDir()) / ("fontfact-" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    const fixtures::Bytes ttf = fixtures::writeTtf(fixtures::sampleTtf());
+    {
+        std::ofstream out(dir / "brivalbox.ttf", std::ios::binary);
+        out.write(reinterpret_cast<const char*>(ttf.data()), std::streamsize(ttf.size()));
+    }
+    QZTTFont loader("Brival Box", "brivalbox", dir.c_str(), nullptr);
+    ASSERT_TRUE(QZTTFont::isInstalled("Brival Box"));
+    logged();
+    QZFont* a = FontFactory::useTTFont("Brival Box", 0, 12);
+    QZFont* b = FontFactory::useTTFont("Brival Box", 0, 11);
+    QZFont* c = FontFactory::useTTFont("Brival Box", 0, 12);
+    QZFont* lower = FontFactory::useTTFont("brival box", 0, 12);
+    EXPECT_STREQ(a->getClassID(), QZTTFont::classID());
+    EXPECT_EQ(a, c);
+    EXPECT_NE(a, b);
+    EXPECT_EQ(uses(a), 2);
+    EXPECT_EQ(a->getSize(), 12);
+    EXPECT_EQ(b->getSize(), 11);
+    EXPECT_STREQ(lower->getClassID(), QZSysFont::classID()) << "names are case-sensitive";
+    const FontFactory::FontRecord* r = FontFactory::findRecord(b);
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->kind, FontFactory::kTrueType);
+    EXPECT_STREQ(r->faceName, "Brival Box");
+    FontFactory::doneUsingFont(c);
+    FontFactory::doneUsingFont(lower);
+    logged();
+    FontFactory::doneUsingFont(b);
+    EXPECT_EQ(logged(), "Done using TT font Brival Box 11 0, dumping\n");
+    FontFactory::shutdown();
+    EXPECT_EQ(logged(), "Warning: FontFactory: TrueType font Brival Box 12 0 not released.\n");
+    fs::remove_all(dir);
 }
 
 TEST_F(FontFactoryTest, LongFaceNamesAreLoggedWhole) {
