@@ -300,6 +300,17 @@ void RText::setAttribute(std::int32_t code, std::int32_t a, std::int32_t b) {
     invalidate();
 }
 
+void RText::setBounds(const QZRect& r) {
+    if (!pointForm) {
+        invalidate();
+        bounds = r;
+        layout();
+        invalidate();
+    }
+    // The hover update may delete this trinket: nothing of it is touched afterwards.
+    QZTrinket::setBounds(r);
+}
+
 void RText::draw() {
     QZMemCanvas* c = window ? window->getBackBuffer() : nullptr;
     if (!c || !font)

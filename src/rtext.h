@@ -27,6 +27,8 @@ public:
     void draw() override;
     void invalidate() override;
     void setAttribute(std::int32_t code, std::int32_t a, std::int32_t b = 0) override;
+    // A new box lays the text out again (the point form computes its own bounds).
+    void setBounds(const QZRect& r) override;
 
     static QZScriptableObject* create();
 

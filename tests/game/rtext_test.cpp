@@ -300,6 +300,9 @@ TEST_F(RTextTest, ScriptInterface) {
     EXPECT_EQ(prop(bt, "wrap"), "1");
     bt->invokeMethod("setFont", "7", QZScriptableObject::argsEnd);
     EXPECT_EQ(bt->lines().size(), 2u);
+    bt->setBounds(QZRect(10, 20, 38, 60));
+    EXPECT_EQ(bt->lines().size(), 1u) << "the wider box takes both words";
+    bt->setBounds(QZRect(10, 20, 37, 60));
     bt->setProperty("wrap", "0");
     EXPECT_EQ(bt->lines().size(), 1u);
     EXPECT_EQ(bt->duplicate(), nullptr);
