@@ -1,5 +1,6 @@
 #include "gamemain.h"
 
+#include "action.h"
 #include "app.h"
 #include "fontfact.h"
 #include "gamecfg.h"
@@ -8,6 +9,7 @@
 #include "qzsys.h"
 #include "resloc.h"
 #include "scriptglb.h"
+#include "sndbyid.h"
 #include "syscheck.h"
 #include "worldmem.h"
 #include "worldprop.h"
@@ -40,12 +42,15 @@ void gameMain() {
         initResourceLocator();
         appInit(displayMode);
         FontFactory::setNFNTURL(loadFontResource);
+        installSoundHooks();
         registerScriptGlobals();
         FontFactory::startup();
         installGameFontSubstitutions();
         appRun();
         unregisterScriptGlobals();
         FontFactory::shutdown();
+        Action::clearRegistry();
+        releaseSoundHandles();
         appTerm();
     }
 

@@ -1,5 +1,6 @@
 #include "resloc.h"
 
+#include "animact.h"
 #include "efwindow.h"
 #include "gamecfg.h"
 #include "gamelog.h"
@@ -10,6 +11,7 @@
 #include "qzpath.h"
 #include "qzresmgr.h"
 #include "qzsys.h"
+#include "sndact.h"
 #include "syscheck.h"
 #include "win/files.h"
 
@@ -180,6 +182,8 @@ bool locateResources() {
     EffectsWindow::setPaletteURL(loadPaletteResource);
     QZAnimation::sourceURL = loadAnimationResource;
     QZAnimation::soundURL = loadAnimationSound;
+    AnimAction::setSourceURL(loadAnimationResource);
+    SoundAction::setStreamURL(loadSoundStream);
     return true;
 }
 

@@ -19,6 +19,7 @@
 #include "rthread.h"
 #include "rvar.h"
 #include "scriptfns.h"
+#include "sndbyid.h"
 #include "win/files.h"
 #include "worldmem.h"
 
@@ -285,6 +286,7 @@ void registerScriptGlobals() {
     for (const Entry& e : kOwn)
         addKeyword(e.name, e.function);
     registerDLLScriptFunctions();
+    registerSoundFunctions();
     registerLogFunctions();
 
     QZScriptableObject::destroyHook = reportDeath;

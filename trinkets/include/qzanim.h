@@ -162,6 +162,9 @@ public:
     const std::uint8_t* getCurrentFrameData() const { return currentFrameData; }
     const AOShared* getShared() const { return shared.get(); }
     std::int32_t getSoundsPlaying() const { return soundsPlaying; }
+    // The resource's rate until set; 0 plays each entry at its own delay.
+    std::int32_t getFramesPerSecond() const { return framesPerSecond; }
+    void setFramesPerSecond(std::int32_t fps) { framesPerSecond = fps; }
     bool hasFrames() const { return entries != nullptr; }
 
     // ---- statics

@@ -1,0 +1,358 @@
+#include "ranim.h"
+
+#include "qzapp.h"
+#include "qzcanvas.h"
+#include "qzlink.h"
+#include "qzsys.h"
+#include "qztask.h"
+#include "qztbkgd.h"
+
+#include <cstdio>
+
+namespace {
+
+QZLink* sAnimationDeleteHook = nullptr;
+QZLink* sTriggerDeleteHook = nullptr;
+
+const QZSR sAnimationClass("RAnimation", RAnimation::create);
+const QZSR sTriggerClass("RAnimationTrigger", RAnimationTrigger::create);
+
+using Link = QZLinkToObj<RAnimation>;
+using TriggerLink = QZLinkToObj<RAnimationTrigger>;
+
+std::int32_t decimal(const void* text) {
+    return QZScriptableObject::readInt(static_cast<const char*>(text));
+}
+
+void replaceHook(QZLink*& slot, const QZLink* hook) {
+    QZLink* copy = hook ? hook->clone() : nullptr;
+    delete slot;
+    slot = copy;
+}
+
+} // namespace
+
+// Script animation ----------------------------------------------------------------------------
+
+RAnimation::RAnimation(QZIStream* stream, std::int32_t x, std::int32_t y, QZTrinketWindow* window)
+    : QZAnimation(stream, x, y, window) {
+    initCommon();
+}
+
+RAnimation::RAnimation(QZRes* res, std::int32_t x, std::int32_t y, QZTrinketWindow* window)
+    : QZAnimation(res, x, y, window) {
+    initCommon();
+}
+
+RAnimation::RAnimation(const RAnimation& other) : QZAnimation(other) {
+    // The copy's own per-frame link would still call the original.
+    delete stepLink;
+    stepLink = nullptr;
+    initCommon();
+}
+
+void RAnimation::initCommon() {
+    frameNotification = 0;
+    listener = nullptr;
+    userData = nullptr;
+    pressCursor = defaultPress;
+    hoverCursor = defaultHover;
+    if (window)
+        window->updateHover(QZEventGetLocation());
+    corralled = 0;
+}
+
+RAnimation::~RAnimation() {
+    if (isStamped())
+        unstamp();
+    delete userData;
+    userData = nullptr;
+    delete listener;
+    listener = nullptr;
+    if (sAnimationDeleteHook)
+        sAnimationDeleteHook->callWith(this);
+}
+
+void RAnimation::setDeleteHook(const QZLink* hook) {
+    replaceHook(sAnimationDeleteHook, hook);
+}
+
+QZLink* RAnimation::getDeleteHook() {
+    return sAnimationDeleteHook;
+}
+
+void RAnimation::setFrameNotification(std::int32_t on, const QZLink* newListener) {
+    QZLink* old = stepLink;
+    stepLink = nullptr;
+    delete old;
+    if (on == 1) {
+        const Link self(this, &RAnimation::onFrame);
+        stepLink = self.clone();
+    }
+    frameNotification = on;
+    // The listener may be the one running now (a move that restarts from its own step): the
+    // clone is made before the old one goes.
+    QZLink* copy = newListener ? newListener->clone() : nullptr;
+    QZLink* gone = listener;
+    listener = copy;
+    delete gone;
+}
+
+void RAnimation::onFrame() {
+    QZGuard guard(*this);
+    const AOEntry* e = hasFrames() ? entryAt(-1) : nullptr;
+    if (e && e->frame >= 0) {
+        fireEvent("frameNotify");
+        if (!guard)
+            return;
+    }
+    if (listener) {
+        // A listener may replace itself (or the notification) during its call: it runs from
+        // a copy that lives until the call returns.
+        QZLink* running = listener->clone();
+        running->callWith(this);
+        delete running;
+    }
+}
+
+void RAnimation::setCursor() {
+    const auto hover = static_cast<std::int16_t>(readInt(nextArg()));
+    const auto press = static_cast<std::int16_t>(readInt(nextArg()));
+    if (!cursorURL)
+        return;
+    pressCursor = cursorURL(press);
+    hoverCursor = cursorURL(hover);
+    if (window)
+        window->updateHover(QZEventGetLocation());
+}
+
+QZScriptableObject* RAnimation::create() {
+    const std::string first = nextArg();
+    const std::string second = nextArg();
+    const std::string third = nextArg();
+    std::int32_t x = kQZEmbeddedCoordinate;
+    std::int32_t y = kQZEmbeddedCoordinate;
+    std::int32_t id = readInt(first.c_str());
+    if (!second.empty()) {
+        x = readInt(first.c_str());
+        y = readInt(second.c_str());
+        id = readInt(third.c_str());
+    }
+    QZTrinketWindow* w = QZTrinketWindow::firstWindow;
+    if (!sourceURL || !w)
+        return nullptr;
+    QZIStream* stream = sourceURL(static_cast<std::int16_t>(id));
+    if (!stream)
+        return nullptr;
+    auto* a = new RAnimation(stream, x, y, w);
+    a->loadSounds(a->getSequence());
+    return a;
+}
+
+void RAnimation::registerInterface() {
+    QZAnimation::registerInterface();
+    struct Data {
+        const char* name;
+        Link::MemberWithArg set;
+        Link::MemberWithArg get;
+    };
+    static const Data kData[] = {
+        {"frameCount", &RAnimation::ignore, &RAnimation::getFrameCount},
+        {"frameNotification", &RAnimation::setNotification, &RAnimation::getNotification},
+        {"framerate", &RAnimation::setFramerate, &RAnimation::getFramerate},
+        {"height", &RAnimation::ignore, &RAnimation::getHeight},
+        {"repeatCount", &RAnimation::setRepeatCount, &RAnimation::getRepeatCount},
+        {"soundSync", &RAnimation::setSoundSync, &RAnimation::getSoundSync},
+        {"userData", &RAnimation::setUserDataText, &RAnimation::getUserDataText},
+        {"width", &RAnimation::ignore, &RAnimation::getWidth},
+    };
+    for (const Data& d : kData) {
+        const Link setter(this, d.set);
+        const Link getter(this, d.get);
+        addDataProperty(d.name, &setter, &getter);
+    }
+    struct Method {
+        const char* name;
+        Link::MemberNoArg method;
+    };
+    static const Method kMethods[] = {
+        {"hide", &RAnimation::scriptHide},
+        {"paint", &RAnimation::scriptPaint},
+        {"pause", &RAnimation::scriptPause},
+        {"play", &RAnimation::scriptPlay},
+        {"replacePaletteEntry", &RAnimation::scriptReplacePalette},
+        {"resume", &RAnimation::scriptResume},
+        {"setAOCursor", &RAnimation::setCursor},
+        {"show", &RAnimation::scriptShow},
+        {"suspend", &RAnimation::scriptSuspend},
+    };
+    for (const Method& m : kMethods) {
+        const Link link(this, m.method);
+        addMethod(m.name, &link);
+    }
+    addEvent("frameNotify");
+}
+
+void RAnimation::getFrameCount(void* b) {
+    writeResult(b, frameCount());
+}
+void RAnimation::getNotification(void* b) {
+    writeResult(b, frameNotification);
+}
+void RAnimation::setNotification(void* v) {
+    setFrameNotification(decimal(v), nullptr);
+}
+void RAnimation::getFramerate(void* b) {
+    writeResult(b, getFramesPerSecond());
+}
+void RAnimation::setFramerate(void* v) {
+    setFramesPerSecond(decimal(v));
+}
+void RAnimation::getHeight(void* b) {
+    writeResult(b, bounds.bottom - bounds.top);
+}
+void RAnimation::getWidth(void* b) {
+    writeResult(b, bounds.right - bounds.left);
+}
+void RAnimation::getRepeatCount(void* b) {
+    writeResult(b, loopCount);
+}
+void RAnimation::setRepeatCount(void* v) {
+    setLoopCount(decimal(v));
+}
+void RAnimation::getSoundSync(void* b) {
+    writeResult(b, waitForSounds);
+}
+void RAnimation::setSoundSync(void* v) {
+    waitForSounds = decimal(v);
+}
+void RAnimation::getUserDataText(void* b) {
+    writeResult(b, std::string_view(getUserData()));
+}
+void RAnimation::setUserDataText(void* v) {
+    const char* text = v ? static_cast<const char*>(v) : "";
+    auto* copy = new std::string(text);
+    delete userData;
+    userData = copy;
+}
+
+void RAnimation::scriptHide() {
+    setVisible(0);
+}
+void RAnimation::scriptShow() {
+    setVisible(1);
+}
+void RAnimation::scriptPause() {
+    stop();
+}
+void RAnimation::scriptPlay() {
+    unpause();
+}
+void RAnimation::scriptResume() {
+    resume();
+}
+void RAnimation::scriptSuspend() {
+    pause();
+}
+
+void RAnimation::scriptPaint() {
+    const std::string first = nextArg();
+    const std::string second = nextArg();
+    QZTBackground* background = window ? window->getBackground() : nullptr;
+    QZMemCanvas* canvas = background ? background->getCanvas() : nullptr;
+    if (!canvas)
+        return;
+    std::int32_t x = bounds.left;
+    std::int32_t y = bounds.top;
+    if (!first.empty()) {
+        x = readInt(first.c_str());
+        y = readInt(second.c_str());
+    }
+    drawInto(x, y, canvas);
+}
+
+void RAnimation::scriptReplacePalette() {
+    const auto from = static_cast<std::uint8_t>(readInt(nextArg()));
+    const auto to = static_cast<std::uint8_t>(readInt(nextArg()));
+    replaceColorIndices(from, to, -2);
+}
+
+// Animation trigger ---------------------------------------------------------------------------
+
+RAnimationTrigger::RAnimationTrigger(std::int32_t fps) : framesPerSecond(fps) {
+    const TriggerLink link(this, &RAnimationTrigger::tick);
+    task = new QZTask(&link, 0);
+}
+
+RAnimationTrigger::~RAnimationTrigger() {
+    stop();
+    delete task;
+    task = nullptr;
+    if (sTriggerDeleteHook)
+        sTriggerDeleteHook->callWith(this);
+}
+
+void RAnimationTrigger::setDeleteHook(const QZLink* hook) {
+    replaceHook(sTriggerDeleteHook, hook);
+}
+
+QZLink* RAnimationTrigger::getDeleteHook() {
+    return sTriggerDeleteHook;
+}
+
+bool RAnimationTrigger::isRunning() const {
+    QZApp* app = QZApp::getApp();
+    return app && app->getTaskList().contains(task);
+}
+
+void RAnimationTrigger::start() {
+    QZApp* app = QZApp::getApp();
+    if (!app)
+        return;
+    app->removeTask(task);
+    app->addTask(task);
+    // A rate of 0 or less has no period: the trigger never comes due.
+    if (framesPerSecond > 0)
+        nextTime = static_cast<std::int32_t>(QZSysMilliseconds()) + 1000 / framesPerSecond;
+}
+
+void RAnimationTrigger::stop() {
+    if (QZApp* app = QZApp::getApp())
+        app->removeTask(task);
+}
+
+void RAnimationTrigger::tick() {
+    if (framesPerSecond <= 0)
+        return;
+    const auto now = static_cast<std::int32_t>(QZSysMilliseconds());
+    if (now - nextTime < 0)
+        return;
+    QZGuard guard(*this);
+    fireEvent("newFrame");
+    if (!guard || framesPerSecond <= 0)
+        return;
+    nextTime += 1000 / framesPerSecond;
+}
+
+QZScriptableObject* RAnimationTrigger::create() {
+    const char* arg = nextArg();
+    return new RAnimationTrigger(*arg ? readInt(arg) : 8);
+}
+
+void RAnimationTrigger::registerInterface() {
+    const TriggerLink set(this, &RAnimationTrigger::setRate);
+    const TriggerLink get(this, &RAnimationTrigger::getRate);
+    addDataProperty("framesPerSecond", &set, &get);
+    const TriggerLink startLink(this, &RAnimationTrigger::startMethod);
+    addMethod("start", &startLink);
+    const TriggerLink stopLink(this, &RAnimationTrigger::stopMethod);
+    addMethod("stop", &stopLink);
+    addEvent("newFrame");
+}
+
+void RAnimationTrigger::getRate(void* b) {
+    writeResult(b, framesPerSecond);
+}
+void RAnimationTrigger::setRate(void* v) {
+    framesPerSecond = decimal(v);
+}

@@ -1,0 +1,161 @@
+// Sounds played by id on the headless audio device: handles in order and never reused,
+// missing sounds, links told once (never for looping sounds, never on a kill), pause and
+// resume by handle, and the four script functions.
+#include "actionfix.h"
+
+#include "gametree.h"
+#include "qzresmgr.h"
+#include "qzsound.h"
+#include "rsclib.h"
+#include "rthread.h"
+#include "sndbyid.h"
+#include "wavefix.h"
+#include "win/host_audio.h"
+
+using namespace actiontest;
+using namespace fixtures;
+
+namespace {
+
+// WAVE 5 lasts 100 ms, WAVE 6 50 ms.
+std::string soundLibrary() {
+    RscLibrary lib;
+    RscType wave;
+    wave.name = "WAVE";
+    for (auto [id, samples] : {std::pair{5, 1102}, std::pair{6, 551}}) {
+        RscResource r;
+        r.id = static_cast<std::uint16_t>(id);
+        r.data = makeRiffWave(constantSamples(static_cast<std::size_t>(samples), 180), 11025);
+        wave.resources.push_back(r);
+    }
+    lib.types = {wave};
+    Bytes bytes;
+    EXPECT_TRUE(buildRscLibrary(lib, bytes));
+    return std::string(bytes.begin(), bytes.end());
+}
+
+class SoundById : public ActionTest {
+protected:
+    void SetUp() override {
+        ActionTest::SetUp();
+        host->now = 1000;
+        audio = &win::headless::virtualAudio();
+        audio->setClock(nullptr);
+        audio->setFailOpen(false);
+        audio->setFailRate(0);
+        ASSERT_TRUE(QZWaveSound::probeDevice(1));
+        audio->clear();
+        tree.write("snd.rsc", soundLibrary());
+        QZResMgrUseDLL16("snd.rsc", true);
+    }
+    void TearDown() override {
+        releaseSoundHandles();
+        QZResMgrReset();
+        QZWaveSound::closeDevice();
+        ActionTest::TearDown();
+    }
+    // The device plays ms; the mixer takes its turn.
+    void run(int ms) {
+        for (int i = 0; i < ms; i += 10) {
+            host->advance(10);
+            QZWaveSound::serviceQueue();
+        }
+    }
+    static std::int32_t result() { return YHeap::instance().at(2)->getInt(); }
+    static void call(const char* function, std::initializer_list<const char*> args) {
+        QZScriptableObject::clearArgs();
+        for (const char* a : args)
+            QZScriptableObject::pushArg(a);
+        QZScriptableObject::rewindArgs();
+        YKeyword* k = YThread::findKeyword(function);
+        ASSERT_NE(k, nullptr) << function;
+        k->link->call();
+    }
+
+    GameTree tree;
+    win::headless::VirtualAudio* audio = nullptr;
+};
+
+TEST_F(SoundById, HandlesCountUpAndMissingSoundsTakeNone) {
+    const std::int32_t first = playSoundById(6);
+    ASSERT_GE(first, 0);
+    EXPECT_EQ(playSoundById(5, nullptr, 1), first + 1);
+    EXPECT_EQ(playSoundById(77), -1);
+    EXPECT_EQ(playSoundById(-1), -1);
+    EXPECT_EQ(host->boxes.size(), 0u) << "a missing sound is no alert";
+    killSoundByHandle(first);
+    killSoundByHandle(first); // unknown now
+    killSoundByHandle(-1);
+    EXPECT_EQ(playSoundById(6), first + 2) << "never reused";
+    EXPECT_EQ(soundHandleCount(), 2);
+}
+
+TEST_F(SoundById, APlayedOnceSoundTellsItsLinkOnceAndGoes) {
+    int told = 0;
+    apptest::FnLink onEnd{[&] { ++told; }};
+    const QZLinkToFct link = onEnd.link();
+    const std::int32_t h = playSoundById(6, &link, 0);
+    const std::int32_t killed = playSoundById(6, &link, 0);
+    killSoundByHandle(killed);
+    run(300);
+    EXPECT_EQ(told, 1) << "the killed one tells nobody";
+    EXPECT_EQ(soundOfHandle(h), nullptr);
+    EXPECT_EQ(soundHandleCount(), 0);
+}
+
+TEST_F(SoundById, ALinkMayKillItsOwnHandleAndPlayAnother) {
+    std::int32_t h = -1, next = -1;
+    apptest::FnLink onEnd{[&] {
+        killSoundByHandle(h);
+        next = playSoundById(6);
+    }};
+    const QZLinkToFct link = onEnd.link();
+    h = playSoundById(6, &link, 0);
+    run(200);
+    EXPECT_EQ(next, h + 1);
+    EXPECT_EQ(soundOfHandle(h), nullptr);
+    run(200);
+    EXPECT_EQ(soundHandleCount(), 0);
+}
+
+TEST_F(SoundById, ALoopingSoundIgnoresItsLinkUntilKilled) {
+    int told = 0;
+    apptest::FnLink onEnd{[&] { ++told; }};
+    const QZLinkToFct link = onEnd.link();
+    const std::int32_t h = playSoundById(6, &link, 1);
+    run(500);
+    ASSERT_NE(soundOfHandle(h), nullptr);
+    EXPECT_GT(soundOfHandle(h)->getRoundsPlayed(), 2);
+    EXPECT_EQ(told, 0);
+    killSoundByHandle(h);
+    EXPECT_EQ(QZWaveSound::countPlaying(), 0);
+    EXPECT_EQ(told, 0);
+}
+
+TEST_F(SoundById, ScriptFunctions) {
+    registerSoundFunctions();
+    call("PlaySound", {"77"});
+    EXPECT_EQ(result(), -1);
+    call("PlaySound", {"5", "1"});
+    const std::int32_t h = result();
+    ASSERT_GE(h, 0);
+    QZWaveSound* s = soundOfHandle(h);
+    ASSERT_NE(s, nullptr);
+    const std::string handle = std::to_string(h);
+    call("ResumeSound", {handle.c_str()}); // playing: nothing changes
+    EXPECT_FALSE(s->getIsPaused());
+    call("PauseSound", {handle.c_str()});
+    EXPECT_TRUE(s->getIsPaused());
+    call("PauseSound", {handle.c_str()});
+    EXPECT_TRUE(s->getIsPaused());
+    call("ResumeSound", {handle.c_str()});
+    EXPECT_FALSE(s->getIsPaused());
+    call("KillSound", {handle.c_str()});
+    EXPECT_EQ(soundOfHandle(h), nullptr);
+    call("PlaySound", {"6"});
+    EXPECT_EQ(result(), h + 1);
+    run(300);
+    EXPECT_EQ(soundHandleCount(), 0) << "played once without a second argument";
+}
+
+} // namespace
