@@ -7,6 +7,7 @@
 #include "gamelog.h"
 #include "gamerand.h"
 #include "qzsys.h"
+#include "ranswer.h"
 #include "resloc.h"
 #include "scriptglb.h"
 #include "sndbyid.h"
@@ -43,6 +44,9 @@ void gameMain() {
         appInit(displayMode);
         FontFactory::setNFNTURL(loadFontResource);
         installSoundHooks();
+        RAnswer::setSoundURLEx(playSoundById);
+        RAnswer::setStopSoundURL(killSoundByHandle);
+        RAnswer::registerGlobalFunctions();
         registerScriptGlobals();
         FontFactory::startup();
         installGameFontSubstitutions();
