@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "gamelog.h"
+#include "gametree.h"
 #include "pump.h"
 #include "trinkets/support/trinketfix.h"
 
@@ -72,6 +73,7 @@ protected:
         answer->connect(event, links.back().get(), nullptr);
     }
 
+    GameTree tree; // the log goes to a folder of its own
     std::unique_ptr<Window> window;
     std::unique_ptr<BoxAnswer> answer;
     std::vector<std::string> events;

@@ -8,6 +8,7 @@
 
 #include "fontfact.h"
 #include "gamelog.h"
+#include "gametree.h"
 #include "nfntfix.h"
 #include "pump.h"
 #include "qzfont.h"
@@ -98,6 +99,7 @@ protected:
         return QZRect(x, baseline - kAscent, x + 6 * (n - 1) + 5, baseline);
     }
 
+    GameTree tree; // the log goes to a folder of its own
     std::unique_ptr<Window> window;
     std::unique_ptr<RText> text;
 };
