@@ -2,10 +2,12 @@
 
 #include "action.h"
 #include "app.h"
+#include "fontfact.h"
 #include "gamecfg.h"
 #include "gamelog.h"
 #include "gamerand.h"
 #include "qzsys.h"
+#include "ranswer.h"
 #include "resloc.h"
 #include "scriptglb.h"
 #include "sndbyid.h"
@@ -40,10 +42,17 @@ void gameMain() {
         gameSrand(QZSysMilliseconds());
         initResourceLocator();
         appInit(displayMode);
+        FontFactory::setNFNTURL(loadFontResource);
         installSoundHooks();
+        RAnswer::setSoundURLEx(playSoundById);
+        RAnswer::setStopSoundURL(killSoundByHandle);
+        RAnswer::registerGlobalFunctions();
         registerScriptGlobals();
+        FontFactory::startup();
+        installGameFontSubstitutions();
         appRun();
         unregisterScriptGlobals();
+        FontFactory::shutdown();
         Action::clearRegistry();
         releaseSoundHandles();
         appTerm();

@@ -1,0 +1,242 @@
+#include "ranswer.h"
+
+#include "gamelog.h"
+#include "qzguard.h"
+#include "qzlink.h"
+#include "rthread.h"
+
+namespace {
+
+using Link = QZLinkToObj<RAnswer>;
+
+std::int32_t number(const void* text) {
+    return parseScriptNumber(static_cast<const char*>(text));
+}
+
+void addFunction(const char* name, void (*function)()) {
+    const QZLinkToFct link([](void* f) { reinterpret_cast<void (*)()>(f)(); },
+                           reinterpret_cast<void*>(function));
+    YThread::addKeyword(name, &link);
+}
+
+std::int16_t soundArg() {
+    return std::int16_t(parseScriptNumber(QZScriptableObject::nextArg()));
+}
+
+} // namespace
+
+RAnswer::RAnswer(std::int32_t x, std::int32_t y, std::int32_t layer)
+    : QZMultiTrinket(QZTrinketWindow::firstWindow, kQZRedrawRegion),
+      goHomeSound(defaultGoHomeSound), pickUpSound(defaultPickUpSound), snapSound(defaultSnapSound),
+      homeX(x), homeY(y), homeLayer(layer) {
+    QZTrinket::setZ(homeLayer);
+    corralled = 0;
+    const Link down(this, &RAnswer::pickUp);
+    const Link twice(this, &RAnswer::onDoubleClick);
+    const Link up(this, &RAnswer::drop);
+    delete mouseDownLink;
+    delete doubleClickLink;
+    delete mouseUpLink;
+    mouseDownLink = down.clone();
+    doubleClickLink = twice.clone();
+    mouseUpLink = up.clone();
+    pressCursor = defaultAnswerPressCursor ? defaultAnswerPressCursor : pressCursor;
+    hoverCursor = defaultAnswerHoverCursor ? defaultAnswerHoverCursor : hoverCursor;
+    if (window)
+        window->updateHoverAtPointer();
+}
+
+RAnswer::~RAnswer() {
+    delete droppedLink;
+    droppedLink = nullptr;
+    delete pickedUpLink;
+    pickedUpLink = nullptr;
+}
+
+void RAnswer::playSound(std::int16_t id) {
+    if (id != -1 && soundURLEx)
+        soundURLEx(id, nullptr, 0);
+}
+
+// ---- the mouse
+
+void RAnswer::pickUp() {
+    pickedUp = 1;
+    playSound(pickUpSound);
+    QZGuard alive(*this);
+    fireEvent("pickedUp");
+    if (!alive)
+        return;
+    if (pickedUpLink) {
+        QZLink* link = pickedUpLink->clone(); // the handler may replace or delete ours
+        link->callWith(this);
+        delete link;
+    }
+}
+
+// A double click picks the answer up again; the window keeps its target (this answer's
+// graphic) until the button goes up, so the drop that follows reaches the answer.
+void RAnswer::onDoubleClick() {
+    QZTrinketWindow* w = window;
+    QZGuard alive(*this);
+    pickUp();
+    if (!alive || !w)
+        return;
+    QZTrinket* t = w->getTarget();
+    if (t && (t == this || QZMultiTrinket::groupOf(t) == this) && t->captureState == kQZTrinketFree)
+        t->captureState = kQZTrinketPressed;
+}
+
+void RAnswer::drop() {
+    pickedUp = 0;
+    QZGuard alive(*this);
+    fireEvent("dropped");
+    if (!alive)
+        return;
+    if (droppedLink) {
+        QZLink* link = droppedLink->clone();
+        link->callWith(this);
+        delete link;
+    }
+}
+
+// ---- places
+
+void RAnswer::lock() {
+    QZTrinket::setMovable(0);
+    QZTrinket::setTouchy(0);
+}
+
+void RAnswer::unlock() {
+    QZTrinket::setMovable(1);
+    QZTrinket::setTouchy(1);
+}
+
+void RAnswer::goHome() {
+    if (pickedUp)
+        return;
+    setPosition(homeX, homeY);
+    setZ(homeLayer);
+    playSound(goHomeSound);
+}
+
+QZRect RAnswer::getDropRect() {
+    const QZRect b = *getBounds();
+    return QZRect(b.left + extraLeft, b.top + extraTop, b.right - extraRight,
+                  b.bottom - extraBottom);
+}
+
+void RAnswer::snapTo(QZRect r) {
+    const QZRect d = getDropRect();
+    const std::int32_t x = r.left + ((r.right - r.left) - (d.right - d.left)) / 2 - extraLeft;
+    const std::int32_t y = r.top + ((r.bottom - r.top) - (d.bottom - d.top)) / 2 - extraTop;
+    setPosition(x, y);
+    playSound(snapSound);
+}
+
+void RAnswer::setContainer(RContainer* c) {
+    if (c == container)
+        return;
+    QZGuard alive(*this);
+    if (container) {
+        fireEvent("removedFromContainer");
+        if (!alive)
+            return;
+    }
+    if (c) {
+        fireEvent("addedToContainer");
+        if (!alive)
+            return;
+    }
+    container = c;
+}
+
+void RAnswer::setHome(std::int32_t x, std::int32_t y) {
+    homeX = x;
+    homeY = y;
+    setPosition(x, y);
+}
+
+void RAnswer::setDroppedLink(const QZLink* link) {
+    QZLink* copy = link ? link->clone() : nullptr;
+    delete droppedLink;
+    droppedLink = copy;
+}
+
+void RAnswer::setPickedUpLink(const QZLink* link) {
+    QZLink* copy = link ? link->clone() : nullptr;
+    delete pickedUpLink;
+    pickedUpLink = copy;
+}
+
+// ---- the script interface
+
+#define RANSWER_NUMBER(Name, field)                                                                \
+    void RAnswer::get##Name(void* b) {                                                             \
+        writeResult(b, std::int32_t(field));                                                       \
+    }                                                                                              \
+    void RAnswer::set##Name(void* v) {                                                             \
+        field = decltype(field)(number(v));                                                        \
+    }
+RANSWER_NUMBER(ExtraBottom, extraBottom)
+RANSWER_NUMBER(ExtraLeft, extraLeft)
+RANSWER_NUMBER(ExtraRight, extraRight)
+RANSWER_NUMBER(ExtraTop, extraTop)
+RANSWER_NUMBER(GoHomeSound, goHomeSound)
+RANSWER_NUMBER(PickUpSound, pickUpSound)
+RANSWER_NUMBER(SnapSound, snapSound)
+#undef RANSWER_NUMBER
+
+void RAnswer::getHomeXText(void* b) {
+    writeResult(b, homeX);
+}
+void RAnswer::setHomeXText(void* v) {
+    homeX = number(v);
+    setX(homeX);
+}
+void RAnswer::getHomeYText(void* b) {
+    writeResult(b, homeY);
+}
+void RAnswer::setHomeYText(void* v) {
+    homeY = number(v);
+    setY(homeY);
+}
+void RAnswer::getIsUsed(void* b) {
+    writeResult(b, isUsed() ? 1 : 0);
+}
+
+void RAnswer::registerInterface() {
+    QZMultiTrinket::registerInterface();
+    struct Data {
+        const char* name;
+        Link::MemberWithArg set;
+        Link::MemberWithArg get;
+    };
+    static const Data kData[] = {
+        {"extraBottom", &RAnswer::setExtraBottom, &RAnswer::getExtraBottom},
+        {"extraLeft", &RAnswer::setExtraLeft, &RAnswer::getExtraLeft},
+        {"extraRight", &RAnswer::setExtraRight, &RAnswer::getExtraRight},
+        {"extraTop", &RAnswer::setExtraTop, &RAnswer::getExtraTop},
+        {"goHomeSound", &RAnswer::setGoHomeSound, &RAnswer::getGoHomeSound},
+        {"homeX", &RAnswer::setHomeXText, &RAnswer::getHomeXText},
+        {"homeY", &RAnswer::setHomeYText, &RAnswer::getHomeYText},
+        {"isUsed", &RAnswer::ignoreValue, &RAnswer::getIsUsed},
+        {"pickUpSound", &RAnswer::setPickUpSound, &RAnswer::getPickUpSound},
+        {"snapSound", &RAnswer::setSnapSound, &RAnswer::getSnapSound},
+    };
+    for (const Data& d : kData) {
+        const Link setter(this, d.set);
+        const Link getter(this, d.get);
+        addDataProperty(d.name, &setter, &getter);
+    }
+    addEvent("addedToContainer");
+    addEvent("dropped");
+    addEvent("pickedUp");
+    addEvent("removedFromContainer");
+}
+
+void RAnswer::registerGlobalFunctions() {
+    addFunction("SetAnswerGoHomeSound", [] { setDefaultGoHomeSound(soundArg()); });
+    addFunction("SetAnswerPickUpSound", [] { setDefaultPickUpSound(soundArg()); });
+    addFunction("SetAnswerSnapSound", [] { setDefaultSnapSound(soundArg()); });
+}

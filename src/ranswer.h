@@ -1,0 +1,112 @@
+// The draggable piece of the drag-and-drop puzzles: a group of graphics with a home point and
+// a home layer, picked up and dropped with the mouse, snapped into containers, sent home, with
+// a pick-up, a snap and a go-home sound. Its kinds give it its graphics and properties.
+#pragma once
+#include <cstdint>
+
+#include "qzmulti.h"
+
+class QZCursor;
+class QZLink;
+class RContainer;
+
+class RAnswer : public QZMultiTrinket {
+public:
+    // play(sound id, completion link or null, loop flag) -> handle, -1 when nothing plays.
+    using SoundURLEx = std::int32_t (*)(std::int16_t id, const QZLink* link, std::int32_t loop);
+    using StopSoundURL = void (*)(std::int32_t handle);
+
+    RAnswer(std::int32_t homeX, std::int32_t homeY, std::int32_t homeLayer);
+    ~RAnswer() override;
+
+    QZScriptableObject* duplicate() override { return nullptr; }
+    void registerInterface() override;
+
+    virtual void lock();
+    virtual void goHome();
+    virtual void snapTo(QZRect r);
+    virtual void unlock();
+
+    void pickUp();
+    void drop();
+    void setContainer(RContainer* c);
+    RContainer* getContainer() const { return container; }
+    bool isUsed() const { return container != nullptr; }
+    QZRect getDropRect();
+
+    void setDroppedLink(const QZLink* link);
+    void setPickedUpLink(const QZLink* link);
+    QZLink* getDroppedLink() const { return droppedLink; }
+    QZLink* getPickedUpLink() const { return pickedUpLink; }
+
+    void setHome(std::int32_t x, std::int32_t y);
+    std::int32_t getHomeX() const { return homeX; }
+    std::int32_t getHomeY() const { return homeY; }
+    std::int32_t getHomeLayer() const { return homeLayer; }
+    std::int32_t isPickedUp() const { return pickedUp; }
+
+    std::int32_t extraBottom = 0;
+    std::int32_t extraLeft = 0;
+    std::int32_t extraRight = 0;
+    std::int32_t extraTop = 0;
+    std::int16_t goHomeSound;
+    std::int16_t pickUpSound;
+    std::int16_t snapSound;
+
+    static void setDefaultGoHomeSound(std::int16_t id) { defaultGoHomeSound = id; }
+    static void setDefaultPickUpSound(std::int16_t id) { defaultPickUpSound = id; }
+    static void setDefaultSnapSound(std::int16_t id) { defaultSnapSound = id; }
+    static std::int16_t getDefaultGoHomeSound() { return defaultGoHomeSound; }
+    static std::int16_t getDefaultPickUpSound() { return defaultPickUpSound; }
+    static std::int16_t getDefaultSnapSound() { return defaultSnapSound; }
+    static void setDefaultPressCursor(QZCursor* c) { defaultAnswerPressCursor = c; }
+    static void setDefaultHoverCursor(QZCursor* c) { defaultAnswerHoverCursor = c; }
+    static void setSoundURLEx(SoundURLEx hook) { soundURLEx = hook; }
+    static SoundURLEx getSoundURLEx() { return soundURLEx; }
+    static void setStopSoundURL(StopSoundURL hook) { stopSoundURL = hook; }
+    static StopSoundURL getStopSoundURL() { return stopSoundURL; }
+
+    // "SetAnswerGoHomeSound", "SetAnswerPickUpSound", "SetAnswerSnapSound".
+    static void registerGlobalFunctions();
+
+private:
+    void playSound(std::int16_t id);
+    void onDoubleClick();
+
+    void getExtraBottom(void* b);
+    void setExtraBottom(void* v);
+    void getExtraLeft(void* b);
+    void setExtraLeft(void* v);
+    void getExtraRight(void* b);
+    void setExtraRight(void* v);
+    void getExtraTop(void* b);
+    void setExtraTop(void* v);
+    void getGoHomeSound(void* b);
+    void setGoHomeSound(void* v);
+    void getHomeXText(void* b);
+    void setHomeXText(void* v);
+    void getHomeYText(void* b);
+    void setHomeYText(void* v);
+    void getIsUsed(void* b);
+    void getPickUpSound(void* b);
+    void setPickUpSound(void* v);
+    void getSnapSound(void* b);
+    void setSnapSound(void* v);
+    void ignoreValue(void*) {}
+
+    std::int32_t homeX;
+    std::int32_t homeY;
+    std::int32_t pickedUp = 0;
+    std::int32_t homeLayer;
+    QZLink* droppedLink = nullptr;
+    QZLink* pickedUpLink = nullptr;
+    RContainer* container = nullptr;
+
+    static inline std::int16_t defaultGoHomeSound = -1;
+    static inline std::int16_t defaultPickUpSound = -1;
+    static inline std::int16_t defaultSnapSound = -1;
+    static inline QZCursor* defaultAnswerPressCursor = nullptr;
+    static inline QZCursor* defaultAnswerHoverCursor = nullptr;
+    static inline SoundURLEx soundURLEx = nullptr;
+    static inline StopSoundURL stopSoundURL = nullptr;
+};

@@ -1,0 +1,416 @@
+#include "rtext.h"
+
+#include "fontfact.h"
+#include "gamelog.h"
+#include "qzcanvas.h"
+#include "qzfont.h"
+#include "qzlink.h"
+
+namespace {
+
+using Link = QZLinkToObj<RText>;
+
+const QZSR kRegistration("RText", &RText::create);
+
+QZLink* sDeleteHook = nullptr;
+
+std::int32_t number(const void* text) {
+    return parseScriptNumber(static_cast<const char*>(text));
+}
+
+bool isSpace(char c) {
+    return c == ' ';
+}
+
+} // namespace
+
+RText::RText(const char* t, QZFont* f, std::int16_t colour, const QZRect& box, std::int32_t w,
+             QZTrinketWindow* win)
+    : QZTrinket(win, kQZRedrawRegion), pointForm(0), wrap(w), text(t ? t : ""), colorIndex(colour) {
+    corralled = 0;
+    font = FontFactory::useFont(f ? f : new QZSysFont());
+    bounds = box;
+    layout();
+    setRedrawAll();
+}
+
+RText::RText(const char* t, QZFont* f, std::int16_t colour, std::int32_t x, std::int32_t y,
+             std::int32_t c, QZTrinketWindow* win)
+    : QZTrinket(win, kQZRedrawRegion), centred(c), pointForm(1), text(t ? t : ""), anchorX(x),
+      anchorY(y), colorIndex(colour) {
+    corralled = 0;
+    font = FontFactory::useFont(f ? f : new QZSysFont());
+    updateBounds();
+    setRedrawAll();
+}
+
+RText::~RText() {
+    if (window && window->getBackBuffer() && window->getBackBuffer()->getFont() == font)
+        window->getBackBuffer()->setFont(nullptr);
+    FontFactory::doneUsingFont(font);
+    font = nullptr;
+    text.clear();
+    userData.clear();
+    if (sDeleteHook)
+        sDeleteHook->callWith(this);
+}
+
+QZScriptableObject* RText::create() {
+    std::string args[7];
+    for (std::string& a : args)
+        a = nextArg();
+    const std::int16_t colour = std::int16_t(parseScriptNumber(args[1].c_str()));
+    const std::int32_t x = parseScriptNumber(args[2].c_str());
+    const std::int32_t y = parseScriptNumber(args[3].c_str());
+    const std::int32_t fifth = parseScriptNumber(args[4].c_str());
+    if (args[5].empty())
+        return new RText(args[0].c_str(), nullptr, colour, x, y, fifth,
+                         QZTrinketWindow::firstWindow);
+    const std::int32_t height = parseScriptNumber(args[5].c_str());
+    const QZRect box(x, y, std::int32_t(std::uint32_t(x) + std::uint32_t(fifth)),
+                     std::int32_t(std::uint32_t(y) + std::uint32_t(height)));
+    return new RText(args[0].c_str(), nullptr, colour, box, parseScriptNumber(args[6].c_str()),
+                     QZTrinketWindow::firstWindow);
+}
+
+// ---- hooks
+
+void RText::setDeleteHook(const QZLink* hook) {
+    QZLink* copy = hook ? hook->clone() : nullptr;
+    delete sDeleteHook;
+    sDeleteHook = copy;
+}
+
+QZLink* RText::getDeleteHook() {
+    return sDeleteHook;
+}
+
+// ---- changes
+
+void RText::setText(const char* t) {
+    invalidate();
+    text = t ? t : "";
+    updateBounds();
+    layout();
+    invalidate();
+}
+
+void RText::replaceFont(QZFont* next) {
+    invalidate();
+    QZFont* old = font;
+    font = next;
+    if (window && window->getBackBuffer() && window->getBackBuffer()->getFont() == old)
+        window->getBackBuffer()->setFont(nullptr);
+    FontFactory::doneUsingFont(old);
+    updateBounds();
+    layout();
+    invalidate();
+}
+
+void RText::setFont(QZFont* f) {
+    replaceFont(FontFactory::useFont(f ? f : new QZSysFont()));
+}
+
+void RText::setFontNFNT(std::int16_t id) {
+    replaceFont(FontFactory::useNFNTFont(id));
+}
+
+void RText::setFontTT(const char* faceName, std::int32_t style, std::int32_t size) {
+    replaceFont(FontFactory::useTTFont(faceName ? faceName : "", style, size));
+}
+
+void RText::setColorIndex(std::int16_t index) {
+    colorIndex = index;
+    invalidate();
+}
+
+void RText::setWrap(std::int32_t flag) {
+    invalidate();
+    wrap = flag;
+    layout();
+    invalidate();
+}
+
+// ---- layout
+
+std::int32_t RText::widthOf(std::size_t start, std::size_t length) {
+    piece.assign(text, start, length);
+    return font->getWidth(piece.c_str());
+}
+
+void RText::updateBounds() {
+    if (!pointForm)
+        return;
+    QZRect r = font->getTextBounds(text.c_str());
+    std::int32_t cx = anchorX;
+    std::int32_t cy = anchorY;
+    if (centred) {
+        cx = anchorX - font->getWidth(text.c_str()) / 2;
+        cy = anchorY - (font->getAscent() + font->getDescent()) / 2;
+    }
+    if (!r.isEmptyRect()) {
+        const std::int32_t w = r.width();
+        const std::int32_t h = r.height();
+        r = QZRect(cx, cy, cx + w, cy + h);
+    }
+    r.right += 2;
+    const QZRect old = bounds;
+    bounds = r;
+    layout();
+    if (old.left != r.left || old.top != r.top || old.right != r.right || old.bottom != r.bottom)
+        setBounds(r);
+}
+
+void RText::breakLines(std::int32_t w) {
+    const std::size_t n = text.size();
+    std::size_t start = 0;
+    for (;;) {
+        std::size_t e = start;
+        while (e < n && isSpace(text[e]))
+            ++e;
+        while (e < n && !isSpace(text[e]))
+            ++e;
+        std::size_t next = n; // where the next line starts; n: this is the last line
+        std::size_t end = n;
+        for (;;) {
+            std::size_t s = e;
+            while (s < n && isSpace(text[s]))
+                ++s;
+            if (s == n)
+                break;
+            std::size_t e2 = s;
+            while (e2 < n && !isSpace(text[e2]))
+                ++e2;
+            std::size_t q = e2;
+            while (q < n && isSpace(text[q]))
+                ++q;
+            if (q == n) {
+                if (widthOf(start, n - start) > w) {
+                    end = e;
+                    next = s;
+                }
+                break;
+            }
+            if (widthOf(start, e2 - start) > w) {
+                end = e;
+                next = s;
+                break;
+            }
+            e = e2;
+        }
+        Line line;
+        line.start = start;
+        line.length = end - start;
+        laidOut.push_back(line);
+        if (next >= n)
+            return;
+        start = next;
+    }
+}
+
+void RText::layout() {
+    laidOut.clear();
+    ink = QZRect::emptyRect;
+    if (!font)
+        return;
+    const std::int32_t ascent = font->getAscent();
+    const std::int32_t descent = font->getDescent();
+    const std::int32_t W = bounds.width();
+    const std::int32_t H = bounds.height();
+    if (pointForm || !wrap) {
+        Line line;
+        line.length = text.size();
+        line.width = font->getWidth(text.c_str());
+        if (pointForm) {
+            line.baseline = ascent;
+        } else {
+            line.x = (W - line.width) / 2;
+            line.baseline = (H + ascent - descent) / 2;
+        }
+        laidOut.push_back(line);
+    } else {
+        breakLines(W);
+        const std::int32_t n = std::int32_t(laidOut.size());
+        const std::int32_t L = ascent + descent + font->getLeading();
+        std::int32_t y = H / 2 - L * ((n - 1) / 2);
+        if (n % 2 == 0)
+            y -= L / 2;
+        for (Line& line : laidOut) {
+            line.width = widthOf(line.start, line.length);
+            line.x = (W - line.width) / 2;
+            line.baseline = y;
+            y += L;
+        }
+    }
+    for (const Line& line : laidOut) {
+        piece.assign(text, line.start, line.length);
+        QZRect r = font->getTextBounds(piece.c_str());
+        if (r.isEmptyRect() || !r.hasArea())
+            continue;
+        r = QZRect(r.left + line.x, r.top + line.baseline, r.right + line.x,
+                   r.bottom + line.baseline);
+        ink = ink.isEmptyRect() ? r : ink.unionOf(r);
+    }
+}
+
+QZRect RText::inkRect() const {
+    if (ink.isEmptyRect())
+        return ink;
+    return QZRect(ink.left + bounds.left, ink.top + bounds.top, ink.right + bounds.left,
+                  ink.bottom + bounds.top);
+}
+
+// ---- the screen
+
+void RText::invalidate() {
+    QZTrinket::invalidate();
+    if (!window || !visible || z < window->minLiveZ)
+        return;
+    // Ink beyond the bounds (a long word, extra lines) is erased and drawn again too.
+    const QZRect r = inkRect();
+    if (r.hasArea() && !r.isInside(bounds))
+        window->addDirtyRect(r);
+}
+
+void RText::offset(std::int32_t& dx, std::int32_t& dy) {
+    QZTrinket::offset(dx, dy);
+    if (dx == 0 && dy == 0)
+        return;
+    if (pointForm) {
+        anchorX += dx;
+        anchorY += dy;
+    }
+    invalidate();
+}
+
+void RText::setAttribute(std::int32_t code, std::int32_t a, std::int32_t b) {
+    if (code > 2 && code != 4) {
+        QZTrinket::setAttribute(code, a, b);
+        return;
+    }
+    const std::int32_t left = bounds.left;
+    const std::int32_t top = bounds.top;
+    if (code == 4)
+        invalidate();
+    QZTrinket::setAttribute(code, a, b);
+    if (pointForm) {
+        anchorX += bounds.left - left;
+        anchorY += bounds.top - top;
+    }
+    invalidate();
+}
+
+void RText::setBounds(const QZRect& r) {
+    if (!pointForm) {
+        invalidate();
+        bounds = r;
+        layout();
+        invalidate();
+    }
+    // The hover update may delete this trinket: nothing of it is touched afterwards.
+    QZTrinket::setBounds(r);
+}
+
+void RText::draw() {
+    QZMemCanvas* c = window ? window->getBackBuffer() : nullptr;
+    if (!c || !font)
+        return;
+    QZFont* previous = c->getFont();
+    c->setFont(font);
+    c->setTextColor(QZColor(std::int32_t(colorIndex)));
+    for (const Line& line : laidOut) {
+        if (line.length == 0)
+            continue;
+        piece.assign(text, line.start, line.length);
+        c->drawText(bounds.left + line.x, bounds.top + line.baseline, piece.c_str());
+    }
+    c->setFont(previous);
+}
+
+// ---- the script interface
+
+void RText::setTextText(void* v) {
+    setText(static_cast<const char*>(v));
+}
+void RText::getTextText(void* b) {
+    writeResult(b, text);
+}
+void RText::setColorIndexText(void* v) {
+    colorIndex = std::int16_t(number(v));
+}
+void RText::getColorIndexText(void* b) {
+    writeResult(b, colorIndex);
+}
+void RText::getFontAscent(void* b) {
+    writeResult(b, font ? font->getAscent() : 0);
+}
+void RText::getFontDescent(void* b) {
+    writeResult(b, font ? font->getDescent() : 0);
+}
+void RText::getFontLeading(void* b) {
+    writeResult(b, font ? font->getLeading() : 0);
+}
+void RText::getTextHeight(void* b) {
+    writeResult(b, font ? font->getAscent() + font->getDescent() : 0);
+}
+void RText::getTextWidth(void* b) {
+    writeResult(b, font ? font->getWidth(text.c_str()) : 0);
+}
+void RText::setUserDataText(void* v) {
+    const char* t = static_cast<const char*>(v);
+    userData = t ? t : "";
+    hasUserData = true;
+}
+void RText::getUserDataText(void* b) {
+    writeResult(b, hasUserData ? std::string_view(userData) : std::string_view());
+}
+void RText::setWrapText(void* v) {
+    setWrap(number(v));
+}
+void RText::getWrapText(void* b) {
+    writeResult(b, wrap);
+}
+
+void RText::scriptSetFont() {
+    std::string a[4];
+    for (std::string& s : a)
+        s = nextArg();
+    if (!a[3].empty()) {
+        colorIndex = std::int16_t(parseScriptNumber(a[3].c_str()));
+        setFontTT(a[0].c_str(), parseScriptNumber(a[1].c_str()), parseScriptNumber(a[2].c_str()));
+    } else if (!a[2].empty()) {
+        setFontTT(a[0].c_str(), parseScriptNumber(a[1].c_str()), parseScriptNumber(a[2].c_str()));
+    } else if (!a[1].empty()) {
+        colorIndex = std::int16_t(parseScriptNumber(a[1].c_str()));
+        setFontNFNT(std::int16_t(parseScriptNumber(a[0].c_str())));
+    } else if (!a[0].empty()) {
+        setFontNFNT(std::int16_t(parseScriptNumber(a[0].c_str())));
+    }
+}
+
+void RText::registerInterface() {
+    QZTrinket::registerInterface();
+    struct Data {
+        const char* name;
+        Link::MemberWithArg set;
+        Link::MemberWithArg get;
+    };
+    static const Data kData[] = {
+        {"colorIndex", &RText::setColorIndexText, &RText::getColorIndexText},
+        {"fontAscent", nullptr, &RText::getFontAscent},
+        {"fontDescent", nullptr, &RText::getFontDescent},
+        {"fontLeading", nullptr, &RText::getFontLeading},
+        {"text", &RText::setTextText, &RText::getTextText},
+        {"textHeight", &RText::ignore, &RText::getTextHeight},
+        {"textWidth", &RText::ignore, &RText::getTextWidth},
+        {"userData", &RText::setUserDataText, &RText::getUserDataText},
+        {"wrap", &RText::setWrapText, &RText::getWrapText},
+    };
+    for (const Data& d : kData) {
+        const Link setter(this, d.set);
+        const Link getter(this, d.get);
+        addDataProperty(d.name, d.set ? &setter : nullptr, d.get ? &getter : nullptr);
+    }
+    const Link setFontLink(this, &RText::scriptSetFont);
+    addMethod("setFont", &setFontLink);
+}
