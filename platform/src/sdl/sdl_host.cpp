@@ -97,6 +97,9 @@ public:
             // the changed pixels to the window's own surface.
             SDL_DestroyRenderer(renderer_);
             renderer_ = nullptr;
+            // Without this, SDL backs the window's surface on X11 with a texture of that same
+            // software renderer, drawn in full on every update.
+            SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
             if (!SDL_GetWindowSurface(window_))
                 renderer_ = SDL_CreateRenderer(window_, -1, 0);
         }

@@ -425,7 +425,10 @@ void YThread::runAll() {
         m.tick = true;
         m.lastTick = now;
     }
-    std::vector<YThread*> order = m.threads;
+    // A pass copies the list into room kept from the last one (a nested pass makes its own).
+    std::vector<YThread*> order;
+    order.swap(m.runOrder);
+    order.assign(m.threads.begin(), m.threads.end());
     for (YThread* t : order) {
         if (std::find(m.threads.begin(), m.threads.end(), t) == m.threads.end())
             continue;
@@ -433,6 +436,7 @@ void YThread::runAll() {
             break;
     }
     m.tick = false;
+    m.runOrder.swap(order);
     // The loop wakes for the next tick even when it would wait longer.
     win::yieldUntil(m.lastTick + kTickMs + 1);
     if (YThread* t = m.pendingSwitchThread) {
