@@ -15,6 +15,7 @@
 #include "win/files.h"
 #include "win/host_audio.h"
 #include "win/mmsystem.h"
+#include "win/user.h"
 
 namespace win {
 namespace {
@@ -394,8 +395,10 @@ DWORD SmackWait(Smack* smk) {
         smk->FrameNum >= s.anchorFrame ? smk->FrameNum - s.anchorFrame : 0;
     const std::uint64_t dueAt = std::uint64_t(s.anchorTime) * 100 + elapsedFrames * smk->MSPerFrame;
     const std::uint64_t nowAt = std::uint64_t(now) * 100;
-    if (nowAt < dueAt)
+    if (nowAt < dueAt) {
+        yieldUntil(static_cast<DWORD>((dueAt + 99) / 100)); // the loop wakes for the frame
         return 1;
+    }
     if (nowAt - dueAt > std::uint64_t(kGapMs) * 100 + smk->MSPerFrame) {
         // Long overdue (the program was held up): no racing to catch up.
         s.anchorTime = now;

@@ -77,8 +77,10 @@ void idleYield() {
     const DWORD now = host().ticks();
     DWORD wait = now - s.lastActivity < kBusyMs ? 1 : kIdleYieldMs;
     if (s.due) {
+        // Timed work said when it is next due: that, not the guess of the busy yield, bounds
+        // the wait.
         const LONG left = static_cast<LONG>(s.dueAt - now);
-        wait = left <= 0 ? 0 : std::min(wait, static_cast<DWORD>(left));
+        wait = left <= 0 ? 0 : std::min(kIdleYieldMs, static_cast<DWORD>(left));
     }
     if (s.noWait)
         wait = 0;

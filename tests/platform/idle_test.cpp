@@ -94,6 +94,21 @@ TEST_F(Idle, DeadlinesAndWorkCutTheWaitOnce) {
     EXPECT_EQ(turn(), 1);
 }
 
+TEST_F(Idle, ADeadlineBoundsTheWaitWhileBusy) {
+    // Busy from a changed screen, timed work said when it is next due: that bounds the wait,
+    // not the short yield of a busy loop (an animation must not keep the loop turning).
+    struct Case {
+        DWORD dueIn;
+        long wait;
+    } cases[] = {{16, 16}, {5, 5}, {100, static_cast<long>(kIdleYieldMs)}, {0, -1}};
+    for (const Case& c : cases) {
+        screen().markDirty(RECT{0, 0, 4, 4});
+        yieldUntil(timeGetTime() + c.dueIn);
+        EXPECT_EQ(turn(), c.wait) << c.dueIn;
+        EXPECT_EQ(turn(), 1) << "still busy without a deadline";
+    }
+}
+
 TEST_F(Idle, AnotherThreadWakesTheYield) {
     host->advance(1000);
     EXPECT_GE(turn(), 1);

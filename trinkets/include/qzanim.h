@@ -87,6 +87,7 @@ public:
     void stamp() override;
     void unstamp() override;
     void step() override;
+    void announceDue(std::int32_t now) const;
     void draw() override;
 
     virtual void updateFrame(std::int32_t force);

@@ -12,6 +12,8 @@
 #include "qzlink.h"
 #include "qzres.h"
 #include "qzsound.h"
+#include "qzsys.h"
+#include "win/user.h"
 
 namespace {
 
@@ -493,6 +495,12 @@ void QZAnimation::advance(std::int32_t move) {
         ++position;
 }
 
+// Tells the main loop when the next frame is due, so that its wait ends by then.
+void QZAnimation::announceDue(std::int32_t now) const {
+    const std::int32_t left = nextTime - now;
+    win::yieldUntil(QZSysMilliseconds() + static_cast<std::uint32_t>(left > 0 ? left : 0));
+}
+
 void QZAnimation::step() {
     if (!window || !entries)
         return;
@@ -514,10 +522,13 @@ void QZAnimation::step() {
         nextTime = now;
         state = kQZAnimPlaying;
     } else if (state != kQZAnimPlaying || now < nextTime) {
+        if (state == kQZAnimPlaying)
+            announceDue(now);
         return;
     }
     const std::int32_t d = frameDelay();
     nextTime = d + ((catchUp && nextTime != 0) ? nextTime : now);
+    announceDue(now);
 
     QZGuard g(*this);
     bool show = true;

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <ctime>
 #include <deque>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -91,12 +92,20 @@ public:
             message_ = std::string("the window could not be made: ") + SDL_GetError();
             return false;
         }
-        renderer_ = SDL_CreateRenderer(window_, -1, 0);
+        // Without a graphics device every renderer draws in software: the window's surface
+        // serves at once, without the cost of starting OpenGL only to find that out.
+        if (!noGraphicsDevice())
+            renderer_ = SDL_CreateRenderer(window_, -1, 0);
+        else
+            SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
         if (renderer_ && softwareRenderer(renderer_)) {
             // Drawing the whole window in software for every change costs more than copying
             // the changed pixels to the window's own surface.
             SDL_DestroyRenderer(renderer_);
             renderer_ = nullptr;
+            // Without this, SDL backs the window's surface on X11 with a texture of that same
+            // software renderer, drawn in full on every update.
+            SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
             if (!SDL_GetWindowSurface(window_))
                 renderer_ = SDL_CreateRenderer(window_, -1, 0);
         }
@@ -292,6 +301,15 @@ public:
             if (i != mine)
                 add(i);
         return out;
+    }
+
+    // No device for accelerated drawing (no DRM node), unless the user names a renderer.
+    static bool noGraphicsDevice() {
+        if (std::getenv("SDL_RENDER_DRIVER"))
+            return false;
+        std::error_code ec;
+        return !std::filesystem::exists("/dev/dri", ec) &&
+               !std::filesystem::exists("/dev/nvidia0", ec);
     }
 
     // A renderer that draws with the processor (SDL's own, or OpenGL without a graphics card).

@@ -25,6 +25,7 @@ inline constexpr std::int32_t kDefaultBudget = 200000;
 
 struct YThreadModule {
     std::vector<YThread*> threads;
+    std::vector<YThread*> runOrder; // the scheduler's copy of threads, kept for its room
     QZTask* schedulerTask = nullptr;
     std::vector<eventRecord*> eventRecords;
     std::vector<std::unique_ptr<YKeyword>> keywords;

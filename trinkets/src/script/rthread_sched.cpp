@@ -9,6 +9,7 @@
 #include "qztask.h"
 #include "rthread_internal.h"
 #include "rvar.h"
+#include "win/user.h"
 
 // ---- event records ------------------------------------------------------------------
 
@@ -408,6 +409,11 @@ void YThread::readScriptStack(std::FILE* file) {
 
 // ---- the scheduler ---------------------------------------------------------------------
 
+namespace {
+// Timers tick once more than this many milliseconds have passed.
+constexpr std::uint32_t kTickMs = 100;
+} // namespace
+
 void YThread::runAll() {
     YThreadModule& m = yModule();
     if (m.threads.empty())
@@ -415,11 +421,14 @@ void YThread::runAll() {
     std::uint32_t now = QZSysMilliseconds();
     if (m.lastTick == 0) {
         m.lastTick = now;
-    } else if (now - m.lastTick > 100) {
+    } else if (now - m.lastTick > kTickMs) {
         m.tick = true;
         m.lastTick = now;
     }
-    std::vector<YThread*> order = m.threads;
+    // A pass copies the list into room kept from the last one (a nested pass makes its own).
+    std::vector<YThread*> order;
+    order.swap(m.runOrder);
+    order.assign(m.threads.begin(), m.threads.end());
     for (YThread* t : order) {
         if (std::find(m.threads.begin(), m.threads.end(), t) == m.threads.end())
             continue;
@@ -427,6 +436,9 @@ void YThread::runAll() {
             break;
     }
     m.tick = false;
+    m.runOrder.swap(order);
+    // The loop wakes for the next tick even when it would wait longer.
+    win::yieldUntil(m.lastTick + kTickMs + 1);
     if (YThread* t = m.pendingSwitchThread) {
         m.pendingSwitchThread = nullptr;
         t->finishSwitch();
@@ -447,8 +459,11 @@ std::int32_t YThread::runSlice() {
             return 1;
         if (status == 0 || status == 777 || status == 333)
             break;
-        if (--budget <= 0)
-            break; // a run-on thread gives up its turn here and goes on in the next pass
+        if (--budget <= 0) {
+            // A run-on thread gives up its turn here and goes on in the next pass, at once.
+            win::yieldNoWait();
+            break;
+        }
     }
     return 0;
 }
