@@ -165,6 +165,24 @@ void keyedRow(BYTE* d, const BYTE* s, int w, BYTE key) {
     }
 }
 
+// One row of pixels: short rows in fixed 32- and 16-byte moves (the last move may overlap the
+// one before), long or overlapping rows by the library.
+inline void copyRow(BYTE* to, const BYTE* from, std::size_t n) {
+    if (n > 256 || n < 16 || (to < from + n && from < to + n)) {
+        std::memmove(to, from, n);
+        return;
+    }
+    if (n < 32) {
+        std::memcpy(to, from, 16);
+        std::memcpy(to + n - 16, from + n - 16, 16);
+        return;
+    }
+    for (std::size_t i = 0; i + 32 < n; i += 32) {
+        std::memcpy(to + i, from + i, 32);
+    }
+    std::memcpy(to + n - 32, from + n - 32, 32);
+}
+
 // Copies the source pixels at (sx, sy) into the device rectangle r of the destination.
 void copyPiece(Surface& dst, const RECT& r, const Surface& src, int sx, int sy, BYTE op,
                DWORD pattern, const Converter& conv, bool keyed, DWORD key) {
@@ -188,7 +206,7 @@ void copyPiece(Surface& dst, const RECT& r, const Surface& src, int sx, int sy, 
             return;
         }
         for (int y = r.top; y < r.bottom; ++y) {
-            std::memmove(dst.row(y) + off, src.row(sy + (y - r.top)) + soff, bytes);
+            copyRow(dst.row(y) + off, src.row(sy + (y - r.top)) + soff, bytes);
         }
         return;
     }

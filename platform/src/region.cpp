@@ -544,6 +544,65 @@ bool Region::combine(const Region& a, const Region& b, int mode) {
     return true;
 }
 
+void Region::setUnion(std::span<const RECT> list) {
+    // Rectangles waiting by top, and those crossing the current band ordered by left.
+    thread_local std::vector<RECT> waiting;
+    thread_local std::vector<RECT> active;
+    waiting.clear();
+    active.clear();
+    for (const RECT& r : list) {
+        if (r.left < r.right && r.top < r.bottom) {
+            waiting.push_back(r);
+        }
+    }
+    if (waiting.size() < 2) {
+        assignBanded(waiting);
+        return;
+    }
+    std::sort(waiting.begin(), waiting.end(),
+              [](const RECT& a, const RECT& b) { return a.top < b.top; });
+    std::vector<RECT>& out = scratch();
+    BandWriter w(out);
+    const RECT* next = waiting.data();
+    const RECT* const end = next + waiting.size();
+    LONG y = next->top;
+    while (next != end || !active.empty()) {
+        if (active.empty()) {
+            y = next->top;
+        }
+        for (; next != end && next->top == y; ++next) {
+            auto at =
+                std::upper_bound(active.begin(), active.end(), *next,
+                                 [](const RECT& a, const RECT& b) { return a.left < b.left; });
+            active.insert(at, *next);
+        }
+        LONG bottom = next != end ? next->top : std::numeric_limits<LONG>::max();
+        for (const RECT& r : active) {
+            bottom = std::min(bottom, r.bottom);
+        }
+        w.beginBand(y, bottom);
+        LONG left = active.front().left;
+        LONG right = active.front().right;
+        for (const RECT& r : active) {
+            if (r.left > right) {
+                w.span(left, right);
+                left = r.left;
+            }
+            right = std::max(right, r.right);
+        }
+        w.span(left, right);
+        w.endBand();
+        y = bottom;
+        std::erase_if(active, [y](const RECT& r) { return r.bottom <= y; });
+    }
+    if (out.size() < 2) {
+        assignBanded(out);
+        return;
+    }
+    many_.swap(out);
+    setBoxFromList();
+}
+
 bool Region::setEllipse(LONG left, LONG top, LONG right, LONG bottom) {
     setEmpty();
     if (!inRange(left) || !inRange(top) || !inRange(right) || !inRange(bottom)) {

@@ -4,6 +4,7 @@
 #include "qzrect.h"
 #include "win/region.h"
 
+#include <cstddef>
 #include <cstdint>
 
 // A null handle is the empty region in every operation; a non-null handle may also hold an
@@ -27,6 +28,8 @@ public:
     // The rectangle, or with elliptic non-zero the ellipse inscribed in it.
     void setShape(std::int32_t left, std::int32_t top, std::int32_t right, std::int32_t bottom,
                   std::int32_t elliptic);
+    // The union of the rectangles, built at once (rectangles without area add nothing).
+    void setRects(const QZRect* rects, std::size_t count);
     // The ellipse in the width x height box around the centre (halves truncated toward zero).
     void setEllipse(const QZPoint& centre, std::int32_t width, std::int32_t height);
     // The polygon through the points, alternate fill.

@@ -44,6 +44,21 @@ void QZRegion::setRect(const QZRect& r) {
     }
 }
 
+void QZRegion::setRects(const QZRect* rects, std::size_t count) {
+    if (handle_ == nullptr) {
+        handle_ = win::CreateRectRgn(0, 0, 0, 0);
+        if (handle_ == nullptr) {
+            return;
+        }
+    }
+    thread_local std::vector<win::RECT> list;
+    list.clear();
+    for (std::size_t i = 0; rects != nullptr && i < count; ++i) {
+        list.push_back({rects[i].left, rects[i].top, rects[i].right, rects[i].bottom});
+    }
+    handle_->region.setUnion(list);
+}
+
 void QZRegion::setShape(std::int32_t left, std::int32_t top, std::int32_t right,
                         std::int32_t bottom, std::int32_t elliptic) {
     if (elliptic == 0) {

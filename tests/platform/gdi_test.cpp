@@ -157,6 +157,38 @@ TEST(GdiBitBlt, OverlappingCopyOnOneSurface) {
     }
 }
 
+// Rows of every length around the sizes the row copy treats apart, between two surfaces and
+// shifted by a pixel on one: exactly the rectangle moves, nothing beside it changes.
+TEST(GdiBitBlt, RowsOfEveryLength) {
+    for (const bool same : {false, true}) {
+        for (const int w : {1, 15, 16, 17, 31, 32, 33, 63, 64, 65, 100, 255, 256, 257, 390}) {
+            SCOPED_TRACE(testing::Message() << "width " << w << (same ? " on one surface" : ""));
+            Dib src(400, 6);
+            Dib other(400, 6);
+            Dib& dst = same ? src : other;
+            for (int y = 0; y < 6; ++y) {
+                for (int x = 0; x < 400; ++x) {
+                    src.at(x, y) = static_cast<BYTE>(x * 7 + y * 13 + 1);
+                }
+            }
+            if (!same) {
+                dst.fill(0);
+            }
+            std::vector<BYTE> before(src.bits, src.bits + src.pitch * src.height);
+            std::vector<BYTE> old(dst.bits, dst.bits + dst.pitch * dst.height);
+            ASSERT_TRUE(BitBlt(dst.dc, 5, 2, w, 4, src.dc, 4, 1, SRCCOPY));
+            for (int y = 0; y < 6; ++y) {
+                for (int x = 0; x < 400; ++x) {
+                    const bool inside = x >= 5 && x < 5 + w && y >= 2;
+                    ASSERT_EQ(dst.at(x, y),
+                              inside ? before[(y - 1) * src.pitch + x - 1] : old[y * dst.pitch + x])
+                        << x << "," << y;
+                }
+            }
+        }
+    }
+}
+
 TEST(GdiBitBlt, TheSourceClipLimitsOnlyWhereACopyLands) {
     // The clip (the right half) is selected into the source DC; read from it, it limits nothing,
     // and within one DC it limits only the destination.

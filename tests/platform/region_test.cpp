@@ -472,3 +472,54 @@ TEST(Region, ShapeCoverage) {
 }
 
 } // namespace
+
+// The union of a list equals the same rectangles united one by one, band for band, in cases
+// of shared edges, touching and nested rectangles, rectangles without area and repeats.
+TEST(Region, UnionOfManyMatchesOneByOne) {
+    std::mt19937 rng(11);
+    const std::vector<std::vector<RECT>> fixed = {
+        {},
+        {{5, 5, 5, 9}, {3, 8, 1, 9}},
+        {{0, 0, 10, 10}},
+        {{0, 0, 10, 10}, {10, 0, 20, 10}},
+        {{0, 0, 10, 10}, {0, 10, 10, 20}},
+        {{0, 0, 30, 30}, {10, 10, 20, 20}, {10, 10, 20, 20}},
+        {{0, 0, 10, 10}, {20, 0, 30, 10}, {5, 5, 25, 6}},
+        {{-40, -40, -30, -30}, {-35, -45, 0, -38}},
+    };
+    std::vector<std::vector<RECT>> cases = fixed;
+    for (int round = 0; round < 300; ++round) {
+        std::vector<RECT> list(rng() % 60);
+        for (RECT& r : list) {
+            const int x = static_cast<int>(rng() % 200) - 50;
+            const int y = static_cast<int>(rng() % 200) - 50;
+            // Coarse sizes make shared and touching edges common; some have no area.
+            r = {x, y, x + static_cast<int>(rng() % 5) * 16 - 8,
+                 y + static_cast<int>(rng() % 5) * 16 - 8};
+        }
+        cases.push_back(std::move(list));
+    }
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        Region one;
+        for (const RECT& r : cases[i]) {
+            one.unite(r);
+        }
+        Region all(1, 1, 2, 2);
+        all.setUnion(cases[i]);
+        EXPECT_TRUE(all.isValid()) << "case " << i;
+        EXPECT_TRUE(all == one) << "case " << i;
+        EXPECT_EQ(all.kind(), one.kind()) << "case " << i;
+        const RECT& a = all.bounds();
+        const RECT& o = one.bounds();
+        EXPECT_TRUE(a.left == o.left && a.top == o.top && a.right == o.right &&
+                    a.bottom == o.bottom)
+            << "case " << i;
+    }
+    // Once its lists have grown, a union of the same size allocates nothing.
+    Region d;
+    d.setUnion(cases.back());
+    d.setUnion(cases.back());
+    const long before = gAllocations.load();
+    d.setUnion(cases.back());
+    EXPECT_EQ(gAllocations.load(), before);
+}

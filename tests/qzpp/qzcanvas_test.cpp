@@ -167,6 +167,32 @@ TEST(QZCanvas, BltClipsToBothCanvasesAndMovesTheOtherRectangle) {
     }
 }
 
+// Copies between two canvases of every row length around the sizes the row copy treats apart:
+// exactly the rectangle moves and nothing beside it changes.
+TEST(QZCanvas, BltRowsOfEveryLengthBetweenCanvases) {
+    QZMemCanvas src(400, 6, 8, 0);
+    {
+        Pixels s(src);
+        for (int y = 0; y < 6; ++y)
+            for (int x = 0; x < 400; ++x)
+                s.at(x, y) = static_cast<std::uint8_t>(x * 7 + y * 13 + 1);
+    }
+    const std::int32_t widths[] = {1, 15, 16, 17, 31, 32, 33, 63, 64, 65, 100, 255, 256, 257, 390};
+    for (const std::int32_t w : widths) {
+        SCOPED_TRACE(testing::Message() << "width " << w);
+        QZMemCanvas dst(400, 6, 8, 0);
+        dst.blt(&src, 3, 1, w, 4, 5, 2, win::SRCCOPY, nullptr);
+        Pixels s(src);
+        Pixels d(dst);
+        for (int y = 0; y < 6; ++y) {
+            for (int x = 0; x < 400; ++x) {
+                const bool inside = x >= 5 && x < 5 + w && y >= 2 && y < 6;
+                ASSERT_EQ(d.at(x, y), inside ? s.at(x - 2, y - 1) : 255) << x << "," << y;
+            }
+        }
+    }
+}
+
 TEST(QZCanvas, BltHonoursTheClipRegionAndTheClipArgument) {
     QZMemCanvas src(10, 10, 8, 0);
     pattern(src);

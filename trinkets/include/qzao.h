@@ -315,8 +315,6 @@ public:
     // Rectangles waiting to join the dirty and the flush region of the current buffer.
     std::vector<QZRect> pendingDirty;
     std::vector<QZRect> pendingFlush;
-    // Regions kept for merging rectangles in pairs.
-    std::vector<QZRegion> mergePool;
 
     static inline QZTrinketWindow* firstWindow = nullptr;
     static inline QZTrinket* focusTrinket = nullptr;

@@ -150,26 +150,8 @@ void QZTrinketWindow::uniteRects(QZRegion& into, std::vector<QZRect>& rects) {
     const std::size_t n = rects.size();
     if (n == 0)
         return;
-    if (n < 4) {
-        for (const QZRect& r : rects) {
-            scratch.setRect(r);
-            into.unite(scratch);
-        }
-        rects.clear();
-        return;
-    }
-    // Neighbours first: pairs of nearby rectangles make small regions to merge further.
-    std::sort(rects.begin(), rects.end(), [](const QZRect& a, const QZRect& b) {
-        return a.top != b.top ? a.top < b.top : a.left < b.left;
-    });
-    if (mergePool.size() < n)
-        mergePool.resize(n);
-    for (std::size_t i = 0; i < n; ++i)
-        mergePool[i].setRect(rects[i]);
-    for (std::size_t step = 1; step < n; step *= 2)
-        for (std::size_t i = 0; i + step < n; i += 2 * step)
-            mergePool[i].unite(mergePool[i + step]);
-    into.unite(mergePool[0]);
+    scratch.setRects(rects.data(), n);
+    into.unite(scratch);
     rects.clear();
 }
 

@@ -109,6 +109,10 @@ public:
         return *this;
     }
 
+    // The union of the rectangles, in any order (those without area add nothing), built in one
+    // sweep instead of one merge per rectangle.
+    void setUnion(std::span<const RECT> list);
+
     // Checks the banding rules and the bounding box; for tests.
     bool isValid() const;
 
