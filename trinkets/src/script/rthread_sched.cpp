@@ -546,25 +546,28 @@ const std::vector<YThread*>& YThread::allThreads() {
     return yModule().threads;
 }
 
-void YThread::resetIdleAll() {
+namespace {
+// Sets one field of every thread of the module.
+void setForAll(std::int32_t YThread::*field, std::int32_t value) {
     for (YThread* t : yModule().threads)
-        t->idleTicks = 0;
+        t->*field = value;
+}
+} // namespace
+
+void YThread::resetIdleAll() {
+    setForAll(&YThread::idleTicks, 0);
 }
 void YThread::setBlockedForCompletionAll() {
-    for (YThread* t : yModule().threads)
-        t->blockedForCompletion = 1;
+    setForAll(&YThread::blockedForCompletion, 1);
 }
 void YThread::clearBlockedForCompletionAll() {
-    for (YThread* t : yModule().threads)
-        t->blockedForCompletion = 0;
+    setForAll(&YThread::blockedForCompletion, 0);
 }
 void YThread::setWaitingAll() {
-    for (YThread* t : yModule().threads)
-        t->waiting = 1;
+    setForAll(&YThread::waiting, 1);
 }
 void YThread::clearWaitingAll() {
-    for (YThread* t : yModule().threads)
-        t->waiting = 0;
+    setForAll(&YThread::waiting, 0);
 }
 
 void YThread::setInstructionBudget(std::int32_t budget) {
