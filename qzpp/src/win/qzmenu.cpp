@@ -162,15 +162,7 @@ QZMenu::~QZMenu() {
     }
     delete[] title;
     delete prepareLink;
-    // Submenus leave the system menu before they are deleted, so that no handle is freed twice.
-    for (QZListLocator<QZMenuNode> at(items); at.current();) {
-        QZMenuNode* node = at.removeCurrent();
-        if (node->submenu)
-            RemoveMenu(handle, 0, MF_BYPOSITION);
-        else
-            DeleteMenu(handle, 0, MF_BYPOSITION);
-        delete node;
-    }
+    clearMenuNodes(items, handle);
     DestroyMenu(handle);
     delete res;
 }

@@ -6,6 +6,7 @@
 #include "qzlink.h"
 #include "qzlist.h"
 #include "qzmenu.h"
+#include "win/menu.h"
 #include "win/types.h"
 
 // Puts node at position in items (at the end when position is the count).
@@ -33,4 +34,17 @@ template <class Node> bool dispatchMenuNodes(QZList<Node>& items, win::UINT comm
         }
     }
     return false;
+}
+
+// Deletes every item of the menu handle; submenus only leave it, so that no handle is freed
+// twice.
+template <class Node> void clearMenuNodes(QZList<Node>& items, win::HMENU handle) {
+    for (QZListLocator<Node> at(items); at.current();) {
+        Node* node = at.removeCurrent();
+        if (node->submenu)
+            win::RemoveMenu(handle, 0, win::MF_BYPOSITION);
+        else
+            win::DeleteMenu(handle, 0, win::MF_BYPOSITION);
+        delete node;
+    }
 }

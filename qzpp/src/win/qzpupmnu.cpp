@@ -90,14 +90,7 @@ QZPopUpMenu::~QZPopUpMenu() {
         task = nullptr;
     }
     delete[] title;
-    for (QZListLocator<QZPUPMenuNode> at(items); at.current();) {
-        QZPUPMenuNode* n = at.removeCurrent();
-        if (n->submenu)
-            RemoveMenu(handle, 0, MF_BYPOSITION);
-        else
-            DeleteMenu(handle, 0, MF_BYPOSITION);
-        delete n;
-    }
+    clearMenuNodes(items, handle);
     DestroyMenu(handle);
 }
 
