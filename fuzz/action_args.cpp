@@ -16,11 +16,6 @@
 
 namespace {
 
-// Alerts are answered at once and kept nowhere.
-int silent(win::HWND, win::LPCSTR, win::LPCSTR, win::UINT type) {
-    return win::defaultMessageBoxAnswer(type);
-}
-
 struct Kind {
     const char* name;
     Action::CreateFunction create; // named here so that every kind is linked in
@@ -46,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size == 0)
         return 0;
     static bool ready = [] {
-        win::setMessageBoxHandler(silent);
+        win::setMessageBoxHandler(fuzzSilentAlert);
         YHeap::instance().setUp();
         QZScriptableObject::destroyHook = [](QZScriptableObject* o) { notifyObjectDeath(o); };
         // A variable that holds a container, for the kinds that name an object.

@@ -5,24 +5,13 @@
 #include <cstdlib>
 #include <vector>
 
-#include "qzapp.h"
+#include "fuzzapp.h"
 #include "qzistream.h"
 #include "rthread.h"
 #include "rvar.h"
-#include "win/headless.h"
-#include "win/msgbox.h"
-
-namespace {
-int silent(win::HWND, win::LPCSTR, win::LPCSTR, win::UINT type) {
-    return win::defaultMessageBoxAnswer(type);
-}
-} // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    win::useHeadlessHost();
-    win::setMessageBoxHandler(silent);
-    QZApp::setInitialized(true);
-    new QZApp(2, QZRect(0, 0, 640, 480), QZColor(), 8, 0);
+    fuzzHeadlessApp();
     return 0;
 }
 

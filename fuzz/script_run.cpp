@@ -5,24 +5,16 @@
 #include <cstdlib>
 #include <unistd.h>
 
-#include "qzapp.h"
+#include "fuzzapp.h"
 #include "qzistream.h"
 #include "rthread.h"
-#include "win/headless.h"
-#include "win/msgbox.h"
 
 namespace {
-int silent(win::HWND, win::LPCSTR, win::LPCSTR, win::UINT type) {
-    return win::defaultMessageBoxAnswer(type);
-}
 win::HeadlessHost* gHost = nullptr;
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    gHost = &win::useHeadlessHost();
-    win::setMessageBoxHandler(silent);
-    QZApp::setInitialized(true);
-    new QZApp(2, QZRect(0, 0, 640, 480), QZColor(), 8, 0);
+    gHost = &fuzzHeadlessApp();
     // say and the trace write their lines outside the working folder.
     YThread::setDebugFile("/tmp/fuzz_script_run_debug.txt");
     return 0;

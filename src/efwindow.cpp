@@ -214,15 +214,7 @@ void EffectsWindow::startIris(std::int32_t ticks, const QZPoint& centre, std::in
     rateX = (std::int64_t(endCentre.x) - startCentre.x) * 65536 / d;
     rateY = (std::int64_t(endCentre.y) - startCentre.y) * 65536 / d;
     radiusRate = (std::int64_t(irisEndRadius) - irisStartRadius) * 65536 / d;
-    finishLink.reset(finish ? finish->clone() : nullptr);
-    transitionKind = 1;
-    startTick = QZSysTicks();
-    QZLinkToObj<EffectsWindow> step(this, &EffectsWindow::stepTransition);
-    transitionTask = std::make_unique<QZTask>(&step, 0);
-    if (QZApp* app = QZApp::getApp())
-        app->addTask(transitionTask.get());
-    if (duration == 0)
-        stepTransition();
+    beginTransition(1, finish);
 }
 
 void EffectsWindow::startWipe(std::int32_t direction, std::int32_t ticks, std::int32_t close,
@@ -241,8 +233,12 @@ void EffectsWindow::startWipe(std::int32_t direction, std::int32_t ticks, std::i
     closing = close ? 1 : 0;
     duration = std::max(ticks, 0);
     rateX = std::int64_t(clipWidth) * 65536 / std::max<std::int64_t>(duration, 1);
+    beginTransition(2, finish);
+}
+
+void EffectsWindow::beginTransition(std::int32_t kind, const QZLink* finish) {
     finishLink.reset(finish ? finish->clone() : nullptr);
-    transitionKind = 2;
+    transitionKind = kind;
     startTick = QZSysTicks();
     QZLinkToObj<EffectsWindow> step(this, &EffectsWindow::stepTransition);
     transitionTask = std::make_unique<QZTask>(&step, 0);

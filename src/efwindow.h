@@ -74,6 +74,8 @@ public:
     std::int32_t getTransitionKind() const { return transitionKind; }
 
 private:
+    // Keeps finish, then steps kind (1 iris, 2 wipe) on every task pass from now.
+    void beginTransition(std::int32_t kind, const QZLink* finish);
     void stepTransition();
     void stepIris(std::int32_t elapsed);
     void stepWipe(std::int32_t elapsed);

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <iterator>
+#include <span>
 
 AutoLevelThresholds gAutoLevelThresholds[kWorkStationCount];
 
@@ -567,38 +568,33 @@ void Player::initialize() {
 
 // Objects at places and in the backpack.
 
+namespace {
+
+// The object places of a hub or a work station; none for another location.
+std::span<std::int32_t> objectPlaces(Player& player, std::int32_t location) {
+    if (HubRecord* h = player.hub(location))
+        return {h->items, static_cast<std::size_t>(kHubPlaces)};
+    if (WorkStationRecord* ws = player.workStation(location))
+        return {ws->items, static_cast<std::size_t>(kStationPlaces)};
+    return {};
+}
+
+// Puts to in the first place holding from, if any does.
+void replaceFirst(std::span<std::int32_t> places, std::int32_t from, std::int32_t to) {
+    if (auto at = std::find(places.begin(), places.end(), from); at != places.end())
+        *at = to;
+}
+
+} // namespace
+
 void Player::addObject(std::int32_t item, std::int32_t location) {
-    if (!validItem(item))
-        return;
-    std::int32_t* places = nullptr;
-    std::int32_t count = 0;
-    if (HubRecord* h = hub(location)) {
-        places = h->items;
-        count = kHubPlaces;
-    } else if (WorkStationRecord* ws = workStation(location)) {
-        places = ws->items;
-        count = kStationPlaces;
-    }
-    std::int32_t* empty = places ? std::find(places, places + count, 0) : nullptr;
-    if (empty && empty != places + count)
-        *empty = item;
+    if (validItem(item))
+        replaceFirst(objectPlaces(*this, location), 0, item);
 }
 
 void Player::removeObjectFromLocation(std::int32_t item, std::int32_t location) {
-    if (!validItem(item))
-        return;
-    std::int32_t* places = nullptr;
-    std::int32_t count = 0;
-    if (HubRecord* h = hub(location)) {
-        places = h->items;
-        count = kHubPlaces;
-    } else if (WorkStationRecord* ws = workStation(location)) {
-        places = ws->items;
-        count = kStationPlaces;
-    }
-    std::int32_t* found = places ? std::find(places, places + count, item) : nullptr;
-    if (found && found != places + count)
-        *found = 0;
+    if (validItem(item))
+        replaceFirst(objectPlaces(*this, location), item, 0);
 }
 
 void Player::backpackAddObject(std::int32_t item) {

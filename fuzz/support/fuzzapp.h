@@ -5,6 +5,7 @@
 #include "qzapp.h"
 #include "win/headless.h"
 #include "win/host_audio.h"
+#include "win/msgbox.h"
 
 enum class FuzzAudio { Untouched, Quiet };
 
@@ -17,4 +18,17 @@ inline QZApp& fuzzApp(FuzzAudio audio = FuzzAudio::Untouched) {
     if (audio == FuzzAudio::Quiet)
         win::headless::virtualAudio().setKeepSamples(false);
     return *app;
+}
+
+// Alerts are answered at once and kept nowhere.
+inline int fuzzSilentAlert(win::HWND, win::LPCSTR, win::LPCSTR, win::UINT type) {
+    return win::defaultMessageBoxAnswer(type);
+}
+
+// The headless host with silent alerts, then the application: for targets that run scripts.
+inline win::HeadlessHost& fuzzHeadlessApp() {
+    win::HeadlessHost& host = win::useHeadlessHost();
+    win::setMessageBoxHandler(fuzzSilentAlert);
+    fuzzApp();
+    return host;
 }

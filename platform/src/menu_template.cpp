@@ -2,6 +2,7 @@
 #include <cstring>
 #include <string>
 
+#include "template_reader.h"
 #include "win/menu.h"
 #include "win/resources.h"
 
@@ -11,30 +12,8 @@ namespace {
 
 constexpr int kMaxDepth = 16;
 
-struct Reader {
-    const unsigned char* p;
-    const unsigned char* end;
-    bool word(unsigned& out) {
-        if (end - p < 2)
-            return false;
-        out = static_cast<unsigned>(p[0] | (p[1] << 8));
-        p += 2;
-        return true;
-    }
-    bool text(std::string& out) {
-        for (;;) {
-            unsigned c = 0;
-            if (!word(c))
-                return false;
-            if (c == 0)
-                return true;
-            out.push_back(c < 256 ? static_cast<char>(c) : '?');
-        }
-    }
-};
-
 // Reads one level's items into menu; false on a malformed template.
-bool readLevel(Reader& r, HMENU menu, int depth) {
+bool readLevel(TemplateReader& r, HMENU menu, int depth) {
     if (depth > kMaxDepth)
         return false;
     for (;;) {
@@ -70,8 +49,8 @@ bool readLevel(Reader& r, HMENU menu, int depth) {
 HMENU LoadMenuIndirectA(const void* tmpl, DWORD size) {
     if (!tmpl)
         return nullptr;
-    Reader r{static_cast<const unsigned char*>(tmpl),
-             static_cast<const unsigned char*>(tmpl) + size};
+    const auto* b = static_cast<const unsigned char*>(tmpl);
+    TemplateReader r{b, b, b + size};
     unsigned version = 0, offset = 0;
     if (!r.word(version) || !r.word(offset) || version != 0 || offset > size - 4)
         return nullptr;

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "dialogfix.h"
+#include "sdltest.h"
 #include "win/dialog.h"
 #include "win/headless.h"
 #include "win/screen.h"
@@ -24,11 +25,6 @@ namespace {
 unsigned long gXWindow = 0;
 int gScale = 1;
 win::UINT gChecked = 0;
-
-bool haveTool(const char* name) {
-    const std::string cmd = std::string("command -v ") + name + " >/dev/null 2>&1";
-    return std::system(cmd.c_str()) == 0;
-}
 
 // A click at the centre of a control, in the background so that the dialog's loop takes it.
 std::string clickCommand(win::HWND control) {
@@ -58,21 +54,17 @@ win::INT_PTR proc(win::HWND h, win::UINT m, win::WPARAM w, win::LPARAM) {
 }
 
 TEST(SdlDialog, XdotoolClicksTheCheckBoxAndSair) {
-    const char* display = std::getenv("DISPLAY");
-    if (!display || !*display)
-        GTEST_SKIP() << "no X display";
-    std::unique_ptr<win::Host> h = win::sdl::makeHost();
-    if (!h->open(win::screen(), false))
-        GTEST_SKIP() << h->message();
-    win::Host* host = h.get();
-    win::setHost(std::move(h));
+    std::string why;
+    win::Host* host = sdltest::openHost(why);
+    if (!host)
+        GTEST_SKIP() << why;
     auto* sdlWindow = static_cast<SDL_Window*>(win::sdl::hostWindow(*host));
     ASSERT_NE(sdlWindow, nullptr);
     gScale = win::sdl::hostScale(*host);
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
     if (!SDL_GetWindowWMInfo(sdlWindow, &info) || info.subsystem != SDL_SYSWM_X11 ||
-        !haveTool("xdotool")) {
+        !sdltest::haveTool("xdotool")) {
         win::useHeadlessHost();
         GTEST_SKIP() << "xdotool or X11 missing";
     }

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "image.h"
+#include "sdltest.h"
 #include "smkfix.h"
 #include "temptree.h"
 #include "wavefix.h"
@@ -46,14 +47,10 @@ fixtures::SmkMovie shortMovie() {
 } // namespace
 
 TEST(SdlMovie, ShortMoviePlaysInTheWindow) {
-    const char* display = std::getenv("DISPLAY");
-    if (!display || !*display)
-        GTEST_SKIP() << "no X display";
-    std::unique_ptr<win::Host> h = win::sdl::makeHost();
-    if (!h->open(win::screen(), false))
-        GTEST_SKIP() << h->message();
-    win::Host* host = h.get();
-    win::setHost(std::move(h));
+    std::string why;
+    win::Host* host = sdltest::openHost(why);
+    if (!host)
+        GTEST_SKIP() << why;
     auto previousAudio = win::setAudioHost(win::sdl::makeAudioHost());
 
     TempTree tree;

@@ -17,6 +17,7 @@
 #include "qzapp.h"
 #include "qzlink.h"
 #include "qzwindow.h"
+#include "sdltest.h"
 #include "win/cursor.h"
 #include "win/headless.h"
 #include "win/screen.h"
@@ -134,14 +135,10 @@ TEST(SdlDisplay, TheSameScenarioRunsOnTheHeadlessBackend) {
 }
 
 TEST(SdlDisplay, WindowSizeClickAndScreenshot) {
-    const char* display = std::getenv("DISPLAY");
-    if (!display || !*display)
-        GTEST_SKIP() << "no X display";
-    std::unique_ptr<win::Host> h = win::sdl::makeHost();
-    if (!h->open(win::screen(), false))
-        GTEST_SKIP() << h->message();
-    win::Host* host = h.get();
-    win::setHost(std::move(h));
+    std::string why;
+    win::Host* host = sdltest::openHost(why);
+    if (!host)
+        GTEST_SKIP() << why;
     auto* sdlWindow = static_cast<SDL_Window*>(win::sdl::hostWindow(*host));
     ASSERT_NE(sdlWindow, nullptr);
     int scale = win::sdl::hostScale(*host);

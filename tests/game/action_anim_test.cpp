@@ -40,15 +40,6 @@ QZIStream* source(std::int16_t id) {
     return animationStream(kAseqPause);
 }
 
-struct Ends {
-    int count = 0;
-    static void hit(void* self) { ++static_cast<Ends*>(self)->count; }
-    void watch(Action* a) {
-        const QZLinkToFct link(hit, this);
-        a->setFinishLink(&link);
-    }
-};
-
 class AnimActions : public ActionTest {
 protected:
     void SetUp() override {

@@ -28,23 +28,6 @@ QZIStream* framesStream() {
     return new QZIStreamMem(kept.back().data(), static_cast<std::int32_t>(kept.back().size()));
 }
 
-struct Ends {
-    int count = 0;
-    std::function<void()> then;
-    static void hit(void* self) {
-        auto* e = static_cast<Ends*>(self);
-        ++e->count;
-        if (e->then) {
-            const std::function<void()> fn = e->then;
-            fn();
-        }
-    }
-    void watch(Action* a) {
-        const QZLinkToFct link(hit, this);
-        a->setFinishLink(&link);
-    }
-};
-
 class MoveActions : public ActionTest {
 protected:
     void SetUp() override {

@@ -2,6 +2,7 @@
 // destroyed on the headless audio device; a movie of our writer played over the window,
 // halted while playing or paused, and a movie file that cannot be opened.
 #include "actionfix.h"
+#include "audiotest.h"
 
 #include "gametree.h"
 #include "qzistream.h"
@@ -29,26 +30,12 @@ QZIStream* soundStream(std::int16_t id, std::int32_t buffering) {
     return new QZIStreamMem(wave.data(), static_cast<std::int32_t>(wave.size()), buffering);
 }
 
-struct Ends {
-    int count = 0;
-    static void hit(void* self) { ++static_cast<Ends*>(self)->count; }
-    void watch(Action* a) {
-        const QZLinkToFct link(hit, this);
-        a->setFinishLink(&link);
-    }
-};
-
 class MediaActions : public ActionTest {
 protected:
     void SetUp() override {
         ActionTest::SetUp();
         host->now = 1000;
-        audio = &win::headless::virtualAudio();
-        audio->setClock(nullptr);
-        audio->setFailOpen(false);
-        audio->setFailRate(0);
-        ASSERT_TRUE(QZWaveSound::probeDevice(1));
-        audio->clear();
+        ASSERT_TRUE(audiotest::openDevice(audio));
         gAsked.clear();
         SoundAction::setStreamURL(soundStream);
         RSmackerMovie::paletteFilter = nullptr;

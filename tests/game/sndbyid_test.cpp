@@ -2,6 +2,7 @@
 // missing sounds, links told once (never for looping sounds, never on a kill), pause and
 // resume by handle, and the four script functions.
 #include "actionfix.h"
+#include "audiotest.h"
 
 #include "gametree.h"
 #include "qzresmgr.h"
@@ -39,12 +40,7 @@ protected:
     void SetUp() override {
         ActionTest::SetUp();
         host->now = 1000;
-        audio = &win::headless::virtualAudio();
-        audio->setClock(nullptr);
-        audio->setFailOpen(false);
-        audio->setFailRate(0);
-        ASSERT_TRUE(QZWaveSound::probeDevice(1));
-        audio->clear();
+        ASSERT_TRUE(audiotest::openDevice(audio));
         tree.write("snd.rsc", soundLibrary());
         QZResMgrUseDLL16("snd.rsc", true);
     }

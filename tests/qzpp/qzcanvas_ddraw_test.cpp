@@ -2,39 +2,18 @@
 // BltFast and Blt (with the clipper and the colour key), the window canvas is the primary.
 #include <gtest/gtest.h>
 
+#include "ddrawapp.h"
 #include "qzapp.h"
 #include "qzcanvas.h"
 #include "qzwindow.h"
 #include "win/screen.h"
 
+using namespace ddrawtest;
+
 namespace {
 
-class DirectDrawApp : public testing::Environment {
-public:
-    void SetUp() override {
-        QZApp::setInitialized(true);
-        QZApp::useDirectDraw();
-        app = new QZApp(kQZDisplayPopup, QZRect(0, 0, 640, 480), QZColor(), 8, 0);
-    }
-    void TearDown() override {
-        delete app;
-        QZApp::useGDI();
-        QZApp::setInitialized(false);
-    }
-
-private:
-    QZApp* app = nullptr;
-};
-testing::Environment* const kEnv = testing::AddGlobalTestEnvironment(new DirectDrawApp);
-
-std::uint8_t pixel(QZMemCanvas& c, int x, int y) {
-    void* p = nullptr;
-    std::int32_t pitch = 0;
-    EXPECT_TRUE(c.lock(p, pitch));
-    const std::uint8_t v = p != nullptr ? static_cast<std::uint8_t*>(p)[y * pitch + x] : 0;
-    c.unlock();
-    return v;
-}
+testing::Environment* const kEnv =
+    testing::AddGlobalTestEnvironment(new DirectDrawApp(kQZDisplayPopup));
 
 TEST(QZCanvasDirectDraw, MemoryCanvasesAreSurfaces) {
     ASSERT_TRUE(QZCanvas::usingDirectDraw());

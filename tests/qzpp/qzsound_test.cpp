@@ -1,4 +1,5 @@
 // The wave sounds and the mixer, on the virtual device and the virtual clock.
+#include "audiotest.h"
 #include "qzsound.h"
 
 #include <gtest/gtest.h>
@@ -59,12 +60,7 @@ protected:
     void SetUp() override {
         host = &win::useHeadlessHost();
         host->now = 1000;
-        audio = &win::headless::virtualAudio();
-        audio->setClock(nullptr);
-        audio->setFailOpen(false);
-        audio->setFailRate(0);
-        ASSERT_TRUE(QZWaveSound::probeDevice(1));
-        audio->clear();
+        ASSERT_TRUE(audiotest::openDevice(audio));
     }
     void TearDown() override {
         sounds.clear();

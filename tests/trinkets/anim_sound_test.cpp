@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "anim_player.h"
+#include "audiotest.h"
 #include "qzsound.h"
 #include "wavefix.h"
 #include "win/host_audio.h"
@@ -25,12 +26,7 @@ protected:
     void SetUp() override {
         TrinketTest::SetUp();
         host->now = 1000;
-        audio = &win::headless::virtualAudio();
-        audio->setClock(nullptr);
-        audio->setFailOpen(false);
-        audio->setFailRate(0);
-        ASSERT_TRUE(QZWaveSound::probeDevice(1));
-        audio->clear();
+        ASSERT_TRUE(audiotest::openDevice(audio));
         window = std::make_unique<trinkettest::Window>();
         gSoundStreams = 0;
         QZAnimation::soundURL = [](std::int16_t id) -> QZIStream* {

@@ -1,10 +1,7 @@
 // Writes a "DIALOG" resource template: the game's warning dialog.
 //   makedialog OUTPUT
-#include <cstdio>
-
 #include "dialogfix.h"
 #include "manifest.h"
-#include "rsclib.h"
 
 namespace {
 const char kUsage[] = "usage: makedialog OUTPUT\n"
@@ -13,17 +10,7 @@ const char kUsage[] = "usage: makedialog OUTPUT\n"
 } // namespace
 
 int main(int argc, char** argv) {
-    if (fixtures::answerHelp(argc, argv, kUsage)) {
-        return 0;
-    }
-    if (argc != 2) {
-        std::fputs(kUsage, stderr);
-        return 2;
-    }
-    if (!fixtures::writeFileBytes(argv[1],
-                                  fixtures::writeDialogTemplate(fixtures::warningDialog()))) {
-        std::fprintf(stderr, "makedialog: cannot write %s\n", argv[1]);
-        return 1;
-    }
-    return 0;
+    return fixtures::writeOutputCommand(argc, argv, "makedialog", kUsage, [] {
+        return fixtures::writeDialogTemplate(fixtures::warningDialog());
+    });
 }

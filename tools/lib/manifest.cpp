@@ -1,5 +1,6 @@
 // Pieces shared by the manifest readers: lines, file, text and hex sources, the command line.
 #include "manifest.h"
+#include "rsclib.h"
 
 #include <cctype>
 #include <cstdio>
@@ -90,6 +91,22 @@ int loadManifestArgs(int argc, char** argv, const char* tool, const char* output
     std::string manifest = argv[1];
     std::size_t slash = manifest.find_last_of('/');
     baseDir = slash == std::string::npos ? "." : manifest.substr(0, slash);
+    return 0;
+}
+
+int writeOutputCommand(int argc, char** argv, const char* tool, const char* usage,
+                       std::vector<std::uint8_t> (*make)()) {
+    if (answerHelp(argc, argv, usage)) {
+        return 0;
+    }
+    if (argc != 2) {
+        std::fputs(usage, stderr);
+        return 2;
+    }
+    if (!writeFileBytes(argv[1], make())) {
+        std::fprintf(stderr, "%s: cannot write %s\n", tool, argv[1]);
+        return 1;
+    }
     return 0;
 }
 

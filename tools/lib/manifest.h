@@ -50,4 +50,9 @@ bool readManifestHex(std::istream& words, std::vector<std::uint8_t>& out, std::s
 int loadManifestArgs(int argc, char** argv, const char* tool, const char* outputName,
                      std::string& text, std::string& baseDir);
 
+// The main of `tool OUTPUT`: writes make()'s bytes to OUTPUT. Answers the exit status: 0 (also
+// after "--help", the usage on stdout), 2 after the usage on stderr, 1 when it cannot write.
+int writeOutputCommand(int argc, char** argv, const char* tool, const char* usage,
+                       std::vector<std::uint8_t> (*make)());
+
 } // namespace fixtures

@@ -43,6 +43,14 @@ const char* const kSummaryLabels[kSummaryCount] = {
     "Highest amount of data used in the extra buffer",
 };
 
+// The signal set at frame, if any.
+FrameNumber* signalAt(const QZList<FrameNumber>& signals, std::int32_t frame) {
+    for (auto* e = signals.getHead(); e; e = e->next)
+        if (e->data->frame == frame)
+            return e->data;
+    return nullptr;
+}
+
 std::int32_t compareFrames(FrameNumber* existing, FrameNumber* item) {
     return existing->frame <= item->frame ? 1 : 0;
 }
@@ -393,10 +401,7 @@ void RSmackerMovie::draw() {
 }
 
 bool RSmackerMovie::hasSignal(std::int32_t frame) const {
-    for (auto* e = signals.getHead(); e; e = e->next)
-        if (e->data->frame == frame)
-            return true;
-    return false;
+    return signalAt(signals, frame) != nullptr;
 }
 
 void RSmackerMovie::addSignals() {
@@ -429,10 +434,7 @@ void RSmackerMovie::removeSignals() {
             return;
         }
         const std::int32_t frame = n < 1 ? 0 : n - 1;
-        FrameNumber* found = nullptr;
-        for (auto* e = signals.getHead(); e && !found; e = e->next)
-            if (e->data->frame == frame)
-                found = e->data;
+        FrameNumber* found = signalAt(signals, frame);
         if (found == nullptr)
             continue;
         if (nextSignal.current() == found)

@@ -7,6 +7,7 @@
 #include "qzapp.h"
 #include "qzdebug.h"
 #include "qzlink.h"
+#include "qzmenunodes.h"
 #include "qzres.h"
 #include "qzsys.h"
 #include "win/menu.h"
@@ -161,15 +162,7 @@ QZMenu::~QZMenu() {
     }
     delete[] title;
     delete prepareLink;
-    // Submenus leave the system menu before they are deleted, so that no handle is freed twice.
-    for (QZListLocator<QZMenuNode> at(items); at.current();) {
-        QZMenuNode* node = at.removeCurrent();
-        if (node->submenu)
-            RemoveMenu(handle, 0, MF_BYPOSITION);
-        else
-            DeleteMenu(handle, 0, MF_BYPOSITION);
-        delete node;
-    }
+    clearMenuNodes(items, handle);
     DestroyMenu(handle);
     delete res;
 }
@@ -205,12 +198,7 @@ void QZMenu::insert(std::int32_t position, const char* text, const QZLink* link,
         delete[] marked;
         node = new QZMenuNode(kQZMenuText, link ? link->clone() : nullptr, nullptr);
     }
-    QZListLocator<QZMenuNode> at(items);
-    at.advance(position);
-    if (at.current())
-        at.insertBefore(node);
-    else
-        items.add(node);
+    insertMenuNode(items, position, node);
     if (QZApp* app = QZApp::getApp(); app && app->getMenubar())
         app->getMenubar()->update();
 }
@@ -223,12 +211,7 @@ void QZMenu::insert(std::int32_t position, QZMenu* submenu) {
     InsertMenuA(handle, static_cast<UINT>(position), MF_BYPOSITION | MF_POPUP,
                 reinterpret_cast<UINT_PTR>(submenu->getHandle()), submenu->getRawTitle());
     auto* node = new QZMenuNode(kQZMenuSubmenu, nullptr, submenu);
-    QZListLocator<QZMenuNode> at(items);
-    at.advance(position);
-    if (at.current())
-        at.insertBefore(node);
-    else
-        items.add(node);
+    insertMenuNode(items, position, node);
     if (QZApp* app = QZApp::getApp(); app && app->getMenubar())
         app->getMenubar()->update();
 }
@@ -370,16 +353,5 @@ void QZMenu::number(UINT& counter) {
 }
 
 bool QZMenu::dispatch(UINT commandId) {
-    for (QZListLocator<QZMenuNode> at(items); at.current(); at.next()) {
-        QZMenuNode* n = at.current();
-        if (n->kind == kQZMenuSubmenu) {
-            if (n->submenu->dispatch(commandId))
-                return true;
-        } else if (n->kind == kQZMenuText && n->commandId == commandId) {
-            if (n->link)
-                n->link->call();
-            return true;
-        }
-    }
-    return false;
+    return dispatchMenuNodes(items, commandId);
 }

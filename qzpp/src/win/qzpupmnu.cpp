@@ -8,6 +8,7 @@
 #include "qzdebug.h"
 #include "qzlink.h"
 #include "qzmenu.h"
+#include "qzmenunodes.h"
 #include "qztask.h"
 #include "qzwindow.h"
 #include "win/menu.h"
@@ -89,14 +90,7 @@ QZPopUpMenu::~QZPopUpMenu() {
         task = nullptr;
     }
     delete[] title;
-    for (QZListLocator<QZPUPMenuNode> at(items); at.current();) {
-        QZPUPMenuNode* n = at.removeCurrent();
-        if (n->submenu)
-            RemoveMenu(handle, 0, MF_BYPOSITION);
-        else
-            DeleteMenu(handle, 0, MF_BYPOSITION);
-        delete n;
-    }
+    clearMenuNodes(items, handle);
     DestroyMenu(handle);
 }
 
@@ -119,12 +113,7 @@ void QZPopUpMenu::insert(std::int32_t position, const char* text, const QZLink* 
                     text ? text : "");
         node = new QZPUPMenuNode(kQZMenuText, id, link ? link->clone() : nullptr, nullptr);
     }
-    QZListLocator<QZPUPMenuNode> at(items);
-    at.advance(position);
-    if (at.current())
-        at.insertBefore(node);
-    else
-        items.add(node);
+    insertMenuNode(items, position, node);
 }
 
 void QZPopUpMenu::insert(std::int32_t position, QZPopUpMenu* submenu) {
@@ -135,12 +124,7 @@ void QZPopUpMenu::insert(std::int32_t position, QZPopUpMenu* submenu) {
     InsertMenuA(handle, static_cast<UINT>(position), MF_BYPOSITION | MF_POPUP,
                 reinterpret_cast<UINT_PTR>(submenu->handle), submenu->title);
     auto* node = new QZPUPMenuNode(kQZMenuSubmenu, nextCommand(), nullptr, submenu);
-    QZListLocator<QZPUPMenuNode> at(items);
-    at.advance(position);
-    if (at.current())
-        at.insertBefore(node);
-    else
-        items.add(node);
+    insertMenuNode(items, position, node);
 }
 
 void QZPopUpMenu::track(QZWindow* window, QZPoint at, bool rightButton) {
@@ -166,18 +150,7 @@ void QZPopUpMenu::deletionStep(void* self) {
 }
 
 bool QZPopUpMenu::dispatch(UINT commandId) {
-    for (QZListLocator<QZPUPMenuNode> at(items); at.current(); at.next()) {
-        QZPUPMenuNode* n = at.current();
-        if (n->kind == kQZMenuSubmenu) {
-            if (n->submenu->dispatch(commandId))
-                return true;
-        } else if (n->kind == kQZMenuText && n->commandId == commandId) {
-            if (n->link)
-                n->link->call();
-            return true;
-        }
-    }
-    return false;
+    return dispatchMenuNodes(items, commandId);
 }
 
 bool QZPopUpMenuDispatch(UINT commandId) {

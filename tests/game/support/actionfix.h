@@ -226,4 +226,22 @@ struct FinishedCounter {
     }
 };
 
+// Counts the finish links an action tells; then, if set, runs on each.
+struct Ends {
+    int count = 0;
+    std::function<void()> then;
+    static void hit(void* self) {
+        auto* e = static_cast<Ends*>(self);
+        ++e->count;
+        if (e->then) {
+            const std::function<void()> fn = e->then;
+            fn();
+        }
+    }
+    void watch(Action* a) {
+        const QZLinkToFct link(hit, this);
+        a->setFinishLink(&link);
+    }
+};
+
 } // namespace actiontest

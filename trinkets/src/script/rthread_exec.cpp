@@ -58,6 +58,19 @@ std::string fmt(const char* format, ...) {
     return out;
 }
 
+// A check's condition: true with no operand (an eternal loop), else false when its text starts
+// with '0'. The trace line is told when tracing (always for the eternal loop).
+std::int32_t checkCondition(Operands o, bool tracing, std::string& d) {
+    if (o.n == 0) {
+        d = "eternal loop";
+        return 1;
+    }
+    const std::int32_t c = yheap::firstChar(o[0]) == '0' ? 0 : 1;
+    if (tracing)
+        d = fmt("condition [%s] is %s", yheap::text(o[0]).c_str(), c ? "true" : "false");
+    return c;
+}
+
 } // namespace
 
 // "+N" with N the index of a procedure header of this code.
@@ -262,19 +275,9 @@ void YThread::execute(const YInstruction& in) {
     case kOpJump:
         traced = execJump(in.operand, d);
         break;
-    case kOpCheck: {
-        Operands o = listAt(operands, list);
-        if (o.n == 0) {
-            condition = 1;
-            d = "eternal loop";
-        } else {
-            condition = yheap::firstChar(o[0]) == '0' ? 0 : 1;
-            if (tracing)
-                d = fmt("condition [%s] is %s", yheap::text(o[0]).c_str(),
-                        condition ? "true" : "false");
-        }
+    case kOpCheck:
+        condition = checkCondition(listAt(operands, list), tracing != 0, d);
         break;
-    }
     case kOpPlaceholder:
         traced = false;
         break;
@@ -523,15 +526,7 @@ void YThread::execFor(std::int32_t list, std::string& d) {
 void YThread::execLoopIteration(std::int32_t list, std::string& d) {
     Operands o = listAt(operands, list);
     if (o.n < 2) {
-        if (o.n == 0) {
-            condition = 1;
-            d = "eternal loop";
-        } else {
-            condition = yheap::firstChar(o[0]) == '0' ? 0 : 1;
-            if (tracing)
-                d = fmt("condition [%s] is %s", yheap::text(o[0]).c_str(),
-                        condition ? "true" : "false");
-        }
+        condition = checkCondition(o, tracing != 0, d);
         return;
     }
     if (loopLevel < 0) {

@@ -275,22 +275,25 @@ void YThread::unload() {
 // ---- script switching ----------------------------------------------------------------
 
 bool YThread::switchTo(const std::string& name) {
-    if (!aloneInHeap(this)) {
-        // Other threads keep the heap: compile into it and keep the old code on failure.
-        std::vector<YInstruction> oldCode = std::move(code);
-        std::vector<std::int16_t> oldOperands = std::move(operands);
-        std::int32_t oldPc = pc, oldCount = instructionCount, oldEntries = operandEntryCount;
-        if (!loadFileAndCompile(name.c_str())) {
-            code = std::move(oldCode);
-            operands = std::move(oldOperands);
-            pc = oldPc;
-            instructionCount = oldCount;
-            operandEntryCount = oldEntries;
-            return false;
-        }
-        deleteRecords([this](eventRecord* r) { return r->thread == this; });
-        std::vector<YInstruction> newCode = std::move(code);
-        std::vector<std::int16_t> newOperands = std::move(operands);
+    // The code and counters that a failed compile puts back.
+    struct Saved {
+        std::vector<YInstruction> code;
+        std::vector<std::int16_t> operands;
+        std::int32_t pc, count, entries;
+    };
+    const auto save = [this] {
+        return Saved{std::move(code), std::move(operands), pc, instructionCount, operandEntryCount};
+    };
+    const auto restore = [this](Saved& old) {
+        code = std::move(old.code);
+        operands = std::move(old.operands);
+        pc = old.pc;
+        instructionCount = old.count;
+        operandEntryCount = old.entries;
+    };
+    // Fresh fields on the new code; the script stack is kept.
+    const auto adopt = [this, &name](std::vector<YInstruction> newCode,
+                                     std::vector<std::int16_t> newOperands) {
         std::vector<std::string> keptStack = std::move(scriptStack);
         resetFields();
         scriptStack = std::move(keptStack);
@@ -300,24 +303,28 @@ bool YThread::switchTo(const std::string& name) {
         operandEntryCount = static_cast<std::int32_t>(operands.size());
         scriptName = name;
         loaded = 1;
+    };
+    if (!aloneInHeap(this)) {
+        // Other threads keep the heap: compile into it and keep the old code on failure.
+        Saved old = save();
+        if (!loadFileAndCompile(name.c_str())) {
+            restore(old);
+            return false;
+        }
+        deleteRecords([this](eventRecord* r) { return r->thread == this; });
+        adopt(std::move(code), std::move(operands));
         return true;
     }
     // The new script compiles into a fresh heap; the old one stays until it succeeded.
     YHeap& live = YHeap::instance();
     live.swap(stash());
     yheap::setUp();
-    std::vector<YInstruction> oldCode = std::move(code);
-    std::vector<std::int16_t> oldOperands = std::move(operands);
-    std::int32_t oldPc = pc, oldCount = instructionCount, oldEntries = operandEntryCount;
+    Saved old = save();
     bool ok = loadFileAndCompile(name.c_str());
     if (!ok) {
         yheap::clear();
         live.swap(stash());
-        code = std::move(oldCode);
-        operands = std::move(oldOperands);
-        pc = oldPc;
-        instructionCount = oldCount;
-        operandEntryCount = oldEntries;
+        restore(old);
         return false;
     }
     deleteAllRecords();
@@ -327,15 +334,7 @@ bool YThread::switchTo(const std::string& name) {
     live.swap(stash());
     yheap::clear();
     live.swap(stash());
-    std::vector<std::string> keptStack = std::move(scriptStack);
-    resetFields();
-    scriptStack = std::move(keptStack);
-    code = std::move(newCode);
-    operands = std::move(newOperands);
-    instructionCount = static_cast<std::int32_t>(code.size());
-    operandEntryCount = static_cast<std::int32_t>(operands.size());
-    scriptName = name;
-    loaded = 1;
+    adopt(std::move(newCode), std::move(newOperands));
     return true;
 }
 
@@ -561,25 +560,28 @@ const std::vector<YThread*>& YThread::allThreads() {
     return yModule().threads;
 }
 
-void YThread::resetIdleAll() {
+namespace {
+// Sets one field of every thread of the module.
+void setForAll(std::int32_t YThread::*field, std::int32_t value) {
     for (YThread* t : yModule().threads)
-        t->idleTicks = 0;
+        t->*field = value;
+}
+} // namespace
+
+void YThread::resetIdleAll() {
+    setForAll(&YThread::idleTicks, 0);
 }
 void YThread::setBlockedForCompletionAll() {
-    for (YThread* t : yModule().threads)
-        t->blockedForCompletion = 1;
+    setForAll(&YThread::blockedForCompletion, 1);
 }
 void YThread::clearBlockedForCompletionAll() {
-    for (YThread* t : yModule().threads)
-        t->blockedForCompletion = 0;
+    setForAll(&YThread::blockedForCompletion, 0);
 }
 void YThread::setWaitingAll() {
-    for (YThread* t : yModule().threads)
-        t->waiting = 1;
+    setForAll(&YThread::waiting, 1);
 }
 void YThread::clearWaitingAll() {
-    for (YThread* t : yModule().threads)
-        t->waiting = 0;
+    setForAll(&YThread::waiting, 0);
 }
 
 void YThread::setInstructionBudget(std::int32_t budget) {
