@@ -7,6 +7,8 @@
 #include <cstring>
 #include <string>
 
+#include <sanitizer/lsan_interface.h>
+
 #include "fuzzapp.h"
 #include "nfntfix.h"
 #include "qzao.h"
@@ -73,6 +75,28 @@ void check(const RSelList& l) {
 }
 
 } // namespace
+
+// The one-time set-up (the application, the font library's configuration behind the system
+// font) runs before the inputs, so it is not taken for a leak of the first one.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    // The font library keeps part of its configuration past its own shutdown.
+    __lsan::ScopedDisabler fontLibrary;
+    QZTrinketWindow& w = fuzzWindow();
+    RSelList::fontURL = fontHook;
+    {
+        RSelList list(4, 4, 200, 100, &w);
+        list.registerInterface();
+        list.invokeMethod("addListEntry", "a", QZScriptableObject::argsEnd);
+        w.update();
+        list.setProperty("textFontID", "1");
+        w.update();
+        list.setProperty("textFontID", "2");
+        w.update();
+    }
+    w.update();
+    RSelList::fontURL = nullptr;
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size > 4096)
