@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "aseqfix.h"
+#include "benchapp.h"
 #include "qzanim.h"
 #include "qzaodraw.h"
 #include "qzapp.h"
@@ -17,16 +18,6 @@
 #include "win/headless.h"
 
 namespace {
-
-void needApp() {
-    static QZApp* app = [] {
-        win::useHeadlessHost();
-        QZApp::setInitialized(true);
-        QZApp::useGDI();
-        return new QZApp(2, QZRect(0, 0, 640, 480), QZColor(), 8, 0);
-    }();
-    (void)app;
-}
 
 // A disc of a few colours with literal noise inside, transparent around it.
 std::vector<std::uint8_t> picture() {
@@ -71,7 +62,7 @@ void BM_CopyExpanded64(benchmark::State& state) {
 BENCHMARK(BM_CopyExpanded64);
 
 void BM_DecodeFrame64(benchmark::State& state) {
-    needApp();
+    needHeadlessApp();
     QZMemCanvas canvas(640, 480, 8, 0);
     const std::uint8_t* f = frame().data();
     const auto dir = static_cast<std::uint8_t>(state.range(0));
@@ -84,7 +75,7 @@ void BM_DecodeFrame64(benchmark::State& state) {
 BENCHMARK(BM_DecodeFrame64)->Arg(0)->Arg(1)->Arg(4);
 
 void BM_DecodeFrame64Clipped(benchmark::State& state) {
-    needApp();
+    needHeadlessApp();
     QZMemCanvas canvas(640, 480, 8, 0);
     const std::uint8_t* f = frame().data();
     // Half the frame lies outside the clip, cut through its runs and literals.
@@ -125,17 +116,6 @@ const fixtures::Bytes& movingAnimation() {
     return bytes;
 }
 
-void fillCanvas(QZMemCanvas& c, std::uint8_t base) {
-    void* p = nullptr;
-    std::int32_t pitch = 0;
-    if (!c.lock(p, pitch))
-        return;
-    for (int y = 0; y < c.getHeight(); ++y)
-        for (int x = 0; x < c.getWidth(); ++x)
-            static_cast<std::uint8_t*>(p)[y * pitch + x] = static_cast<std::uint8_t>(base + x + y);
-    c.unlock();
-}
-
 // The reference: a 64x64 bitmap copied at a position that moves 2 pixels a step and back.
 class Sprite : public QZTrinket {
 public:
@@ -167,11 +147,11 @@ struct Scene {
     std::vector<std::unique_ptr<QZTrinket>> trinkets;
 
     Scene(int count, bool animations) {
-        needApp();
+        needHeadlessApp();
         auto* bg = new AOBackground(640, 480, 8);
-        fillCanvas(*bg->getCanvas(), 10);
+        fillPattern(*bg->getCanvas(), 10);
         pic = std::make_unique<QZMemCanvas>(64, 64, 8, 1);
-        fillCanvas(*pic, 100);
+        fillPattern(*pic, 100);
         pic->setTransparentColor(QZColor(0));
         window = std::make_unique<QZTrinketWindow>(QZRect(0, 0, 640, 480), bg, 0, 0);
         window->select();

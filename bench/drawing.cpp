@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "benchapp.h"
 #include "nfntfix.h"
 #include "qzapp.h"
 #include "qzcanvas.h"
@@ -25,14 +26,7 @@ void needApp() {
 const char kText[] = "Os Brivalos jogam na floresta encantada."; // 40 characters
 
 void BM_MemcpyScreen(benchmark::State& state) {
-    std::vector<std::uint8_t> a(640 * 480, 1);
-    std::vector<std::uint8_t> b(640 * 480, 2);
-    for (auto _ : state) {
-        std::memcpy(b.data(), a.data(), a.size());
-        benchmark::DoNotOptimize(b.data());
-        benchmark::ClobberMemory();
-    }
-    state.SetBytesProcessed(state.iterations() * 640 * 480);
+    copyFrameReference(state);
 }
 BENCHMARK(BM_MemcpyScreen);
 

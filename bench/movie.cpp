@@ -9,6 +9,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "benchapp.h"
 #include "smkfix.h"
 #include "wavefix.h"
 #include "win/smack.h"
@@ -83,12 +84,7 @@ void BM_FrameAllChanged(benchmark::State& state) {
     decodeFrames(state, false);
 }
 void BM_CopyWholeFrameReference(benchmark::State& state) {
-    std::vector<std::uint8_t> a(std::size_t(W) * H, 7), b(std::size_t(W) * H);
-    for (auto _ : state) {
-        std::memcpy(b.data(), a.data(), a.size());
-        benchmark::DoNotOptimize(b.data());
-        benchmark::ClobberMemory();
-    }
+    copyFrameReference(state, W, H);
 }
 
 BENCHMARK(BM_FrameFewBlocksChanged)->Unit(benchmark::kMicrosecond);

@@ -7,33 +7,13 @@
 #include <memory>
 #include <vector>
 
+#include "benchapp.h"
 #include "qzao.h"
 #include "qzapp.h"
 #include "qzcanvas.h"
 #include "win/headless.h"
 
 namespace {
-
-void needApp() {
-    static QZApp* app = [] {
-        win::useHeadlessHost();
-        QZApp::setInitialized(true);
-        QZApp::useGDI();
-        return new QZApp(2, QZRect(0, 0, 640, 480), QZColor(), 8, 0);
-    }();
-    (void)app;
-}
-
-void fill(QZMemCanvas& c, std::uint8_t base) {
-    void* p = nullptr;
-    std::int32_t pitch = 0;
-    if (!c.lock(p, pitch))
-        return;
-    for (int y = 0; y < c.getHeight(); ++y)
-        for (int x = 0; x < c.getWidth(); ++x)
-            static_cast<std::uint8_t*>(p)[y * pitch + x] = static_cast<std::uint8_t>(base + x + y);
-    c.unlock();
-}
 
 // A 64x64 picture that moves a few pixels every step and bounces off the edges.
 class Sprite : public QZTrinket {
@@ -70,11 +50,11 @@ struct Scene {
     std::vector<std::unique_ptr<Sprite>> sprites;
 
     Scene(int count, bool moving) {
-        needApp();
+        needHeadlessApp();
         picture = std::make_unique<QZMemCanvas>(64, 64, 8, 1);
         auto* bg = new AOBackground(640, 480, 8);
-        fill(*bg->getCanvas(), 10);
-        fill(*picture, 100);
+        fillPattern(*bg->getCanvas(), 10);
+        fillPattern(*picture, 100);
         window = std::make_unique<QZTrinketWindow>(QZRect(0, 0, 640, 480), bg, 0, 0);
         window->select();
         for (int i = 0; i < count; ++i)
@@ -89,14 +69,7 @@ struct Scene {
 };
 
 void BM_MemcpyFrame(benchmark::State& state) {
-    std::vector<std::uint8_t> a(640 * 480, 1);
-    std::vector<std::uint8_t> b(640 * 480, 2);
-    for (auto _ : state) {
-        std::memcpy(b.data(), a.data(), a.size());
-        benchmark::DoNotOptimize(b.data());
-        benchmark::ClobberMemory();
-    }
-    state.SetBytesProcessed(state.iterations() * 640 * 480);
+    copyFrameReference(state);
 }
 BENCHMARK(BM_MemcpyFrame);
 
