@@ -87,4 +87,30 @@ TEST(SdlDialog, XdotoolClicksTheCheckBoxAndSair) {
     win::useHeadlessHost();
 }
 
+// A request naming a window the server does not know, as SDL's wake-up of a waiting loop can
+// make, is told on stderr and the program goes on.
+TEST(SdlDialog, AnXErrorDoesNotEndTheProgram) {
+    std::string why;
+    win::Host* host = sdltest::openHost(why);
+    if (!host)
+        GTEST_SKIP() << why;
+    auto* sdlWindow = static_cast<SDL_Window*>(win::sdl::hostWindow(*host));
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(sdlWindow, &info) || info.subsystem != SDL_SYSWM_X11) {
+        win::useHeadlessHost();
+        GTEST_SKIP() << "X11 missing";
+    }
+    Display* display = info.info.x11.display;
+    XEvent e{};
+    e.type = ClientMessage;
+    XSendEvent(display, static_cast<Window>(0x7ffffff0), False, 0, &e);
+    XSync(display, False);
+    // Still here, and the window still takes part.
+    win::MSG msg;
+    while (win::PeekMessageA(&msg, nullptr, 0, 0, win::PM_REMOVE))
+        win::DispatchMessageA(&msg);
+    win::useHeadlessHost();
+}
+
 } // namespace

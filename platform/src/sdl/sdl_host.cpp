@@ -36,6 +36,32 @@ DWORD monotonicMs() {
                               static_cast<std::uint64_t>(ts.tv_nsec) / 1000000u);
 }
 
+#if defined(SDL_VIDEO_DRIVER_X11) && defined(BRIVAL_HAVE_X11)
+// Xlib's own handler ends the program on any error. SDL wakes a waiting event loop through a
+// second connection, and such a request can name a window the server has just let go of: told
+// once, then let pass, so that a game in play never ends on it.
+int reportXError(Display* display, XErrorEvent* e) {
+    static bool told = false;
+    if (!told) {
+        char text[128] = {};
+        XGetErrorText(display, e->error_code, text, sizeof text - 1);
+        std::fprintf(stderr,
+                     "brivalos: the X server refused a request (%s, request %d); going on\n", text,
+                     static_cast<int>(e->request_code));
+        told = true;
+    }
+    return 0;
+}
+
+// SDL puts its own handler in at every start of its video and the one before back when it
+// stops: ours goes in after each start.
+void keepXErrorsFromEndingTheProgram() {
+    XSetErrorHandler(reportXError);
+}
+#else
+void keepXErrorsFromEndingTheProgram() {}
+#endif
+
 class SdlHost final : public Host {
 public:
     ~SdlHost() override { close(); }
@@ -121,8 +147,10 @@ public:
         SDL_SysWMinfo info;
         SDL_VERSION(&info.version);
 #if defined(SDL_VIDEO_DRIVER_X11)
-        if (SDL_GetWindowWMInfo(window_, &info) && info.subsystem == SDL_SYSWM_X11)
+        if (SDL_GetWindowWMInfo(window_, &info) && info.subsystem == SDL_SYSWM_X11) {
             xfd_ = ConnectionNumber(info.info.x11.display);
+            keepXErrorsFromEndingTheProgram();
+        }
 #endif
         makeTexture(s);
         SDL_StartTextInput();
