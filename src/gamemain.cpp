@@ -8,6 +8,7 @@
 #include "gamerand.h"
 #include "qzsys.h"
 #include "ranswer.h"
+#include "rcharctr.h"
 #include "resloc.h"
 #include "scriptglb.h"
 #include "sndbyid.h"
@@ -54,6 +55,7 @@ void gameMain() {
         unregisterScriptGlobals();
         FontFactory::shutdown();
         Action::clearRegistry();
+        RCharacter::clearSpeechRecords();
         releaseSoundHandles();
         appTerm();
     }

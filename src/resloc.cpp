@@ -8,9 +8,11 @@
 #include "qzanim.h"
 #include "qzcachef.h"
 #include "qzistream.h"
+#include "qzlink.h"
 #include "qzpath.h"
 #include "qzresmgr.h"
 #include "qzsys.h"
+#include "rcharctr.h"
 #include "rsellist.h"
 #include "sndact.h"
 #include "syscheck.h"
@@ -153,6 +155,16 @@ void readAudioMap() {
     if (path && readFile(path, text))
         parseAudioMap(text.data(), text.size(), locator().speech);
     delete[] path;
+    for (const SpeechRecord& r : locator().speech)
+        RCharacter::addSpeechRecord(r.animation, r.sound, r.sequence);
+}
+
+// The characters' speech links: called with a pointer to the sound id.
+void speechLoadedWhole(void* id) {
+    forgetSpeechSound(*static_cast<const std::int16_t*>(id));
+}
+void speechStreamed(void* id) {
+    markSpeechSound(*static_cast<const std::int16_t*>(id));
 }
 
 void reportMissing(const char* text) {
@@ -186,6 +198,9 @@ bool locateResources() {
     RSelList::fontURL = loadSelectionListFont;
     AnimAction::setSourceURL(loadAnimationResource);
     SoundAction::setStreamURL(loadSoundStream);
+    const QZLinkToFct whole(speechLoadedWhole), streamed(speechStreamed);
+    RCharacter::setSpeechLoadWholeLink(&whole);
+    RCharacter::setSpeechStreamLink(&streamed);
     return true;
 }
 
@@ -355,6 +370,8 @@ void releaseResourceFiles() {
     QZAnimation::sourceURL = nullptr;
     QZAnimation::soundURL = nullptr;
     RSelList::fontURL = nullptr;
+    RCharacter::setSpeechLoadWholeLink(nullptr);
+    RCharacter::setSpeechStreamLink(nullptr);
 }
 
 ResourceRecordState resourceRecordState(const char* name) {

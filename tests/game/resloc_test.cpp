@@ -1,5 +1,6 @@
 // The resource locator: maps and scans in their search order, the library operations, the
 // typed loaders, and the two map parsers at their limits.
+#include "rcharctr.h"
 #include "resloc.h"
 
 #include "gamecfg.h"
@@ -201,10 +202,28 @@ TEST_F(LocatorTest, AudioMapIsFoundThroughTheSearchDirectories) {
     tree.write("game/RSC/a.rsc", library({1}, {}));
     tree.write("game/scripts/audio.map", "AO: 100\tSequence: 2\tSound: 300\n"
                                          "  AO: 65535\tSequence: 1\tSound: 7\n");
+    RCharacter::clearSpeechRecords();
     ASSERT_TRUE(locateResources());
     ASSERT_EQ(speechRecords().size(), 2u);
     EXPECT_EQ(speechRecords()[1].animation, -1);
     EXPECT_EQ(speechRecords()[1].sound, 7);
+    // The characters' speech table, and their links to the marked sounds.
+    const auto& table = RCharacter::speechTable();
+    ASSERT_EQ(table.size(), 2u);
+    EXPECT_EQ(table[0].animID, 100);
+    EXPECT_EQ(table[0].sequence, 2);
+    EXPECT_EQ(table[0].soundID, 300);
+    EXPECT_EQ(table[1].animID, -1);
+    ASSERT_TRUE(RCharacter::getSpeechStreamLink() && RCharacter::getSpeechLoadWholeLink());
+    std::int16_t id = 300;
+    RCharacter::getSpeechStreamLink()->callWith(&id);
+    EXPECT_TRUE(isSpeechSoundMarked(300));
+    RCharacter::getSpeechLoadWholeLink()->callWith(&id);
+    EXPECT_FALSE(isSpeechSoundMarked(300));
+    releaseResourceFiles();
+    EXPECT_EQ(RCharacter::getSpeechStreamLink(), nullptr);
+    EXPECT_EQ(RCharacter::getSpeechLoadWholeLink(), nullptr);
+    RCharacter::clearSpeechRecords();
 }
 
 TEST_F(LocatorTest, NoLibraryAnywhereShowsItsTextAndEndsAtOnce) {
