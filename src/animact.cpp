@@ -7,6 +7,7 @@
 #include "qzistream.h"
 #include "qzlink.h"
 #include "qzsys.h"
+#include "ranim.h"
 
 #include <algorithm>
 #include <limits>
@@ -92,7 +93,7 @@ void AnimAction::start() {
         finished();
         return;
     }
-    animation = new QZAnimation(stream, x, y, window);
+    animation = new RAnimation(stream, x, y, window);
     animation->setZ(z);
     animation->waitForSounds = 0;
     const QZLinkToObj<AnimAction> done(this, &AnimAction::animationDone);
@@ -111,7 +112,7 @@ void AnimAction::animationDone() {
 
 void AnimAction::halt() {
     Action::halt();
-    QZAnimation* gone = animation;
+    RAnimation* gone = animation;
     animation = nullptr;
     delete gone;
 }

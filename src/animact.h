@@ -11,6 +11,7 @@
 
 class QZAnimation;
 class QZIStream;
+class RAnimation;
 
 class AnimAction : public Action {
 public:
@@ -25,7 +26,7 @@ public:
     void resume() override;
     void start() override;
 
-    QZAnimation* getAnimation() const { return animation; }
+    RAnimation* getAnimation() const { return animation; }
 
     static void setSourceURL(SourceURL hook) { sourceURL = hook; }
     static SourceURL getSourceURL() { return sourceURL; }
@@ -37,7 +38,7 @@ private:
     // Shown in the creation text only: the animation plays to its first pause point or end.
     std::int32_t repeatCount;
     std::int32_t x, y, z;
-    QZAnimation* animation = nullptr; // owned while playing
+    RAnimation* animation = nullptr; // owned while playing
     std::int16_t resID;
 
     static inline SourceURL sourceURL = nullptr;

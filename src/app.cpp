@@ -10,6 +10,8 @@
 #include "qzsound.h"
 #include "qzsys.h"
 #include "qztcrsr.h"
+#include "ranim.h"
+#include "rcharctr.h"
 #include "resloc.h"
 #include "rkbdinp.h"
 
@@ -167,6 +169,13 @@ void appInit(std::int32_t displayMode) {
         s.window->getCanvas()->setCursor(pointer);
     QZTrinket::defaultPressCursor = getCursor(27);
     QZTrinket::defaultHoverCursor = getCursor(27);
+    RAnimation::setDefaultPressCursor(getCursor(25));
+    RAnimation::setDefaultHoverCursor(getCursor(25));
+    RCharacter::setDefaultPressCursor(getCursor(26));
+    RCharacter::setDefaultHoverCursor(getCursor(26));
+    // Script properties of these classes name their cursors by id.
+    RAnimation::setCursorURL(getCursor);
+    RCharacter::setCursorURL(getCursor);
 
     showWaitCursor();
 }
@@ -183,6 +192,12 @@ void appTerm() {
     QZTrinket::defaultCursor = nullptr;
     QZTrinket::defaultPressCursor = nullptr;
     QZTrinket::defaultHoverCursor = nullptr;
+    RAnimation::setDefaultPressCursor(nullptr);
+    RAnimation::setDefaultHoverCursor(nullptr);
+    RAnimation::setCursorURL(nullptr);
+    RCharacter::setDefaultPressCursor(nullptr);
+    RCharacter::setDefaultHoverCursor(nullptr);
+    RCharacter::setCursorURL(nullptr);
     if (s.window && s.window->getCanvas())
         s.window->getCanvas()->setCursor(nullptr);
     s.cursors.clear(); // trinkets of the window: they go first

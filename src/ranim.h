@@ -40,6 +40,8 @@ public:
     static CursorURL getCursorURL() { return cursorURL; }
     static void setDefaultPressCursor(QZCursor* c) { defaultPress = c; }
     static void setDefaultHoverCursor(QZCursor* c) { defaultHover = c; }
+    static QZCursor* getDefaultPressCursor() { return defaultPress; }
+    static QZCursor* getDefaultHoverCursor() { return defaultHover; }
     static QZScriptableObject* create();
 
 private:

@@ -7,8 +7,10 @@
 #include "aseqfix.h"
 #include "gamerand.h"
 #include "qzanim.h"
+#include "qzcursor.h"
 #include "qzistream.h"
 #include "racont.h"
+#include "ranim.h"
 
 #include <deque>
 
@@ -65,9 +67,18 @@ TEST_F(AnimActions, AnimationPlaysToItsPausePointAndGoes) {
     auto* anim = static_cast<AnimAction*>(a.get());
     Ends ends;
     ends.watch(a.get());
+    QZCursor arrow;
+    RAnimation::setDefaultPressCursor(&arrow);
+    RAnimation::setDefaultHoverCursor(&arrow);
     a->start();
-    QZAnimation* shown = anim->getAnimation();
+    RAnimation::setDefaultPressCursor(nullptr);
+    RAnimation::setDefaultHoverCursor(nullptr);
+    // A script animation, with the class's cursors.
+    RAnimation* shown = anim->getAnimation();
     ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->pressCursor, &arrow);
+    EXPECT_EQ(shown->hoverCursor, &arrow);
+    EXPECT_EQ(shown->corralled, 0);
     EXPECT_EQ(shown->getZ(), 7);
     EXPECT_EQ(shown->getX(), 30) << "three arguments: the resource's own place";
     EXPECT_EQ(shown->getY(), 40);

@@ -8,6 +8,8 @@
 #include "gametree.h"
 #include "qzapp.h"
 #include "qztcrsr.h"
+#include "ranim.h"
+#include "rcharctr.h"
 #include "resloc.h"
 #include "rsclib.h"
 #include "win/headless.h"
@@ -131,6 +133,44 @@ TEST_F(AppTest, CursorsGetTheirTableHotSpotOrKeepTheirOwn) {
     EXPECT_EQ(c40->getHotSpot().y, 0);
     EXPECT_EQ(getCursor(38), c38); // kept
     appTerm();
+    releaseResourceFiles();
+}
+
+TEST_F(AppTest, ClassCursorsAndTheCursorSourceOfAnimationsAndCharacters) {
+    fixtures::AseqAnimation a;
+    a.frames.push_back(fixtures::aseqSolidFrame(16, 16, 7));
+    a.sequences.push_back({fixtures::aseqShow(0), fixtures::aseqCommand(fixtures::kAseqLoop),
+                           fixtures::aseqCommand(fixtures::kAseqEnd)});
+    fixtures::RscLibrary lib;
+    fixtures::RscType t;
+    t.name = "ASEQ";
+    for (int id : {25, 26, 27, 30}) {
+        fixtures::RscResource r;
+        r.id = static_cast<std::uint16_t>(id);
+        r.data = fixtures::buildAseq(a);
+        t.resources.push_back(r);
+    }
+    lib.types = {t};
+    fixtures::Bytes bytes;
+    ASSERT_TRUE(fixtures::buildRscLibrary(lib, bytes));
+    tree.mkdir("RSC");
+    tree.write("RSC/classcur.rsc", std::string(bytes.begin(), bytes.end()));
+    ASSERT_TRUE(locateResources());
+    appTerm();
+    appInit(2);
+    QZCursor* arrow = getCursor(25);
+    ASSERT_NE(arrow, nullptr);
+    EXPECT_EQ(QZTrinket::defaultCursor, arrow);
+    EXPECT_EQ(QZTrinket::defaultPressCursor, getCursor(27));
+    EXPECT_EQ(RAnimation::getDefaultPressCursor(), arrow);
+    EXPECT_EQ(RAnimation::getDefaultHoverCursor(), arrow);
+    EXPECT_EQ(RCharacter::getDefaultPressCursor(), getCursor(26));
+    EXPECT_EQ(RCharacter::getDefaultHoverCursor(), getCursor(26));
+    EXPECT_EQ(RAnimation::getCursorURL()(30), getCursor(30));
+    EXPECT_EQ(RCharacter::getCursorURL()(30), getCursor(30));
+    appTerm();
+    EXPECT_EQ(RAnimation::getDefaultPressCursor(), nullptr);
+    EXPECT_EQ(RCharacter::getCursorURL(), nullptr);
     releaseResourceFiles();
 }
 
