@@ -175,6 +175,20 @@ TEST_F(Character, FactoryFormsAndTheSettlePose) {
     EXPECT_FALSE(app->getTaskList().contains(task));
 }
 
+TEST_F(Character, ACharacterLeftInTheWindowGoesWithIt) {
+    RCharacter* c = character();
+    c->addFidgetGroup(1, 1, 1, 1);
+    c->addFidget(1, 20, 0);
+    c->addSpeechAnim(40);
+    runUntilDue(*c);
+    c->playSpeech(5, nullptr, 1, 1);
+    c->setVisible(0);
+    const QZTask* task = c->getTask();
+    window.reset(); // deletes the children and the character in layer order
+    EXPECT_FALSE(app->getTaskList().contains(const_cast<QZTask*>(task)));
+    pass(10);
+}
+
 TEST_F(Character, FidgetGroupDelays) {
     struct Case {
         int min, max;
