@@ -126,7 +126,8 @@ std::int32_t EffectsWindow::setBackground(std::int16_t backgroundId, std::int16_
                                           const QZLink* link) {
     const std::int32_t done = setBackground(backgroundId, paletteId);
     if (background && (done || background->getCanvas())) {
-        delete background->mouseDownLink;
+        // The click that runs the old link may be the one that sets the new.
+        QZLinkRetire(background->mouseDownLink, nullptr);
         background->mouseDownLink = link ? link->clone() : nullptr;
     }
     return done;
@@ -135,8 +136,7 @@ std::int32_t EffectsWindow::setBackground(std::int16_t backgroundId, std::int16_
 void EffectsWindow::removeBackgroundLink() {
     if (!background)
         return;
-    delete background->mouseDownLink;
-    background->mouseDownLink = nullptr;
+    QZLinkRetire(background->mouseDownLink, nullptr);
 }
 
 void EffectsWindow::blankScreen() {

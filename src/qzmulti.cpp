@@ -19,7 +19,7 @@ using Link = QZLinkToObj<QZMultiTrinket>;
 
 void replaceLink(QZLink*& slot, const QZLink* link) {
     QZLink* copy = link ? link->clone() : nullptr;
-    delete slot;
+    QZLinkRetire(slot);
     slot = copy;
 }
 
@@ -130,9 +130,7 @@ void QZMultiTrinket::releaseRecord(TrinketRecord* record) {
     } else {
         for (QZLink** link : {&child->doubleClickLink, &child->mouseDownLink, &child->mouseDragLink,
                               &child->mouseUpLink, &child->flyOffLink, &child->flyOnLink}) {
-            QZLink* gone = *link;
-            *link = nullptr;
-            delete gone;
+            QZLinkRetire(*link, nullptr);
         }
     }
     delete record;

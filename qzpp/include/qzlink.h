@@ -3,6 +3,8 @@
 // keeps a link keeps its own clone.
 #pragma once
 
+#include <cstddef>
+
 // Calls through a member pointer of a second base trip GCC's vptr check, which takes the
 // adjusted object for the derived one; the call itself is sound.
 #ifndef QZ_NO_VPTR_CHECK
@@ -95,3 +97,22 @@ private:
             (object->*memberWithArg)(given);
     }
 };
+
+// A link may be let go during its own call. Calls made inside a QZLinkCallScope are covered:
+// QZLinkRetire frees a link at once outside any scope, else when the outermost scope closes.
+class QZLinkCallScope {
+public:
+    QZLinkCallScope();
+    ~QZLinkCallScope();
+    QZLinkCallScope(const QZLinkCallScope&) = delete;
+    QZLinkCallScope& operator=(const QZLinkCallScope&) = delete;
+};
+
+void QZLinkRetire(QZLink* link);
+
+// Retires the link held in a slot and leaves the slot empty.
+inline void QZLinkRetire(QZLink*& slot, std::nullptr_t) {
+    QZLink* gone = slot;
+    slot = nullptr;
+    QZLinkRetire(gone);
+}

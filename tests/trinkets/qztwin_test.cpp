@@ -5,6 +5,8 @@
 #include "qzsys.h"
 #include "trinkets/support/trinketfix.h"
 
+#include <functional>
+
 using namespace trinkettest;
 
 namespace {
@@ -610,4 +612,50 @@ TEST_F(TrinketDeletion, ABoundsChangeWhoseHoverHandlerDeletesTheTrinket) {
     w.update();
     EXPECT_EQ(a, nullptr);
     EXPECT_EQ(QZTrinket::hoverTrinket, nullptr);
+}
+
+// A link that notes whether it is freed while its own call runs.
+struct ProbeLink : QZLink {
+    explicit ProbeLink(std::function<void()> body) : body(std::move(body)) {}
+    ~ProbeLink() override {
+        ++freed;
+        if (running)
+            freedWhileRunning = true;
+    }
+    void call() override { callWith(nullptr); }
+    void callWith(void*) override {
+        running = true;
+        body();
+        running = false;
+    }
+    QZLink* clone() const override { return new ProbeLink(body); }
+    std::function<void()> body;
+    static inline bool running = false;
+    static inline bool freedWhileRunning = false;
+    static inline int freed = 0;
+};
+
+TEST_F(TrinketMouse, ALinkLetGoDuringItsOwnCallIsFreedOnlyAfterItReturns) {
+    ProbeLink::freed = 0;
+    ProbeLink::freedWhileRunning = false;
+    Window w(new QZTBackground(), QZRect(0, 0, 100, 100));
+    // A trinket that its own press deletes.
+    auto* doomed = new Box(&w, QZRect(0, 0, 20, 20), 40);
+    doomed->mouseDownLink = new ProbeLink([&] { delete doomed; });
+    w.trinketMouseDown(QZPoint(5, 5));
+    w.trinketMouseUp(QZPoint(5, 5));
+    EXPECT_EQ(ProbeLink::freed, 1);
+    // A background click that puts a new link in its own place.
+    QZTBackground* bg = w.getBackground();
+    bg->mouseDownLink = new ProbeLink([&] {
+        QZLinkRetire(bg->mouseDownLink, nullptr);
+        QZLinkToFct l(takePoint);
+        bg->mouseDownLink = l.clone();
+    });
+    w.trinketMouseDown(QZPoint(50, 50));
+    EXPECT_EQ(ProbeLink::freed, 2);
+    EXPECT_FALSE(ProbeLink::freedWhileRunning);
+    // Outside any call a retired link goes at once.
+    QZLinkRetire(new ProbeLink([] {}));
+    EXPECT_EQ(ProbeLink::freed, 3);
 }

@@ -17,8 +17,10 @@ QZLink* cloneOf(const QZLink* link) {
 }
 
 void callIfSet(QZLink* link) {
-    if (link)
+    if (link) {
+        QZLinkCallScope scope;
         link->call();
+    }
 }
 
 using qzt::emptyRegion;
@@ -109,14 +111,10 @@ QZTrinket::~QZTrinket() {
         window->unfocus(this);
         invalidate();
     }
-    delete mouseDownLink;
-    delete mouseUpLink;
-    delete mouseDragLink;
-    delete doubleClickLink;
-    delete keyDownLink;
-    delete focusLostLink;
-    delete flyOnLink;
-    delete flyOffLink;
+    // One of them may be the call that destroys this trinket.
+    for (QZLink** l : {&mouseDownLink, &mouseUpLink, &mouseDragLink, &doubleClickLink, &keyDownLink,
+                       &focusLostLink, &flyOnLink, &flyOffLink})
+        QZLinkRetire(*l, nullptr);
     if (window) {
         window->trinkets.remove(this);
         if (window->target == this)

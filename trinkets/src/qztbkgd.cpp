@@ -9,10 +9,8 @@
 // ---- QZTBackground
 
 QZTBackground::~QZTBackground() {
-    delete mouseDownLink;
-    delete mouseUpLink;
-    delete dragLink;
-    delete doubleClickLink;
+    for (QZLink** l : {&mouseDownLink, &mouseUpLink, &dragLink, &doubleClickLink})
+        QZLinkRetire(*l, nullptr);
 }
 
 void QZTBackground::setImageRes(QZRes*) {}

@@ -56,7 +56,7 @@ void QZTCursor::install(QZWndCanvas*) {
         QZDebugFatal("!imCurrent()", "Setting non-current cursor", __FILE__, __LINE__);
     if (!window)
         return;
-    delete window->cursorMoveLink;
+    QZLinkRetire(window->cursorMoveLink, nullptr);
     window->cursorMoveLink = new QZLinkToObj<QZTCursor>(this, &QZTCursor::cursorMoved);
     if (QZWindow::getCurrent() == window)
         moveTo(mouseInClient(window), 1);

@@ -76,7 +76,7 @@ QZTrinketWindow::~QZTrinketWindow() {
     backBuffer = nullptr;
     delete background;
     background = nullptr;
-    delete cursorMoveLink;
+    QZLinkRetire(cursorMoveLink, nullptr);
     if (firstWindow == this)
         firstWindow = nullptr;
 }
@@ -382,8 +382,10 @@ void QZTrinketWindow::unfocus(QZTrinket* t) {
     if (t == nullptr || t != focusTrinket)
         return;
     focusTrinket = nullptr;
-    if (t->focusLostLink)
+    if (t->focusLostLink) {
+        QZLinkCallScope scope;
         t->focusLostLink->call();
+    }
 }
 
 void QZTrinketWindow::setOrClearFlags(std::uint32_t bits, const char* className, bool set) {
@@ -509,7 +511,10 @@ void QZTrinketWindow::mouseMove() {
     inputRecord = {3, p.x, p.y};
     if (cursorMoveLink) {
         QZGuard alive(*this);
-        cursorMoveLink->callWith(&inputRecord);
+        {
+            QZLinkCallScope scope;
+            cursorMoveLink->callWith(&inputRecord);
+        }
         if (!alive)
             return;
     }
@@ -549,9 +554,10 @@ void QZTrinketWindow::trinketMouseDown(const QZPoint& p) {
         target = nullptr;
         QZPoint at = p;
         if (background && background->mouseDownLink &&
-            !(background->flags & kQZTBackgroundNoMouseDown) && inBackBuffer(p))
+            !(background->flags & kQZTBackgroundNoMouseDown) && inBackBuffer(p)) {
+            QZLinkCallScope scope;
             background->mouseDownLink->callWith(&at);
-        else
+        } else
             QZWindow::mouseDown();
         if (!alive)
             return;
@@ -576,9 +582,10 @@ void QZTrinketWindow::trinketMouseDrag(const QZPoint& p) {
     } else {
         QZPoint at = p;
         if (background && background->dragLink && !(background->flags & kQZTBackgroundNoDrag) &&
-            inBackBuffer(p))
+            inBackBuffer(p)) {
+            QZLinkCallScope scope;
             background->dragLink->callWith(&at);
-        else
+        } else
             QZWindow::mouseMove();
         if (!alive)
             return;
@@ -614,9 +621,10 @@ void QZTrinketWindow::trinketMouseUp(const QZPoint& p) {
     } else {
         QZPoint at = p;
         if (background && background->mouseUpLink &&
-            !(background->flags & kQZTBackgroundNoMouseUp) && inBackBuffer(p))
+            !(background->flags & kQZTBackgroundNoMouseUp) && inBackBuffer(p)) {
+            QZLinkCallScope scope;
             background->mouseUpLink->callWith(&at);
-        else
+        } else
             QZWindow::mouseUp();
         if (!alive)
             return;
@@ -642,9 +650,10 @@ void QZTrinketWindow::trinketDoubleClick(const QZPoint& p) {
         target = nullptr;
         QZPoint at = p;
         if (background && background->doubleClickLink &&
-            !(background->flags & kQZTBackgroundNoDoubleClick) && inBackBuffer(p))
+            !(background->flags & kQZTBackgroundNoDoubleClick) && inBackBuffer(p)) {
+            QZLinkCallScope scope;
             background->doubleClickLink->callWith(&at);
-        else
+        } else
             QZWindow::doubleClick();
     }
 }
