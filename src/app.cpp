@@ -12,6 +12,7 @@
 #include "qztcrsr.h"
 #include "resloc.h"
 #include "rkbdinp.h"
+#include "rsport.h"
 
 #include <algorithm>
 #include <memory>
@@ -148,6 +149,7 @@ void appInit(std::int32_t displayMode) {
     s.window = std::make_unique<EffectsWindow>(
         QZRect((w - 640) / 2, (h - 480) / 2, (w + 640) / 2, (h + 480) / 2));
     RKbdInp::setTargetWindow(s.window.get());
+    RScenePort::setTrinketWindow(s.window.get());
 
     const QZLinkToFct keys = linkTo(appKeyHandler);
     s.window->setEventLink5(&keys);
@@ -187,6 +189,7 @@ void appTerm() {
         s.window->getCanvas()->setCursor(nullptr);
     s.cursors.clear(); // trinkets of the window: they go first
     RKbdInp::setTargetWindow(nullptr);
+    RScenePort::setTrinketWindow(nullptr);
     s.window.reset();
     // Keys still held when the loop ended (Esc that quit, say) are not released any more.
     QZAppKeyDownList().flush(true);
@@ -233,8 +236,8 @@ void appKeyHandler() {
     if (onDebugLevelCommand())
         return;
     const win::WPARAM key = QZEventGetParam();
-    if (key == ' ' || key == kQZKeyEnter)
-        return; // for the scene ports
+    if (RScenePort::handleKey())
+        return;
     if (key == kQZKeyEscape) {
         confirmQuit();
         return;
