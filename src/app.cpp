@@ -11,8 +11,10 @@
 #include "qzsys.h"
 #include "qztcrsr.h"
 #include "resloc.h"
+#include "rhotspot.h"
 #include "rkbdinp.h"
 #include "rsport.h"
+#include "rtrigger.h"
 
 #include <algorithm>
 #include <memory>
@@ -169,6 +171,9 @@ void appInit(std::int32_t displayMode) {
         s.window->getCanvas()->setCursor(pointer);
     QZTrinket::defaultPressCursor = getCursor(27);
     QZTrinket::defaultHoverCursor = getCursor(27);
+    RTrigger::setDefaultPressCursor(getCursor(29));
+    RTrigger::setDefaultHoverCursor(getCursor(28));
+    RHotSpot::setCursorURL(getCursor);
 
     showWaitCursor();
 }
@@ -185,6 +190,9 @@ void appTerm() {
     QZTrinket::defaultCursor = nullptr;
     QZTrinket::defaultPressCursor = nullptr;
     QZTrinket::defaultHoverCursor = nullptr;
+    RTrigger::setDefaultPressCursor(nullptr);
+    RTrigger::setDefaultHoverCursor(nullptr);
+    RHotSpot::setCursorURL(nullptr);
     if (s.window && s.window->getCanvas())
         s.window->getCanvas()->setCursor(nullptr);
     s.cursors.clear(); // trinkets of the window: they go first
