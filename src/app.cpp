@@ -2,9 +2,11 @@
 
 #include "efwindow.h"
 #include "gamelog.h"
+#include "qzanim.h"
 #include "qzapp.h"
 #include "qzcanvas.h"
 #include "qzcursor.h"
+#include "qzguard.h"
 #include "qzistream.h"
 #include "qzlink.h"
 #include "qzsound.h"
@@ -12,8 +14,13 @@
 #include "qztcrsr.h"
 #include "ranim.h"
 #include "rcharctr.h"
+#include "rdialog.h"
 #include "resloc.h"
+#include "rhotspot.h"
 #include "rkbdinp.h"
+#include "rsmkmov.h"
+#include "rsport.h"
+#include "rtrigger.h"
 
 #include <algorithm>
 #include <memory>
@@ -38,10 +45,25 @@ struct CachedCursor {
     std::unique_ptr<QZAnimCursor> cursor;
 };
 
+// The quit dialog: its layer, the exit background (an animation and a palette of one id), the
+// dialog's background and graphic, and the two buttons (each answering its own id).
+constexpr std::int32_t kQuitDialogLayer = 20000;
+constexpr std::int16_t kExitBackground = 2;
+constexpr std::int16_t kQuitDialogBackground = 30566;
+constexpr std::int16_t kQuitDialogGraphic = 30561;
+
 struct AppState {
     std::unique_ptr<QZApp> app;
     std::unique_ptr<EffectsWindow> window;
     std::int32_t quitDialogOpen = 0;
+    std::unique_ptr<RDialog> quitDialog;
+    std::unique_ptr<QZAnimation> exitBackground;
+    // The movie on the screen when the dialog opened (borrowed), and whether it still lives.
+    RSmackerMovie* movie = nullptr;
+    std::unique_ptr<QZGuard> movieAlive;
+    QZColor savedPalette[256];
+    // The exit background replaced the screen's palette, which savedPalette holds.
+    bool paletteSaved = false;
     bool waitShown = false;
     QZCursor* savedCursor = nullptr; // borrowed
     std::unique_ptr<QZCursor> waitCursor;
@@ -59,6 +81,10 @@ void call(void* function) {
 
 QZLinkToFct linkTo(void (*function)()) {
     return QZLinkToFct(call, reinterpret_cast<void*>(function));
+}
+
+void quitDialogAnswer(void* value) {
+    quitDialogDone(static_cast<std::int16_t>(reinterpret_cast<std::intptr_t>(value)));
 }
 
 bool mouseButtonDown() {
@@ -150,6 +176,7 @@ void appInit(std::int32_t displayMode) {
     s.window = std::make_unique<EffectsWindow>(
         QZRect((w - 640) / 2, (h - 480) / 2, (w + 640) / 2, (h + 480) / 2));
     RKbdInp::setTargetWindow(s.window.get());
+    RScenePort::setTrinketWindow(s.window.get());
 
     const QZLinkToFct keys = linkTo(appKeyHandler);
     s.window->setEventLink5(&keys);
@@ -176,6 +203,9 @@ void appInit(std::int32_t displayMode) {
     // Script properties of these classes name their cursors by id.
     RAnimation::setCursorURL(getCursor);
     RCharacter::setCursorURL(getCursor);
+    RTrigger::setDefaultPressCursor(getCursor(29));
+    RTrigger::setDefaultHoverCursor(getCursor(28));
+    RHotSpot::setCursorURL(getCursor);
 
     showWaitCursor();
 }
@@ -188,6 +218,11 @@ void appRun() {
 void appTerm() {
     AppState& s = state();
     restoreCursor();
+    s.quitDialog.reset();
+    s.exitBackground.reset();
+    s.movie = nullptr;
+    s.movieAlive.reset();
+    s.paletteSaved = false;
     s.quitDialogOpen = 0;
     QZTrinket::defaultCursor = nullptr;
     QZTrinket::defaultPressCursor = nullptr;
@@ -198,10 +233,14 @@ void appTerm() {
     RCharacter::setDefaultPressCursor(nullptr);
     RCharacter::setDefaultHoverCursor(nullptr);
     RCharacter::setCursorURL(nullptr);
+    RTrigger::setDefaultPressCursor(nullptr);
+    RTrigger::setDefaultHoverCursor(nullptr);
+    RHotSpot::setCursorURL(nullptr);
     if (s.window && s.window->getCanvas())
         s.window->getCanvas()->setCursor(nullptr);
     s.cursors.clear(); // trinkets of the window: they go first
     RKbdInp::setTargetWindow(nullptr);
+    RScenePort::setTrinketWindow(nullptr);
     s.window.reset();
     // Keys still held when the loop ended (Esc that quit, say) are not released any more.
     QZAppKeyDownList().flush(true);
@@ -214,22 +253,71 @@ bool isQuitDialogOpen() {
 
 void confirmQuit() {
     AppState& s = state();
-    if (s.quitDialogOpen)
+    if (s.quitDialogOpen || !s.window)
         return;
-    if (s.window && mouseButtonDown())
-        s.window->mouseUp();
+    if (mouseButtonDown())
+        s.window->mouseUp(); // a drag in progress ends
+    RScenePort::broadcastPaused();
+    const QZLinkToFct done(quitDialogAnswer);
+    s.quitDialog =
+        std::make_unique<RDialog>(kQuitDialogBackground, kQuitDialogLayer, &done, s.window.get());
+    s.quitDialog->addGraphic(kQuitDialogGraphic);
+    s.quitDialog->addButton(kQuitButton, kQuitButton);
+    s.quitDialog->addButton(kStayButton, kStayButton);
+
+    s.movie = RSmackerMovie::currentMovie;
+    s.movieAlive.reset(s.movie ? new QZGuard(*s.movie) : nullptr);
+    if (s.movie) {
+        s.movie->goOffscreen();
+        s.movie->playing = 0;
+        s.movie->setVisible(0);
+        QZIStream* stream =
+            QZAnimation::sourceURL ? QZAnimation::sourceURL(kExitBackground) : nullptr;
+        if (!stream) {
+            logMessage(kLogWarning, "Error loading exit background");
+        } else {
+            s.exitBackground = std::make_unique<QZAnimation>(stream, kQZEmbeddedCoordinate,
+                                                             kQZEmbeddedCoordinate, s.window.get());
+            s.exitBackground->setZ(kQuitDialogLayer - 1);
+            if (QZWndCanvas* canvas = s.window->getCanvas()) {
+                canvas->getPalette(s.savedPalette);
+                s.paletteSaved = true;
+            }
+            s.window->blankScreen();
+            s.window->setPalette(kExitBackground);
+            s.window->showScreen();
+        }
+    }
     s.quitDialogOpen = 1;
-    // Until the picture dialog exists the question answers "quit" at once.
-    quitDialogDone(kQuitButton);
 }
 
 void quitDialogDone(std::int16_t buttonValue) {
     AppState& s = state();
+    // Called from inside the dialog's own completion: the dialog copes with going here.
+    s.quitDialog.reset();
+    s.exitBackground.reset();
     if (buttonValue == kQuitButton) {
+        RScenePort::broadcastExittingGame();
         if (s.app)
             s.app->quit();
         return; // the flag stays set: the program is ending
     }
+    RScenePort::broadcastResumed();
+    RSmackerMovie* movie = s.movieAlive && *s.movieAlive ? s.movie : nullptr;
+    s.movie = nullptr;
+    s.movieAlive.reset();
+    if (movie && s.window) {
+        movie->setVisible(1);
+        movie->playing = 1;
+        // Without the exit background the palette was never changed.
+        if (s.paletteSaved) {
+            s.window->blankScreen();
+            s.window->QZTrinketWindow::setPalette(s.savedPalette, 0);
+            s.window->showScreen();
+        }
+        movie->goOnscreen();
+    }
+    s.paletteSaved = false;
     s.quitDialogOpen = 0;
 }
 
@@ -248,8 +336,8 @@ void appKeyHandler() {
     if (onDebugLevelCommand())
         return;
     const win::WPARAM key = QZEventGetParam();
-    if (key == ' ' || key == kQZKeyEnter)
-        return; // for the scene ports
+    if (RScenePort::handleKey())
+        return;
     if (key == kQZKeyEscape) {
         confirmQuit();
         return;

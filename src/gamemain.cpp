@@ -10,6 +10,7 @@
 #include "ranswer.h"
 #include "rcharctr.h"
 #include "resloc.h"
+#include "rsport.h"
 #include "scriptglb.h"
 #include "sndbyid.h"
 #include "syscheck.h"
@@ -56,6 +57,7 @@ void gameMain() {
         FontFactory::shutdown();
         Action::clearRegistry();
         RCharacter::clearSpeechRecords();
+        RScenePort::killBackgroundMusic();
         releaseSoundHandles();
         appTerm();
     }

@@ -14,6 +14,7 @@
 #include "qzsys.h"
 #include "rcharctr.h"
 #include "rsellist.h"
+#include "rsport.h"
 #include "sndact.h"
 #include "syscheck.h"
 #include "win/files.h"
@@ -201,6 +202,7 @@ bool locateResources() {
     const QZLinkToFct whole(speechLoadedWhole), streamed(speechStreamed);
     RCharacter::setSpeechLoadWholeLink(&whole);
     RCharacter::setSpeechStreamLink(&streamed);
+    RScenePort::setStreamURL(loadSoundStream);
     return true;
 }
 
@@ -372,6 +374,7 @@ void releaseResourceFiles() {
     RSelList::fontURL = nullptr;
     RCharacter::setSpeechLoadWholeLink(nullptr);
     RCharacter::setSpeechStreamLink(nullptr);
+    RScenePort::setStreamURL(nullptr);
 }
 
 ResourceRecordState resourceRecordState(const char* name) {

@@ -7,6 +7,7 @@
 #include "qzscrptb.h"
 #include "qzsound.h"
 #include "rthread.h"
+#include "rtrigger.h"
 
 #include <algorithm>
 #include <memory>
@@ -145,6 +146,8 @@ std::int32_t soundHandleCount() {
 
 void installSoundHooks() {
     // The classes that play sounds by id take playSoundById and killSoundByHandle here.
+    RTrigger::setSoundURLEx(playSoundById);
+    RTrigger::setStopSoundURL(killSoundByHandle);
 }
 
 void registerSoundFunctions() {
