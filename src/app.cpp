@@ -12,6 +12,7 @@
 #include "qztcrsr.h"
 #include "resloc.h"
 #include "rkbdinp.h"
+#include "rmap.h"
 
 #include <algorithm>
 #include <memory>
@@ -167,6 +168,7 @@ void appInit(std::int32_t displayMode) {
         s.window->getCanvas()->setCursor(pointer);
     QZTrinket::defaultPressCursor = getCursor(27);
     QZTrinket::defaultHoverCursor = getCursor(27);
+    RMap::setCursor(getCursor(25));
 
     showWaitCursor();
 }
@@ -183,6 +185,7 @@ void appTerm() {
     QZTrinket::defaultCursor = nullptr;
     QZTrinket::defaultPressCursor = nullptr;
     QZTrinket::defaultHoverCursor = nullptr;
+    RMap::setCursor(nullptr);
     if (s.window && s.window->getCanvas())
         s.window->getCanvas()->setCursor(nullptr);
     s.cursors.clear(); // trinkets of the window: they go first
