@@ -10,6 +10,7 @@
 #include "qzsound.h"
 #include "qzsys.h"
 #include "qztcrsr.h"
+#include "rbackpk.h"
 #include "resloc.h"
 #include "rkbdinp.h"
 #include "rmap.h"
@@ -169,6 +170,7 @@ void appInit(std::int32_t displayMode) {
     QZTrinket::defaultPressCursor = getCursor(27);
     QZTrinket::defaultHoverCursor = getCursor(27);
     RMap::setCursor(getCursor(25));
+    RBackPack::setCursorURL(getCursor);
 
     showWaitCursor();
 }
@@ -186,6 +188,7 @@ void appTerm() {
     QZTrinket::defaultPressCursor = nullptr;
     QZTrinket::defaultHoverCursor = nullptr;
     RMap::setCursor(nullptr);
+    RBackPack::setCursorURL(nullptr);
     if (s.window && s.window->getCanvas())
         s.window->getCanvas()->setCursor(nullptr);
     s.cursors.clear(); // trinkets of the window: they go first
