@@ -12,8 +12,11 @@
 #include "qztcrsr.h"
 #include "rbackpk.h"
 #include "resloc.h"
+#include "rhotspot.h"
 #include "rkbdinp.h"
 #include "rmap.h"
+#include "rsport.h"
+#include "rtrigger.h"
 
 #include <algorithm>
 #include <memory>
@@ -150,6 +153,7 @@ void appInit(std::int32_t displayMode) {
     s.window = std::make_unique<EffectsWindow>(
         QZRect((w - 640) / 2, (h - 480) / 2, (w + 640) / 2, (h + 480) / 2));
     RKbdInp::setTargetWindow(s.window.get());
+    RScenePort::setTrinketWindow(s.window.get());
 
     const QZLinkToFct keys = linkTo(appKeyHandler);
     s.window->setEventLink5(&keys);
@@ -170,7 +174,10 @@ void appInit(std::int32_t displayMode) {
     QZTrinket::defaultPressCursor = getCursor(27);
     QZTrinket::defaultHoverCursor = getCursor(27);
     RMap::setCursor(getCursor(25));
+    RTrigger::setDefaultPressCursor(getCursor(29));
+    RTrigger::setDefaultHoverCursor(getCursor(28));
     RBackPack::setCursorURL(getCursor);
+    RHotSpot::setCursorURL(getCursor);
 
     showWaitCursor();
 }
@@ -188,11 +195,15 @@ void appTerm() {
     QZTrinket::defaultPressCursor = nullptr;
     QZTrinket::defaultHoverCursor = nullptr;
     RMap::setCursor(nullptr);
+    RTrigger::setDefaultPressCursor(nullptr);
+    RTrigger::setDefaultHoverCursor(nullptr);
     RBackPack::setCursorURL(nullptr);
+    RHotSpot::setCursorURL(nullptr);
     if (s.window && s.window->getCanvas())
         s.window->getCanvas()->setCursor(nullptr);
     s.cursors.clear(); // trinkets of the window: they go first
     RKbdInp::setTargetWindow(nullptr);
+    RScenePort::setTrinketWindow(nullptr);
     s.window.reset();
     // Keys still held when the loop ended (Esc that quit, say) are not released any more.
     QZAppKeyDownList().flush(true);
@@ -239,8 +250,8 @@ void appKeyHandler() {
     if (onDebugLevelCommand())
         return;
     const win::WPARAM key = QZEventGetParam();
-    if (key == ' ' || key == kQZKeyEnter)
-        return; // for the scene ports
+    if (RScenePort::handleKey())
+        return;
     if (key == kQZKeyEscape) {
         confirmQuit();
         return;

@@ -8,6 +8,7 @@
 #include "qzsound.h"
 #include "rmap.h"
 #include "rthread.h"
+#include "rtrigger.h"
 
 #include <algorithm>
 #include <memory>
@@ -149,7 +150,9 @@ void installSoundHooks() {
     const auto play =
         static_cast<std::int32_t (*)(std::int16_t, const QZLink*, std::int32_t)>(playSoundById);
     RMap::setSoundURLEx(play);
+    RTrigger::setSoundURLEx(play);
     RMap::setStopSoundURL(killSoundByHandle);
+    RTrigger::setStopSoundURL(killSoundByHandle);
 }
 
 void registerSoundFunctions() {
