@@ -13,11 +13,13 @@
 #include "qzsys.h"
 #include "qztcrsr.h"
 #include "ranim.h"
+#include "rbackpk.h"
 #include "rcharctr.h"
 #include "rdialog.h"
 #include "resloc.h"
 #include "rhotspot.h"
 #include "rkbdinp.h"
+#include "rmap.h"
 #include "rsmkmov.h"
 #include "rsport.h"
 #include "rtrigger.h"
@@ -203,8 +205,10 @@ void appInit(std::int32_t displayMode) {
     // Script properties of these classes name their cursors by id.
     RAnimation::setCursorURL(getCursor);
     RCharacter::setCursorURL(getCursor);
+    RMap::setCursor(getCursor(25));
     RTrigger::setDefaultPressCursor(getCursor(29));
     RTrigger::setDefaultHoverCursor(getCursor(28));
+    RBackPack::setCursorURL(getCursor);
     RHotSpot::setCursorURL(getCursor);
 
     showWaitCursor();
@@ -233,8 +237,10 @@ void appTerm() {
     RCharacter::setDefaultPressCursor(nullptr);
     RCharacter::setDefaultHoverCursor(nullptr);
     RCharacter::setCursorURL(nullptr);
+    RMap::setCursor(nullptr);
     RTrigger::setDefaultPressCursor(nullptr);
     RTrigger::setDefaultHoverCursor(nullptr);
+    RBackPack::setCursorURL(nullptr);
     RHotSpot::setCursorURL(nullptr);
     if (s.window && s.window->getCanvas())
         s.window->getCanvas()->setCursor(nullptr);

@@ -6,6 +6,7 @@
 #include "qzresmgr.h"
 #include "qzscrptb.h"
 #include "qzsound.h"
+#include "rmap.h"
 #include "rthread.h"
 #include "rtrigger.h"
 
@@ -146,7 +147,11 @@ std::int32_t soundHandleCount() {
 
 void installSoundHooks() {
     // The classes that play sounds by id take playSoundById and killSoundByHandle here.
-    RTrigger::setSoundURLEx(playSoundById);
+    const auto play =
+        static_cast<std::int32_t (*)(std::int16_t, const QZLink*, std::int32_t)>(playSoundById);
+    RMap::setSoundURLEx(play);
+    RTrigger::setSoundURLEx(play);
+    RMap::setStopSoundURL(killSoundByHandle);
     RTrigger::setStopSoundURL(killSoundByHandle);
 }
 
