@@ -12,6 +12,7 @@
 #include "qztcrsr.h"
 #include "resloc.h"
 #include "rkbdinp.h"
+#include "rpentgm.h"
 
 #include <algorithm>
 #include <memory>
@@ -167,6 +168,7 @@ void appInit(std::int32_t displayMode) {
         s.window->getCanvas()->setCursor(pointer);
     QZTrinket::defaultPressCursor = getCursor(27);
     QZTrinket::defaultHoverCursor = getCursor(27);
+    RPentominoGame::setCursorURL(getCursor);
 
     showWaitCursor();
 }
