@@ -6,6 +6,7 @@
 
 #include "aseqfix.h"
 #include "pentofix.h"
+#include "pointer.h"
 #include "pump.h"
 #include "qzcanvas.h"
 #include "qzcursor.h"
@@ -74,13 +75,8 @@ protected:
         QZAnimation::sourceURL = source;
         QZAnimation::useEmbeddedCoordinates = 1;
         RPentominoGame::setSoundURLEx(playSound);
-        window->activateWindow();
-        host->activate(true);
-        host->onBlock = [] {};
+        pointer.attach(host, app.get(), window.get());
         pumpMessages();
-        win::POINT o{0, 0};
-        win::ClientToScreen(window->getWindowRef(), &o);
-        origin = o;
     }
     void TearDown() override {
         YHeap::instance().clear();
@@ -141,35 +137,8 @@ protected:
         }
         return s;
     }
-    void input(const std::function<void()>& post) {
-        apptest::runLoop(*app, [&](int turn) {
-            if (turn == 0)
-                post();
-            return turn < 2;
-        });
-    }
-    void moveTo(int x, int y) {
-        input([&] { host->mouseMove(origin.x + x, origin.y + y); });
-    }
-    // Press at the first point, move through the others, release at the last: within one run
-    // of the main loop, which lets the mouse capture go when it starts.
-    void drag(const std::vector<std::pair<int, int>>& path) {
-        host->advance(700);
-        moveTo(path[0].first, path[0].second);
-        std::vector<std::function<void()>> steps;
-        steps.push_back(
-            [&] { host->mouseButton(origin.x + path[0].first, origin.y + path[0].second, true); });
-        for (const auto& [x, y] : path)
-            steps.push_back([&, x = x, y = y] { host->mouseMove(origin.x + x, origin.y + y); });
-        steps.push_back([&] {
-            host->mouseButton(origin.x + path.back().first, origin.y + path.back().second, false);
-        });
-        apptest::runLoop(*app, [&](int turn) {
-            if (turn % 2 == 0 && turn / 2 < static_cast<int>(steps.size()))
-                steps[static_cast<std::size_t>(turn / 2)]();
-            return turn < static_cast<int>(steps.size()) * 2 + 1;
-        });
-    }
+    void moveTo(int x, int y) { pointer.moveTo(x, y); }
+    void drag(const std::vector<std::pair<int, int>>& path) { pointer.drag(path); }
     // Drags the piece by its top-left cell so that its top-left corner lands at (x, y).
     void dragPiece(RPentominoGame* g, int n, int x, int y) {
         PentominoPiece* p = g->piece(n);
@@ -200,7 +169,7 @@ protected:
         const QZLinkToFct link(Hit::fire, hits.back().get());
         g->connect("solved", &link, nullptr);
     }
-    win::POINT origin{0, 0};
+    InjectedPointer pointer;
     std::vector<std::shared_ptr<void>> hits;
 };
 
