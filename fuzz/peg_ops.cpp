@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <string>
 
+#include <sanitizer/lsan_interface.h>
+
 #include "aseqfix.h"
 #include "fuzzapp.h"
 #include "qzao.h"
@@ -50,8 +52,15 @@ void check(const RPegGame& g) {
 
 } // namespace
 
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
+
+// The one-time set-up (the application, the font library's configuration behind the system
+// font) runs before the inputs, so it is not taken for a leak of the first one.
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    __lsan::ScopedDisabler fontLibrary;
     fuzzWindow();
+    const std::uint8_t first[] = {1, 0, 2, 4, 251, 0};
+    LLVMFuzzerTestOneInput(first, sizeof first);
     return 0;
 }
 

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <deque>
 #include <string>
+
+#include <sanitizer/lsan_interface.h>
 #include <vector>
 
 #include "fuzzapp.h"
@@ -72,8 +74,15 @@ void check(const RPentominoGame& g) {
 
 } // namespace
 
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
+
+// The one-time set-up (the application, the font library's configuration behind the system
+// font) runs before the inputs, so it is not taken for a leak of the first one.
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    __lsan::ScopedDisabler fontLibrary;
     fuzzWindow();
+    const std::uint8_t first[] = {28, 0, 1, 49, 3, 251, 251};
+    LLVMFuzzerTestOneInput(first, sizeof first);
     return 0;
 }
 
