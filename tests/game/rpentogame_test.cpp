@@ -493,6 +493,28 @@ TEST_F(PentominoGame, HandlersMayDeleteTheGame) {
     dragPiece(g, 12, 100, 100);
     EXPECT_EQ(YHeap::instance().valueOf("game"), nullptr);
     moveTo(5, 5);
+
+    // "piecePickedUp" makes the pressed piece anew: the old one goes, its cells are freed.
+    g = game(5, 2);
+    makePiece(g, 12, 0);
+    cellXY(g, 12, 0, 1);
+    struct Remake {
+        RPentominoGame* game;
+        static void run(void* self) {
+            RPentominoGame* game = static_cast<Remake*>(self)->game;
+            QZScriptableObject::clearArgs();
+            QZScriptableObject::pushArg("12");
+            game->setProperty("pieceGraphicID", "12");
+        }
+    } remake{g};
+    const QZLinkToFct again(Remake::run, &remake);
+    g->connect("piecePickedUp", &again, nullptr);
+    QZGuard old(*g->piece(12));
+    dragPiece(g, 12, 100, 100);
+    EXPECT_FALSE(old);
+    ASSERT_TRUE(g->piece(12));
+    EXPECT_EQ(g->piece(12)->getX(), 300);
+    EXPECT_EQ(board(g), "-----/-----");
 }
 
 TEST_F(PentominoGame, StampedGameDrawsItsSolutionIntoTheBackground) {
