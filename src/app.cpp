@@ -20,6 +20,7 @@
 #include "rhotspot.h"
 #include "rkbdinp.h"
 #include "rmap.h"
+#include "rpentgm.h"
 #include "rsmkmov.h"
 #include "rsport.h"
 #include "rtrigger.h"
@@ -210,6 +211,7 @@ void appInit(std::int32_t displayMode) {
     RTrigger::setDefaultHoverCursor(getCursor(28));
     RBackPack::setCursorURL(getCursor);
     RHotSpot::setCursorURL(getCursor);
+    RPentominoGame::setCursorURL(getCursor);
 
     showWaitCursor();
 }
@@ -242,6 +244,7 @@ void appTerm() {
     RTrigger::setDefaultHoverCursor(nullptr);
     RBackPack::setCursorURL(nullptr);
     RHotSpot::setCursorURL(nullptr);
+    RPentominoGame::setCursorURL(nullptr);
     if (s.window && s.window->getCanvas())
         s.window->getCanvas()->setCursor(nullptr);
     s.cursors.clear(); // trinkets of the window: they go first

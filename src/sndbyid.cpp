@@ -7,6 +7,7 @@
 #include "qzscrptb.h"
 #include "qzsound.h"
 #include "rmap.h"
+#include "rpentgm.h"
 #include "rthread.h"
 #include "rtrigger.h"
 
@@ -153,6 +154,8 @@ void installSoundHooks() {
     RTrigger::setSoundURLEx(play);
     RMap::setStopSoundURL(killSoundByHandle);
     RTrigger::setStopSoundURL(killSoundByHandle);
+    RPentominoGame::setSoundURLEx(play);
+    RPentominoGame::setStopSoundURL(killSoundByHandle);
 }
 
 void registerSoundFunctions() {
