@@ -5,11 +5,13 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "qzscrptb.h"
 
 class QZLink;
+class QZTKeyHolder;
 class QZWindow;
 
 class RKbdInp : public QZScriptableObject {
@@ -36,18 +38,12 @@ public:
 
     static constexpr std::int32_t kNoKey = -1;
     std::int32_t key = kNoKey;
-    // Owned: a clone of the window's key-down link as it was when this object took over,
-    // or none.
-    QZLink* savedLink = nullptr;
 
 private:
     void getKeyText(void* buffer);
 
     static QZWindow* targetWindow;
-    // The window this object took the link of (null: none).
-    QZWindow* window = nullptr;
-    // The objects of all windows, oldest first.
-    static inline RKbdInp* newest = nullptr;
-    RKbdInp* older = nullptr;
-    RKbdInp* newer = nullptr;
+    // The target window's key link while this object lives; it nests with the other
+    // holders of the window (dialogs too).
+    std::unique_ptr<QZTKeyHolder> hold;
 };

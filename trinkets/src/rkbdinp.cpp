@@ -2,6 +2,7 @@
 
 #include "qzapp.h"
 #include "qzlink.h"
+#include "qztkeys.h"
 #include "qzwindow.h"
 
 namespace {
@@ -30,42 +31,12 @@ QZWindow* RKbdInp::getTargetWindow() {
     return targetWindow;
 }
 
-RKbdInp::RKbdInp() : window(targetWindow) {
-    older = newest;
-    if (older)
-        older->newer = this;
-    newest = this;
-    if (!window)
-        return;
-    if (const QZLink* current = window->getEventLink5())
-        savedLink = current->clone();
+RKbdInp::RKbdInp() {
     const Link mine(this, &RKbdInp::onKey);
-    window->setEventLink5(&mine);
+    hold = std::make_unique<QZTKeyHolder>(targetWindow, &mine);
 }
 
-RKbdInp::~RKbdInp() {
-    // The next newer object of the same window took over this one's link: it inherits what
-    // this one saved, so the chain skips this object.
-    RKbdInp* above = newer;
-    while (above && above->window != window)
-        above = above->newer;
-    if (above) {
-        delete above->savedLink;
-        above->savedLink = savedLink;
-    } else if (window) {
-        window->setEventLink5(savedLink);
-        delete savedLink;
-    } else {
-        delete savedLink;
-    }
-    savedLink = nullptr;
-    if (older)
-        older->newer = newer;
-    if (newer)
-        newer->older = older;
-    else
-        newest = older;
-}
+RKbdInp::~RKbdInp() = default;
 
 QZScriptableObject* RKbdInp::create() {
     return new RKbdInp();
