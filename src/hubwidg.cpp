@@ -7,6 +7,7 @@
 #include "qzguard.h"
 #include "qzistream.h"
 #include "qzlink.h"
+#include "rdialog.h"
 #include "rworldpt.h"
 
 #include <cstdint>
@@ -166,6 +167,10 @@ BigOleButton* BigOleButtonGroup::button(std::int32_t level) const {
     return dynamic_cast<BigOleButton*>(getTrinket(level));
 }
 
+QZMultiTrinket* BigOleButtonGroup::dialog() const {
+    return dynamic_cast<QZMultiTrinket*>(getTrinket(5));
+}
+
 void BigOleButtonGroup::levelPressed(void* level) {
     selectLevel(numberOf(level));
 }
@@ -197,7 +202,13 @@ void BigOleButtonGroup::selectLevel(std::int32_t level) {
 }
 
 void BigOleButtonGroup::openConfirmation() {
-    // The question needs the picture dialog; until it is there the level stays.
+    const QZLinkToObj<BigOleButtonGroup> done(this, &BigOleButtonGroup::levelDialogDone);
+    auto* dialog = new RDialog(code == "CMA" ? kCMAQuestion : kQuestion, 0, &done, window);
+    // Joined first, so that the group's settings do not make the picture touchy again.
+    addTrinket(dialog, 4, 5, 1);
+    dialog->addGraphic(kQuestionGraphic);
+    dialog->addButton(kYes, kYes);
+    dialog->addButton(kNo, kNo);
 }
 
 void BigOleButtonGroup::levelDialogDone(void* buttonValue) {

@@ -76,8 +76,15 @@ public:
     std::int32_t hasChanged() const { return changed; }
     BigOleButton* button(std::int32_t level) const;
 
+    // The confirmation: its backgrounds, its picture and its two buttons (their own values).
+    static constexpr std::int16_t kQuestion = 30569;
+    static constexpr std::int16_t kCMAQuestion = 30570;
+    static constexpr std::int16_t kQuestionGraphic = 30561;
     static constexpr std::int16_t kYes = 30563;
     static constexpr std::int16_t kNo = 30564;
+
+    // The open confirmation, or null.
+    QZMultiTrinket* dialog() const;
 
 private:
     bool needsConfirmation() const;

@@ -26,7 +26,8 @@ using namespace fixtures;
 
 namespace {
 
-// frameCount solid frames of 20 x 12 pixels at (x, y), one frame entry each.
+// frameCount solid frames of 20 x 12 pixels at (x, y), one frame entry each, looped: a played
+// one stays on the screen.
 QZIStream* widgetStream(int frameCount, int x = 0, int y = 0) {
     static std::deque<Bytes> kept;
     AseqAnimation a;
@@ -35,6 +36,7 @@ QZIStream* widgetStream(int frameCount, int x = 0, int y = 0) {
         a.frames.push_back(aseqSolidFrame(20, 12, static_cast<std::uint8_t>(20 + i)));
         seq.push_back(aseqShow(static_cast<std::int16_t>(i)));
     }
+    seq.push_back(aseqCommand(kAseqLoop));
     seq.push_back(aseqCommand(kAseqEnd));
     a.sequences.push_back(std::move(seq));
     setAseqRegistration(a, x, y, 0);
@@ -42,11 +44,29 @@ QZIStream* widgetStream(int frameCount, int x = 0, int y = 0) {
     return new QZIStreamMem(kept.back().data(), static_cast<std::int32_t>(kept.back().size()));
 }
 
-// Map button animations 100 + n at (30 n, 300).
+std::vector<int>& requested() {
+    static std::vector<int> ids;
+    return ids;
+}
+
+// Map button animations 100 + n at (30 n, 300); the confirmation's background, picture and
+// buttons (yes at (200, 200), no at (250, 200)).
 QZIStream* source(std::int16_t id) {
+    requested().push_back(id);
     if (id >= 100 && id < 120)
         return widgetStream(3, 30 * (id - 100), 300);
-    return nullptr;
+    switch (id) {
+    case BigOleButtonGroup::kQuestion:
+    case BigOleButtonGroup::kCMAQuestion:
+    case BigOleButtonGroup::kQuestionGraphic:
+        return widgetStream(1, 180, 180);
+    case BigOleButtonGroup::kYes:
+        return widgetStream(3, 200, 200);
+    case BigOleButtonGroup::kNo:
+        return widgetStream(3, 250, 200);
+    default:
+        return nullptr;
+    }
 }
 
 struct Calls {
@@ -263,16 +283,53 @@ TEST_F(HubWidgets, GroupConfirmationRule) {
         setWm("currentLevel", "1", {c.code});
         hubshared::setCurrentLocation(locationNameToId(c.here));
         BigOleButtonGroup g(widgetStream(48), c.code, 0, 0, window.get());
+        requested().clear();
         g.selectLevel(2);
         EXPECT_EQ(g.getRequestedLevel(), 2);
         EXPECT_EQ(wm("currentLevel", {c.code}), c.asks ? "1" : "2");
         EXPECT_EQ(g.hasChanged(), c.asks ? 0 : 1);
+        EXPECT_EQ(g.dialog() != nullptr, c.asks);
+        if (c.asks) {
+            const int background = std::string(c.code) == "CMA" ? 30570 : 30569;
+            EXPECT_EQ(requested(), (std::vector<int>{background, 30561, 30563, 30564}));
+            EXPECT_EQ(g.dialog()->getZ(), g.getZ() + 4);
+        }
         // Once a change is applied, the next applies at once.
         if (!c.asks) {
             g.selectLevel(4);
             EXPECT_EQ(wm("currentLevel", {c.code}), "4");
         }
     }
+}
+
+TEST_F(HubWidgets, ConfirmationAnsweredByItsButtons) {
+    hubshared::setCurrentLocation(locationNameToId("CWS2"));
+    setWm("currentLevel", "1", {"CWS2"});
+    BigOleButtonGroup g(widgetStream(48), "CWS2", 20, 50, window.get());
+    g.disableMoving();
+    const auto levelAt = [](int level) { return 20 + 24 * (level - 1) + 5; };
+
+    click(levelAt(3), 55);
+    ASSERT_NE(g.dialog(), nullptr);
+    click(levelAt(4), 55); // the dialog's hot spot lies above the level buttons
+    EXPECT_EQ(g.getRequestedLevel(), 3);
+    click(255, 205); // no: level and selection stay
+    EXPECT_EQ(g.dialog(), nullptr);
+    EXPECT_EQ(wm("currentLevel", {"CWS2"}), "1");
+    EXPECT_EQ(g.button(1)->currentFrame(), 3);
+    EXPECT_EQ(g.button(3)->currentFrame(), 9);
+
+    click(levelAt(3), 55); // after a refusal it asks again
+    ASSERT_NE(g.dialog(), nullptr);
+    click(205, 205); // yes
+    EXPECT_EQ(g.dialog(), nullptr);
+    EXPECT_EQ(wm("currentLevel", {"CWS2"}), "3");
+    EXPECT_EQ(g.button(3)->currentFrame(), 11);
+    EXPECT_EQ(g.button(1)->currentFrame(), 1);
+
+    click(levelAt(2), 55); // after a confirmed change: at once
+    EXPECT_EQ(g.dialog(), nullptr);
+    EXPECT_EQ(wm("currentLevel", {"CWS2"}), "2");
 }
 
 TEST_F(HubWidgets, GroupWithoutWorldPortReadsZero) {
