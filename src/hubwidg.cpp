@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 
 namespace {
@@ -149,11 +150,15 @@ BigOleButtonGroup::BigOleButtonGroup(QZIStream* stream, const char* activityCode
                                      std::int32_t y, QZTrinketWindow* w)
     : QZMultiTrinket(w, kQZRedrawRegion), code(activityCode ? activityCode : "") {
     const std::int32_t current = hubshared::readNumber("currentLevel", {code.c_str()});
+    // The clones are taken before the first button takes the stream over.
+    QZIStream* streams[4] = {stream, nullptr, nullptr, nullptr};
+    for (QZIStream*& s : std::span(streams).subspan(1))
+        s = stream ? stream->clone() : nullptr;
     for (std::int32_t level = 1; level <= 4; ++level) {
         const std::string levelText = std::to_string(level);
         const std::int32_t colour =
             hubshared::readNumber("levelColor", {levelText.c_str(), code.c_str()});
-        QZIStream* s = level == 1 ? stream : (stream ? stream->clone() : nullptr);
+        QZIStream* s = streams[level - 1];
         const QZLinkToObj<BigOleButtonGroup> pressed(this, &BigOleButtonGroup::levelPressed,
                                                      numberArg(level));
         auto* b = new BigOleButton(s, x + 24 * (level - 1), y, colour, level, current == level,

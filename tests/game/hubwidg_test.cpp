@@ -1,48 +1,11 @@
 // The hub's widgets with injected pointer input on the headless backend and a signed-in player:
 // the level buttons' frames, the group's levels and its confirmation rule, the check box and
 // the map buttons' states.
-#include "actionfix.h"
+#include "hubfix.h"
 
-#include "aseqfix.h"
-#include "gamelog.h"
-#include "gamerand.h"
-#include "gametree.h"
-#include "hubwidg.h"
-#include "places.h"
-#include "player.h"
-#include "pump.h"
-#include "qzistream.h"
-#include "rworldpt.h"
-#include "win/screen.h"
-#include "worldmem.h"
-#include "worldtest.h"
-
-#include <deque>
-#include <functional>
-#include <memory>
-
-using namespace actiontest;
-using namespace fixtures;
+using namespace hubtest;
 
 namespace {
-
-// frameCount solid frames of 20 x 12 pixels at (x, y), one frame entry each, looped: a played
-// one stays on the screen.
-QZIStream* widgetStream(int frameCount, int x = 0, int y = 0) {
-    static std::deque<Bytes> kept;
-    AseqAnimation a;
-    std::vector<AseqEntry> seq;
-    for (int i = 0; i < frameCount; ++i) {
-        a.frames.push_back(aseqSolidFrame(20, 12, static_cast<std::uint8_t>(20 + i)));
-        seq.push_back(aseqShow(static_cast<std::int16_t>(i)));
-    }
-    seq.push_back(aseqCommand(kAseqLoop));
-    seq.push_back(aseqCommand(kAseqEnd));
-    a.sequences.push_back(std::move(seq));
-    setAseqRegistration(a, x, y, 0);
-    kept.push_back(buildAseq(a));
-    return new QZIStreamMem(kept.back().data(), static_cast<std::int32_t>(kept.back().size()));
-}
 
 std::vector<int>& requested() {
     static std::vector<int> ids;
@@ -54,120 +17,27 @@ std::vector<int>& requested() {
 QZIStream* source(std::int16_t id) {
     requested().push_back(id);
     if (id >= 100 && id < 120)
-        return widgetStream(3, 30 * (id - 100), 300);
+        return solidStream(3, 30 * (id - 100), 300);
     switch (id) {
     case BigOleButtonGroup::kQuestion:
     case BigOleButtonGroup::kCMAQuestion:
     case BigOleButtonGroup::kQuestionGraphic:
-        return widgetStream(1, 180, 180);
+        return solidStream(1, 180, 180);
     case BigOleButtonGroup::kYes:
-        return widgetStream(3, 200, 200);
+        return solidStream(3, 200, 200);
     case BigOleButtonGroup::kNo:
-        return widgetStream(3, 250, 200);
+        return solidStream(3, 250, 200);
     default:
         return nullptr;
     }
 }
 
-struct Calls {
-    std::vector<std::intptr_t> args;
-    std::function<void()> then;
-    static void hit(void* self) { static_cast<Calls*>(self)->note(0); }
-    void note(std::intptr_t a) {
-        args.push_back(a);
-        if (then) {
-            const std::function<void()> fn = then;
-            fn();
-        }
-    }
-    QZLinkToFct link() { return QZLinkToFct(hit, this); }
-    void withArg(void* a) { note(reinterpret_cast<std::intptr_t>(a)); }
-    QZLinkToObj<Calls> argLink() { return QZLinkToObj<Calls>(this, &Calls::withArg); }
-};
-
-class HubWidgets : public ActionTest {
+class HubWidgets : public HubTest {
 protected:
     void SetUp() override {
-        ActionTest::SetUp();
-        host->now = 1000;
-        window->activateWindow();
-        host->activate(true);
-        host->onBlock = [] {};
-        pumpMessages();
-        win::POINT o{0, 0};
-        win::ClientToScreen(window->getWindowRef(), &o);
-        origin = o;
-        QZAnimation::sourceURL = source;
-        QZAnimation::useEmbeddedCoordinates = 1;
-
-        startLogging();
-        gameSrand(3);
-        setDataFilePath(tree.win("BRIVAL.DAT").c_str());
-        startWorldMemory();
-        port = std::make_unique<RWorldPort>();
-        port->registerInterface();
-        setArgs({});
-        port->invokeFilled("activateDataFile");
-        setArgs({"Ana"});
-        port->invokeFilled("activatePlayer");
-        ASSERT_NE(port->boundPlayer(), nullptr);
-        hubshared::setWorldPort(port.get());
-        hubshared::setCurrentLocation(locationNameToId("CBA1"));
+        sourceHook = source;
+        HubTest::SetUp();
     }
-    void TearDown() override {
-        MapButton::setNotVisitedLink(nullptr);
-        hubshared::setWorldPort(nullptr);
-        hubshared::setCurrentLocation(0);
-        port.reset();
-        stopWorldMemory();
-        QZAnimation::sourceURL = nullptr;
-        ActionTest::TearDown();
-    }
-
-    Player& player() { return *port->boundPlayer(); }
-    std::string wm(const char* name, const Args& args = {}) {
-        setArgs(args);
-        const char* v = port->getProperty(name);
-        return v ? v : "<none>";
-    }
-    void setWm(const char* name, const char* value, const Args& args = {}) {
-        setArgs(args);
-        port->setProperty(name, value);
-    }
-
-    // Pointer input posted one step every third turn of one run of the main loop (a new run
-    // lets go of the window's mouse capture); a step may check what the last one did.
-    using Step = std::function<void()>;
-    void gesture(const std::vector<Step>& steps) {
-        host->advance(700); // no double click with the last gesture
-        const int n = static_cast<int>(steps.size());
-        apptest::runLoop(*app, [&](int turn) {
-            if (turn % 3 == 0 && turn / 3 < n)
-                steps[turn / 3]();
-            return turn < 3 * n + 2;
-        });
-    }
-    Step down(int x, int y) {
-        return [=, this] {
-            host->mouseMove(origin.x + x, origin.y + y);
-            host->mouseButton(origin.x + x, origin.y + y, true);
-        };
-    }
-    Step up(int x, int y) {
-        return [=, this] {
-            host->mouseMove(origin.x + x, origin.y + y);
-            host->mouseButton(origin.x + x, origin.y + y, false);
-        };
-    }
-    Step move(int x, int y) {
-        return [=, this] { host->mouseMove(origin.x + x, origin.y + y); };
-    }
-    Step check(std::function<void()> fn) { return fn; }
-    void click(int x, int y) { gesture({down(x, y), up(x, y)}); }
-
-    GameTree tree;
-    std::unique_ptr<RWorldPort> port;
-    win::POINT origin{0, 0};
 };
 
 TEST_F(HubWidgets, LevelButtonFramesFollowColourLevelAndSelection) {
@@ -181,7 +51,7 @@ TEST_F(HubWidgets, LevelButtonFramesFollowColourLevelAndSelection) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.frame);
         EXPECT_EQ(BigOleButton::frameFor(c.colour, c.level, c.selected), c.frame);
-        BigOleButton b(widgetStream(48), 10, 10, c.colour, c.level, c.selected, nullptr,
+        BigOleButton b(solidStream(48), 10, 10, c.colour, c.level, c.selected, nullptr,
                        window.get());
         EXPECT_EQ(b.currentFrame(), c.frame);
         b.setSelected(!c.selected);
@@ -194,7 +64,7 @@ TEST_F(HubWidgets, LevelButtonFramesFollowColourLevelAndSelection) {
 TEST_F(HubWidgets, LevelButtonPressDragAndRelease) {
     Calls calls;
     const QZLinkToFct link = calls.link();
-    BigOleButton b(widgetStream(48), 100, 100, 2, 3, 0, &link, window.get());
+    BigOleButton b(solidStream(48), 100, 100, 2, 3, 0, &link, window.get());
     b.setMovable(0);
     gesture({down(105, 105), check([&] { EXPECT_EQ(b.currentFrame(), 42); }), move(300, 300),
              check([&] { EXPECT_EQ(b.currentFrame(), 41); }), // outside: the rest picture
@@ -216,7 +86,7 @@ TEST_F(HubWidgets, LevelButtonDeletedByItsPressLink) {
         b = nullptr;
     };
     const QZLinkToFct link = calls.link();
-    b = new BigOleButton(widgetStream(48), 100, 100, 0, 1, 0, &link, window.get());
+    b = new BigOleButton(solidStream(48), 100, 100, 0, 1, 0, &link, window.get());
     b->setMovable(0);
     click(105, 105);
     EXPECT_EQ(calls.args.size(), 1u);
@@ -229,7 +99,7 @@ TEST_F(HubWidgets, GroupShowsAndAppliesLevels) {
     cws2->levelColor[0] = 1;
     cws2->levelColor[2] = 2;
     setWm("currentLevel", "2", {"CWS2"});
-    BigOleButtonGroup g(widgetStream(48), "CWS2", 200, 50, window.get());
+    BigOleButtonGroup g(solidStream(48), "CWS2", 200, 50, window.get());
     g.disableMoving();
     const int rest[] = {0, 17, 7, 41, 13};
     for (int level = 1; level <= 4; ++level) {
@@ -282,7 +152,7 @@ TEST_F(HubWidgets, GroupConfirmationRule) {
         setWm("visitedCount", std::to_string(c.cmaVisits).c_str(), {"CMA"});
         setWm("currentLevel", "1", {c.code});
         hubshared::setCurrentLocation(locationNameToId(c.here));
-        BigOleButtonGroup g(widgetStream(48), c.code, 0, 0, window.get());
+        BigOleButtonGroup g(solidStream(48), c.code, 0, 0, window.get());
         requested().clear();
         g.selectLevel(2);
         EXPECT_EQ(g.getRequestedLevel(), 2);
@@ -305,7 +175,7 @@ TEST_F(HubWidgets, GroupConfirmationRule) {
 TEST_F(HubWidgets, ConfirmationAnsweredByItsButtons) {
     hubshared::setCurrentLocation(locationNameToId("CWS2"));
     setWm("currentLevel", "1", {"CWS2"});
-    BigOleButtonGroup g(widgetStream(48), "CWS2", 20, 50, window.get());
+    BigOleButtonGroup g(solidStream(48), "CWS2", 20, 50, window.get());
     g.disableMoving();
     const auto levelAt = [](int level) { return 20 + 24 * (level - 1) + 5; };
 
@@ -334,7 +204,7 @@ TEST_F(HubWidgets, ConfirmationAnsweredByItsButtons) {
 
 TEST_F(HubWidgets, GroupWithoutWorldPortReadsZero) {
     hubshared::setWorldPort(nullptr);
-    BigOleButtonGroup g(widgetStream(48), "CWS1", 0, 0, window.get());
+    BigOleButtonGroup g(solidStream(48), "CWS1", 0, 0, window.get());
     for (int level = 1; level <= 4; ++level)
         EXPECT_EQ(g.button(level)->currentFrame(), (level - 1) * 4 + 1);
     g.selectLevel(2); // nothing to write to
@@ -343,7 +213,7 @@ TEST_F(HubWidgets, GroupWithoutWorldPortReadsZero) {
 
 TEST_F(HubWidgets, CheckBoxToggles) {
     setWm("isAutoLevelingEnabled", "0", {"OWS1"});
-    AutoLevelCheckBox box("OWS1", widgetStream(2), 300, 80, window.get());
+    AutoLevelCheckBox box("OWS1", solidStream(2), 300, 80, window.get());
     box.setMovable(0);
     EXPECT_EQ(box.currentFrame(), 2);
     gesture({down(305, 85),
@@ -361,7 +231,7 @@ TEST_F(HubWidgets, CheckBoxToggles) {
     EXPECT_EQ(wm("isAutoLevelingEnabled", {"OWS1"}), "0");
 
     setWm("isAutoLevelingEnabled", "7", {"OWS1"});
-    AutoLevelCheckBox on("OWS1", widgetStream(2), 0, 0, window.get());
+    AutoLevelCheckBox on("OWS1", solidStream(2), 0, 0, window.get());
     EXPECT_EQ(on.currentFrame(), 1);
 }
 
