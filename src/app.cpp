@@ -12,6 +12,7 @@
 #include "qztcrsr.h"
 #include "resloc.h"
 #include "rkbdinp.h"
+#include "rquibbit.h"
 
 #include <algorithm>
 #include <memory>
@@ -167,8 +168,10 @@ void appInit(std::int32_t displayMode) {
         s.window->getCanvas()->setCursor(pointer);
     QZTrinket::defaultPressCursor = getCursor(27);
     QZTrinket::defaultHoverCursor = getCursor(27);
+    RQuibbit::setCursor(getCursor(25));
 
     showWaitCursor();
+    RQuibbit::setExitLink(&close);
 }
 
 void appRun() {
@@ -179,10 +182,12 @@ void appRun() {
 void appTerm() {
     AppState& s = state();
     restoreCursor();
+    RQuibbit::setExitLink(nullptr);
     s.quitDialogOpen = 0;
     QZTrinket::defaultCursor = nullptr;
     QZTrinket::defaultPressCursor = nullptr;
     QZTrinket::defaultHoverCursor = nullptr;
+    RQuibbit::setCursor(nullptr);
     if (s.window && s.window->getCanvas())
         s.window->getCanvas()->setCursor(nullptr);
     s.cursors.clear(); // trinkets of the window: they go first

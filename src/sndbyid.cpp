@@ -6,6 +6,7 @@
 #include "qzresmgr.h"
 #include "qzscrptb.h"
 #include "qzsound.h"
+#include "rquibbit.h"
 #include "rthread.h"
 
 #include <algorithm>
@@ -145,6 +146,8 @@ std::int32_t soundHandleCount() {
 
 void installSoundHooks() {
     // The classes that play sounds by id take playSoundById and killSoundByHandle here.
+    RQuibbit::setSoundURLEx(playSoundById);
+    RQuibbit::setStopSoundURL(killSoundByHandle);
 }
 
 void registerSoundFunctions() {

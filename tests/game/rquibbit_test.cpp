@@ -4,6 +4,7 @@
 // and the idle chatter on the virtual clock.
 #include "hubfix.h"
 
+#include "qzcursor.h"
 #include "rhotspot.h"
 #include "rquibbit.h"
 #include "rtext.h"
@@ -86,6 +87,7 @@ protected:
         RQuibbit::setSoundURLEx(nullptr);
         RQuibbit::setStopSoundURL(nullptr);
         RQuibbit::setExitLink(nullptr);
+        RQuibbit::setCursor(nullptr);
         HubTest::TearDown();
     }
 
@@ -167,6 +169,19 @@ TEST_F(Hub, FactoryAndScriptNames) {
     hub.reset();
     EXPECT_EQ(hubshared::worldPort(), nullptr);
     EXPECT_EQ(hubshared::currentLocation(), 0);
+}
+
+TEST_F(Hub, BackgroundsTakeTheHubCursor) {
+    QZCursor cursor;
+    RQuibbit::setCursor(&cursor);
+    ASSERT_NE(open("CHUB"), nullptr);
+    const std::vector<QZAnimation*> pictures = shown<QZAnimation>();
+    ASSERT_FALSE(pictures.empty());
+    EXPECT_EQ(pictures[0]->pressCursor, &cursor); // the background comes first
+    EXPECT_EQ(pictures[0]->hoverCursor, &cursor);
+    EXPECT_NE(pictures[0]->getState(), kQZAnimPlaying);
+    EXPECT_EQ(pictures[0]->getZ(), hub->getZ() + 2);
+    EXPECT_EQ(pictures[1]->getZ(), hub->getZ() + 3);
 }
 
 TEST_F(Hub, MapButtonOfTheMainMenuFollowsTheLocation) {
