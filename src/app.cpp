@@ -11,8 +11,11 @@
 #include "qzsys.h"
 #include "qztcrsr.h"
 #include "resloc.h"
+#include "rhotspot.h"
 #include "rkbdinp.h"
 #include "rquibbit.h"
+#include "rsport.h"
+#include "rtrigger.h"
 
 #include <algorithm>
 #include <memory>
@@ -149,6 +152,7 @@ void appInit(std::int32_t displayMode) {
     s.window = std::make_unique<EffectsWindow>(
         QZRect((w - 640) / 2, (h - 480) / 2, (w + 640) / 2, (h + 480) / 2));
     RKbdInp::setTargetWindow(s.window.get());
+    RScenePort::setTrinketWindow(s.window.get());
 
     const QZLinkToFct keys = linkTo(appKeyHandler);
     s.window->setEventLink5(&keys);
@@ -169,6 +173,9 @@ void appInit(std::int32_t displayMode) {
     QZTrinket::defaultPressCursor = getCursor(27);
     QZTrinket::defaultHoverCursor = getCursor(27);
     RQuibbit::setCursor(getCursor(25));
+    RTrigger::setDefaultPressCursor(getCursor(29));
+    RTrigger::setDefaultHoverCursor(getCursor(28));
+    RHotSpot::setCursorURL(getCursor);
 
     showWaitCursor();
     RQuibbit::setExitLink(&close);
@@ -188,10 +195,14 @@ void appTerm() {
     QZTrinket::defaultPressCursor = nullptr;
     QZTrinket::defaultHoverCursor = nullptr;
     RQuibbit::setCursor(nullptr);
+    RTrigger::setDefaultPressCursor(nullptr);
+    RTrigger::setDefaultHoverCursor(nullptr);
+    RHotSpot::setCursorURL(nullptr);
     if (s.window && s.window->getCanvas())
         s.window->getCanvas()->setCursor(nullptr);
     s.cursors.clear(); // trinkets of the window: they go first
     RKbdInp::setTargetWindow(nullptr);
+    RScenePort::setTrinketWindow(nullptr);
     s.window.reset();
     // Keys still held when the loop ended (Esc that quit, say) are not released any more.
     QZAppKeyDownList().flush(true);
@@ -238,8 +249,8 @@ void appKeyHandler() {
     if (onDebugLevelCommand())
         return;
     const win::WPARAM key = QZEventGetParam();
-    if (key == ' ' || key == kQZKeyEnter)
-        return; // for the scene ports
+    if (RScenePort::handleKey())
+        return;
     if (key == kQZKeyEscape) {
         confirmQuit();
         return;

@@ -9,6 +9,7 @@
 #include "qzsys.h"
 #include "ranswer.h"
 #include "resloc.h"
+#include "rsport.h"
 #include "scriptglb.h"
 #include "sndbyid.h"
 #include "syscheck.h"
@@ -54,6 +55,7 @@ void gameMain() {
         unregisterScriptGlobals();
         FontFactory::shutdown();
         Action::clearRegistry();
+        RScenePort::killBackgroundMusic();
         releaseSoundHandles();
         appTerm();
     }

@@ -12,6 +12,7 @@
 #include "qzresmgr.h"
 #include "qzsys.h"
 #include "rsellist.h"
+#include "rsport.h"
 #include "sndact.h"
 #include "syscheck.h"
 #include "win/files.h"
@@ -186,6 +187,7 @@ bool locateResources() {
     RSelList::fontURL = loadSelectionListFont;
     AnimAction::setSourceURL(loadAnimationResource);
     SoundAction::setStreamURL(loadSoundStream);
+    RScenePort::setStreamURL(loadSoundStream);
     return true;
 }
 
@@ -355,6 +357,7 @@ void releaseResourceFiles() {
     QZAnimation::sourceURL = nullptr;
     QZAnimation::soundURL = nullptr;
     RSelList::fontURL = nullptr;
+    RScenePort::setStreamURL(nullptr);
 }
 
 ResourceRecordState resourceRecordState(const char* name) {

@@ -16,6 +16,7 @@
 #include "qzsys.h"
 #include "qztask.h"
 #include "resloc.h"
+#include "rsport.h"
 #include "rthread.h"
 #include "rvar.h"
 #include "scriptfns.h"
@@ -235,6 +236,7 @@ void scriptStartTransition() {
     showWaitCursor();
     if (EffectsWindow* w = gameMainWindow())
         w->blankScreen();
+    RScenePort::pauseBackgroundMusic();
     char value[kPropertyValueSize] = "";
     getGlobalString("CStatueDataset", value);
     if (!value[0])
@@ -252,6 +254,7 @@ void scriptEndTransition() {
         else
             w->markScreenShown();
     }
+    RScenePort::resumeBackgroundMusic();
     restoreCursor();
     logFormat(kLogMessage, "Ending Transition, current ms: %d\n",
               static_cast<int>(QZSysMilliseconds()));

@@ -8,6 +8,7 @@
 #include "qzsound.h"
 #include "rquibbit.h"
 #include "rthread.h"
+#include "rtrigger.h"
 
 #include <algorithm>
 #include <memory>
@@ -147,7 +148,9 @@ std::int32_t soundHandleCount() {
 void installSoundHooks() {
     // The classes that play sounds by id take playSoundById and killSoundByHandle here.
     RQuibbit::setSoundURLEx(playSoundById);
+    RTrigger::setSoundURLEx(playSoundById);
     RQuibbit::setStopSoundURL(killSoundByHandle);
+    RTrigger::setStopSoundURL(killSoundByHandle);
 }
 
 void registerSoundFunctions() {

@@ -1,0 +1,487 @@
+#include "rsport.h"
+
+#include "qzao.h"
+#include "qzapp.h"
+#include "qzistream.h"
+#include "qzlink.h"
+#include "qzsound.h"
+#include "qzsys.h"
+#include "qztask.h"
+#include "qztbkgd.h"
+#include "rsmkmov.h"
+
+#include <climits>
+#include <deque>
+#include <string>
+
+namespace {
+
+const QZSR sPortClass("RScenePort", RScenePort::create);
+
+using Link = QZLinkToObj<RScenePort>;
+
+struct MusicState {
+    QZList<RScenePort> ports; // not owning, oldest first
+    QZTrinketWindow* mainWindow = nullptr;
+    std::int32_t enabled = 1;
+    std::int16_t musicID = -1;
+    std::int32_t volume = 100;
+    QZWaveSound* music = nullptr; // owned
+    QZIStream* stream = nullptr;  // owned
+    RScenePort::StreamURL streamURL = nullptr;
+    std::int32_t pauseCount = 0;
+    // Made on the first fade and kept; a fade is in progress while fading is set.
+    QZTask* fadeTask = nullptr;
+    bool fading = false;
+    std::int32_t fadeStart = 0;
+    std::int32_t fadeTarget = 0;
+    std::uint32_t fadeStartTick = 0;
+    std::int32_t fadeTicks = 0;
+    std::int32_t fadeOutKill = 0;
+    std::uint32_t pauseStartTick = 0;
+    QZLink* deleteHook = nullptr; // owned
+};
+
+MusicState& state() {
+    static MusicState s;
+    return s;
+}
+
+std::int32_t decimal(const void* text) {
+    return QZScriptableObject::readInt(static_cast<const char*>(text));
+}
+
+void deleteMusic() {
+    MusicState& s = state();
+    delete s.music; // stops it
+    s.music = nullptr;
+    delete s.stream;
+    s.stream = nullptr;
+}
+
+void endFade() {
+    MusicState& s = state();
+    if (s.fadeTask) {
+        if (QZApp* app = QZApp::getApp())
+            app->removeTask(s.fadeTask);
+        s.fadeTask->suspended = false;
+    }
+    s.fading = false;
+}
+
+// The fade task at the end of the task list, made once.
+void beginFade(void (*step)()) {
+    MusicState& s = state();
+    if (!s.fadeTask) {
+        const QZLinkToFct link([](void* f) { reinterpret_cast<void (*)()>(f)(); },
+                               reinterpret_cast<void*>(step));
+        s.fadeTask = new QZTask(&link, 0);
+    }
+    if (QZApp* app = QZApp::getApp()) {
+        app->removeTask(s.fadeTask);
+        app->addTask(s.fadeTask);
+    }
+    s.fading = true;
+}
+
+std::int32_t fadeLength(std::int32_t seconds) {
+    const long long ticks = static_cast<long long>(seconds) * 60;
+    return ticks > INT_MAX ? INT_MAX : static_cast<std::int32_t>(ticks);
+}
+
+} // namespace
+
+// ---- ports and background clicks
+
+RScenePort::RScenePort() {
+    MusicState& s = state();
+    QZTBackground* background = s.mainWindow ? s.mainWindow->getBackground() : nullptr;
+    if (background) {
+        // The background deletes the link it replaces: the clone comes first.
+        savedClickLink = background->mouseDownLink ? background->mouseDownLink->clone() : nullptr;
+        const Link mine(this, &RScenePort::backgroundClicked);
+        QZLink* copy = mine.clone();
+        delete background->mouseDownLink;
+        background->mouseDownLink = copy;
+        tookClicks = true;
+    }
+    s.ports.add(this);
+}
+
+RScenePort::~RScenePort() {
+    MusicState& s = state();
+    if (tookClicks) {
+        // A newer port that took the clicks over from this one inherits what this one found,
+        // so the chain never leads to a port that is gone.
+        RScenePort* above = nullptr;
+        bool after = false;
+        for (const QZListElement<RScenePort>* e = s.ports.getHead(); e; e = e->next) {
+            if (e->data == this) {
+                after = true;
+            } else if (after && e->data->tookClicks) {
+                above = e->data;
+                break;
+            }
+        }
+        QZTBackground* background = s.mainWindow ? s.mainWindow->getBackground() : nullptr;
+        if (above) {
+            delete above->savedClickLink;
+            above->savedClickLink = savedClickLink;
+            savedClickLink = nullptr;
+        } else if (background) {
+            QZLink* copy = savedClickLink ? savedClickLink->clone() : nullptr;
+            delete background->mouseDownLink;
+            background->mouseDownLink = copy;
+        }
+    }
+    delete savedClickLink;
+    savedClickLink = nullptr;
+    if (s.deleteHook)
+        s.deleteHook->callWith(this);
+    s.ports.remove(this);
+}
+
+QZScriptableObject* RScenePort::create() {
+    return new RScenePort();
+}
+
+void RScenePort::backgroundClicked(void*) {
+    // The handler may destroy this port: nothing of it is touched afterwards.
+    fireEvent("backgroundClicked");
+}
+
+void RScenePort::broadcast(const char* event) {
+    // Handlers may destroy ports, this one or others: each is guarded.
+    std::deque<QZGuard> guards;
+    std::deque<RScenePort*> ports;
+    for (const QZListElement<RScenePort>* e = state().ports.getHead(); e; e = e->next) {
+        guards.emplace_back(*e->data);
+        ports.push_back(e->data);
+    }
+    for (std::size_t i = 0; i < ports.size(); ++i)
+        if (guards[i])
+            ports[i]->fireEvent(event);
+}
+
+void RScenePort::broadcastExittingGame() {
+    broadcast("exittingGame");
+}
+
+void RScenePort::broadcastPaused() {
+    broadcast("paused");
+}
+
+void RScenePort::broadcastResumed() {
+    broadcast("resumed");
+}
+
+std::int32_t RScenePort::handleKey() {
+    const win::WPARAM key = QZEventGetParam();
+    if (key == 0x20) {
+        broadcast("spacebarPressed");
+        return 1;
+    }
+    if (key == kQZKeyEnter) {
+        broadcast("returnPressed");
+        return 1;
+    }
+    return 0;
+}
+
+void RScenePort::setTrinketWindow(QZTrinketWindow* window) {
+    state().mainWindow = window;
+}
+
+QZTrinketWindow* RScenePort::getTrinketWindow() {
+    return state().mainWindow;
+}
+
+void RScenePort::setStreamURL(StreamURL url) {
+    state().streamURL = url;
+}
+
+RScenePort::StreamURL RScenePort::getStreamURL() {
+    return state().streamURL;
+}
+
+void RScenePort::setDeleteHook(const QZLink* hook) {
+    MusicState& s = state();
+    QZLink* copy = hook ? hook->clone() : nullptr;
+    delete s.deleteHook;
+    s.deleteHook = copy;
+}
+
+QZLink* RScenePort::getDeleteHook() {
+    return state().deleteHook;
+}
+
+const QZList<RScenePort>& RScenePort::getPorts() {
+    return state().ports;
+}
+
+// ---- the background music
+
+void RScenePort::startBackgroundMusic(std::int16_t id, std::int32_t volume,
+                                      std::int32_t fadeSeconds) {
+    MusicState& s = state();
+    if (id != s.musicID) {
+        deleteMusic(); // a fade in progress goes on, for no music
+        s.musicID = id;
+    }
+    s.volume = volume;
+    if (!s.enabled)
+        return;
+    if (!s.music && s.streamURL) {
+        s.stream = s.streamURL(s.musicID, 0);
+        if (s.stream) {
+            s.music = new QZWaveSound(s.stream, 0);
+            s.music->setPlayCount(kQZSoundPlayForever);
+        }
+    }
+    if (!s.music)
+        return;
+    if (fadeSeconds < 1) {
+        s.music->setVolume(volume);
+    } else {
+        s.fadeStart = 0;
+        s.fadeTarget = volume;
+        s.fadeStartTick = QZSysTicks();
+        s.fadeTicks = fadeLength(fadeSeconds);
+        beginFade(fadeStep);
+        s.fadeOutKill = 0;
+        s.music->setVolume(0);
+    }
+    if (s.pauseCount > 0) {
+        if (s.fading) {
+            s.fadeTask->suspended = true;
+            s.pauseStartTick = QZSysTicks();
+        }
+        s.music->pause();
+    }
+    // Started while paused, it starts paused and sounds when resumed.
+    s.music->play(1);
+}
+
+void RScenePort::stopBackgroundMusic(std::int32_t fadeSeconds) {
+    MusicState& s = state();
+    if (!s.music)
+        return;
+    if (fadeSeconds < 1) {
+        deleteMusic();
+        endFade();
+        return;
+    }
+    if (s.fading) {
+        s.fadeStart = s.fadeTarget;
+    } else {
+        beginFade(fadeStep);
+        s.fadeStart = s.music->getVolume();
+    }
+    s.fadeTarget = 0;
+    s.fadeStartTick = QZSysTicks();
+    s.fadeTicks = fadeLength(fadeSeconds);
+    s.fadeOutKill = 1;
+}
+
+void RScenePort::fadeStep() {
+    MusicState& s = state();
+    if (!s.music) {
+        endFade();
+        return;
+    }
+    const auto elapsed = static_cast<std::int32_t>(QZSysTicks() - s.fadeStartTick);
+    const long long span = s.fadeTicks > 0 ? s.fadeTicks : 1;
+    long long v =
+        static_cast<long long>(elapsed) * (s.fadeTarget - s.fadeStart) / span + s.fadeStart;
+    // A fade between equal volumes has arrived from the start.
+    const bool reached = (s.fadeStart < s.fadeTarget && v >= s.fadeTarget) ||
+                         (s.fadeStart > s.fadeTarget && v <= s.fadeTarget) ||
+                         s.fadeStart == s.fadeTarget;
+    if (!reached && v == s.music->getVolume())
+        return;
+    if (reached) {
+        v = s.fadeTarget;
+        endFade();
+        if (s.fadeOutKill) {
+            deleteMusic();
+            return;
+        }
+    }
+    s.music->setVolume(static_cast<std::int32_t>(v));
+}
+
+void RScenePort::pauseBackgroundMusic() {
+    MusicState& s = state();
+    if (s.music && !s.music->getIsPaused()) {
+        s.music->pause();
+        if (s.fading) {
+            s.fadeTask->suspended = true;
+            s.pauseStartTick = QZSysTicks();
+        }
+    }
+    ++s.pauseCount;
+}
+
+void RScenePort::resumeBackgroundMusic() {
+    MusicState& s = state();
+    if (s.pauseCount > 0)
+        --s.pauseCount;
+    if (s.pauseCount != 0 || !s.music || RSmackerMovie::currentMovie)
+        return;
+    s.music->resume();
+    if (s.fading && s.fadeTask->suspended) {
+        s.fadeTask->suspended = false;
+        s.fadeStartTick += QZSysTicks() - s.pauseStartTick;
+    }
+}
+
+void RScenePort::setBackgroundMusicEnabled(std::int32_t flag) {
+    MusicState& s = state();
+    if (flag == s.enabled)
+        return;
+    if (s.enabled) {
+        s.enabled = 0;
+        stopBackgroundMusic(0);
+    } else {
+        s.enabled = 1;
+        startBackgroundMusic(s.musicID, s.volume, 0);
+    }
+}
+
+std::int32_t RScenePort::isBackgroundMusicEnabled() {
+    return state().enabled;
+}
+
+void RScenePort::killBackgroundMusic() {
+    MusicState& s = state();
+    deleteMusic();
+    endFade();
+    delete s.fadeTask;
+    s.fadeTask = nullptr;
+}
+
+std::int16_t RScenePort::getBackgroundMusicID() {
+    return state().musicID;
+}
+
+std::int32_t RScenePort::getBackgroundMusicVolume() {
+    return state().volume;
+}
+
+void RScenePort::setBackgroundMusicVolume(std::int32_t volume) {
+    MusicState& s = state();
+    s.volume = volume;
+    if (!s.music)
+        return;
+    endFade();
+    s.music->setVolume(volume);
+}
+
+QZWaveSound* RScenePort::getBackgroundMusic() {
+    return state().music;
+}
+
+std::int32_t RScenePort::getPauseCount() {
+    return state().pauseCount;
+}
+
+bool RScenePort::isFading() {
+    return state().fading;
+}
+
+// ---- the script interface
+
+void RScenePort::registerInterface() {
+    struct Data {
+        const char* name;
+        Link::MemberWithArg set;
+        Link::MemberWithArg get;
+    };
+    static const Data kData[] = {
+        {"backgroundMusicID", &RScenePort::setIDText, &RScenePort::getIDText},
+        {"backgroundMusicVolume", &RScenePort::setVolumeText, &RScenePort::getVolumeText},
+        {"isBackgroundMusicEnabled", &RScenePort::setEnabledText, &RScenePort::getEnabledText},
+    };
+    for (const Data& d : kData) {
+        const Link setter(this, d.set);
+        const Link getter(this, d.get);
+        addDataProperty(d.name, &setter, &getter);
+    }
+    struct Method {
+        const char* name;
+        Link::MemberNoArg method;
+    };
+    static const Method kMethods[] = {
+        {"pauseBackgroundMusic", &RScenePort::scriptPause},
+        {"resumeBackgroundMusic", &RScenePort::scriptResume},
+        {"startBackgroundMusic", &RScenePort::scriptStart},
+        {"stopBackgroundMusic", &RScenePort::scriptStop},
+    };
+    for (const Method& m : kMethods) {
+        const Link link(this, m.method);
+        addMethod(m.name, &link);
+    }
+    for (const char* event : {"backgroundClicked", "exittingGame", "paused", "resumed",
+                              "returnPressed", "spacebarPressed"})
+        addEvent(event);
+}
+
+void RScenePort::getIDText(void* b) {
+    writeResult(b, state().musicID);
+}
+
+void RScenePort::setIDText(void* v) {
+    const auto id = static_cast<std::int16_t>(decimal(v));
+    if (id == state().musicID)
+        return;
+    stopBackgroundMusic(0);
+    startBackgroundMusic(id, state().volume, 0);
+}
+
+void RScenePort::getVolumeText(void* b) {
+    writeResult(b, state().volume);
+}
+
+void RScenePort::setVolumeText(void* v) {
+    setBackgroundMusicVolume(decimal(v));
+}
+
+void RScenePort::getEnabledText(void* b) {
+    writeResult(b, state().enabled);
+}
+
+void RScenePort::setEnabledText(void* v) {
+    setBackgroundMusicEnabled(decimal(v));
+}
+
+void RScenePort::scriptPause() {
+    pauseBackgroundMusic();
+}
+
+void RScenePort::scriptResume() {
+    resumeBackgroundMusic();
+}
+
+void RScenePort::scriptStart() {
+    MusicState& s = state();
+    std::int16_t id = s.musicID;
+    std::int32_t volume = s.volume;
+    std::int32_t fade = 0;
+    const std::string a = nextArg();
+    if (!a.empty()) {
+        id = static_cast<std::int16_t>(readInt(a.c_str()));
+        const std::string b = nextArg();
+        if (!b.empty()) {
+            volume = readInt(b.c_str());
+            const std::string c = nextArg();
+            if (!c.empty())
+                fade = readInt(c.c_str());
+        }
+    }
+    startBackgroundMusic(id, volume, fade);
+}
+
+void RScenePort::scriptStop() {
+    const std::string a = nextArg();
+    stopBackgroundMusic(a.empty() ? 0 : readInt(a.c_str()));
+}

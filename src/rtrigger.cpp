@@ -1,0 +1,129 @@
+#include "rtrigger.h"
+
+#include "qzapp.h"
+#include "qzlink.h"
+
+namespace {
+
+QZLink* sDeleteHook = nullptr;
+
+const QZSR sTriggerClass("RTrigger", RTrigger::create);
+
+using Link = QZLinkToObj<RTrigger>;
+
+std::int32_t decimal(const void* text) {
+    return QZScriptableObject::readInt(static_cast<const char*>(text));
+}
+
+} // namespace
+
+RTrigger::RTrigger(QZIStream* stream, std::int32_t layer, QZTrinketWindow* w)
+    : QZAnimation(stream, kQZEmbeddedCoordinate, kQZEmbeddedCoordinate, w) {
+    setZ(layer);
+    corralled = 0;
+    pressCursor = defaultPress;
+    hoverCursor = defaultHover;
+    if (window)
+        window->updateHover(QZEventGetLocation());
+}
+
+RTrigger::~RTrigger() {
+    delete userData;
+    userData = nullptr;
+    if (sDeleteHook)
+        sDeleteHook->callWith(this);
+}
+
+void RTrigger::setDeleteHook(const QZLink* hook) {
+    QZLink* copy = hook ? hook->clone() : nullptr;
+    delete sDeleteHook;
+    sDeleteHook = copy;
+}
+
+QZLink* RTrigger::getDeleteHook() {
+    return sDeleteHook;
+}
+
+QZScriptableObject* RTrigger::create() {
+    const auto id = static_cast<std::int16_t>(readInt(nextArg()));
+    const std::int32_t layer = readInt(nextArg());
+    QZTrinketWindow* w = QZTrinketWindow::firstWindow;
+    if (!sourceURL || !w)
+        return nullptr;
+    QZIStream* stream = sourceURL(id);
+    if (!stream)
+        return nullptr;
+    return new RTrigger(stream, layer, w);
+}
+
+void RTrigger::mouseDown() {
+    startFrame = currentFrame();
+    startX = QZEventGetLocation().x;
+    setCapture(1, 0);
+    showPressCursor();
+    sfxPlayed = 0;
+}
+
+void RTrigger::mouseDrag() {
+    // A delta of 0 has no frame step: the frame stays.
+    if (framePixelDelta != 0) {
+        const std::int32_t moved = QZEventGetLocation().x - startX;
+        setFrame(startFrame + moved / framePixelDelta, 0);
+    }
+    if (sfxPlayed == 0 && sfxID != -1) {
+        if (soundURLEx)
+            soundURLEx(sfxID, nullptr, 0);
+        sfxPlayed = 1;
+    }
+}
+
+void RTrigger::mouseUp() {
+    QZGuard alive(*this);
+    fireEvent(currentFrame() == startFrame ? "clicked" : "fired");
+    if (!alive)
+        return; // the handler deleted the lever
+    setCapture(0, 0);
+    showHoverCursor();
+}
+
+void RTrigger::registerInterface() {
+    QZAnimation::registerInterface();
+    struct Data {
+        const char* name;
+        Link::MemberWithArg set;
+        Link::MemberWithArg get;
+    };
+    static const Data kData[] = {
+        {"framePixelDelta", &RTrigger::setDeltaText, &RTrigger::getDeltaText},
+        {"sfxID", &RTrigger::setSfxText, &RTrigger::getSfxText},
+        {"userData", &RTrigger::setUserDataText, &RTrigger::getUserDataText},
+    };
+    for (const Data& d : kData) {
+        const Link setter(this, d.set);
+        const Link getter(this, d.get);
+        addDataProperty(d.name, &setter, &getter);
+    }
+    addEvent("clicked");
+    addEvent("fired");
+}
+
+void RTrigger::getDeltaText(void* b) {
+    writeResult(b, framePixelDelta);
+}
+void RTrigger::setDeltaText(void* v) {
+    framePixelDelta = decimal(v);
+}
+void RTrigger::getSfxText(void* b) {
+    writeResult(b, sfxID);
+}
+void RTrigger::setSfxText(void* v) {
+    sfxID = static_cast<std::int16_t>(decimal(v));
+}
+void RTrigger::getUserDataText(void* b) {
+    writeResult(b, std::string_view(getUserData()));
+}
+void RTrigger::setUserDataText(void* v) {
+    auto* copy = new std::string(v ? static_cast<const char*>(v) : "");
+    delete userData;
+    userData = copy;
+}
