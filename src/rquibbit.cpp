@@ -14,6 +14,7 @@
 #include "qztask.h"
 #include "rhotspot.h"
 #include "rpbutton.h"
+#include "rsport.h"
 #include "rtext.h"
 #include "rworldpt.h"
 
@@ -538,10 +539,10 @@ void RQuibbit::close() {
 }
 
 void RQuibbit::setMusicOff(std::int32_t flag) {
-    if (flag == 0)
-        hubshared::write("isBackgroundMusicOff", "0");
-    else if (flag == 1)
-        hubshared::write("isBackgroundMusicOff", "1");
+    if (flag != 0 && flag != 1)
+        return;
+    RScenePort::setBackgroundMusicEnabled(flag == 0 ? 1 : 0);
+    hubshared::write("isBackgroundMusicOff", flag == 0 ? "0" : "1");
 }
 
 void RQuibbit::setMusicOffArg(void* flag) {

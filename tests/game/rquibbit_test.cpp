@@ -7,6 +7,7 @@
 #include "qzcursor.h"
 #include "rhotspot.h"
 #include "rquibbit.h"
+#include "rsport.h"
 #include "rtext.h"
 
 #include <set>
@@ -518,16 +519,22 @@ TEST_F(Hub, PagesAndTopics) {
 }
 
 TEST_F(Hub, OptionsSwitchTheMusic) {
+    RScenePort::setBackgroundMusicEnabled(0);
     ASSERT_NE(open("CHUB"), nullptr);
     press(30505);
     click(266 + 5, 144 + 5);
     EXPECT_EQ(wm("isBackgroundMusicOff"), "0");
+    EXPECT_EQ(RScenePort::isBackgroundMusicEnabled(), 1);
     click(319 + 5, 144 + 5);
     EXPECT_EQ(wm("isBackgroundMusicOff"), "1");
+    EXPECT_EQ(RScenePort::isBackgroundMusicEnabled(), 0);
     hub->setMusicOff(2); // neither
     EXPECT_EQ(wm("isBackgroundMusicOff"), "1");
+    EXPECT_EQ(RScenePort::isBackgroundMusicEnabled(), 0);
     click(266 + 5, 144 + 5);
     EXPECT_EQ(wm("isBackgroundMusicOff"), "0");
+    EXPECT_EQ(RScenePort::isBackgroundMusicEnabled(), 1);
+    RScenePort::killBackgroundMusic();
 }
 
 } // namespace
