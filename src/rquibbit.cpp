@@ -476,8 +476,10 @@ void RQuibbit::speak(std::int16_t id, const QZLink* link) {
     const std::int32_t handle = soundURLEx(id, &done, 0);
     if (!alive)
         return;
-    // A speech that ended during its own start has nothing left to stop.
-    speechHandle = finishedSerial == serial ? -1 : handle;
+    // A speech that ended during its own start has nothing left to stop; one that started
+    // the next from its end left that one's handle.
+    if (speechSerial == serial)
+        speechHandle = finishedSerial == serial ? -1 : handle;
 }
 
 void RQuibbit::speakById(void* id) {

@@ -390,6 +390,23 @@ TEST_F(Hub, DeletedWhileSpeaking) {
     EXPECT_EQ(spoken(), std::vector<int>{30501});
 }
 
+TEST_F(Hub, SpeechEndingDuringItsStart) {
+    // A sound function that reports the end at once (an empty sound, say).
+    RQuibbit::setSoundURLEx([](std::int16_t id, const QZLink* link, std::int32_t) {
+        speeches().push_back({id, nullptr, 7});
+        if (link) {
+            const std::unique_ptr<QZLink> copy(link->clone());
+            copy->call();
+        }
+        return std::int32_t{7};
+    });
+    ASSERT_NE(open("CHUB"), nullptr);
+    EXPECT_EQ(spoken(), (std::vector<int>{30501, 30505}));
+    EXPECT_EQ(hub->getSpeechHandle(), -1); // nothing left playing: the chatter may come
+    pass(7500);
+    EXPECT_EQ(speeches().size(), 3u);
+}
+
 TEST_F(Hub, WithoutSoundTheChainsRunAtOnce) {
     RQuibbit::setSoundURLEx(nullptr);
     ASSERT_NE(open("CHUB"), nullptr);
