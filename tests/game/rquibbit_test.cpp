@@ -4,6 +4,7 @@
 // and the idle chatter on the virtual clock.
 #include "hubfix.h"
 
+#include "fontfact.h"
 #include "qzcursor.h"
 #include "rhotspot.h"
 #include "rquibbit.h"
@@ -89,6 +90,7 @@ protected:
         RQuibbit::setStopSoundURL(nullptr);
         RQuibbit::setExitLink(nullptr);
         RQuibbit::setCursor(nullptr);
+        FontFactory::shutdown(); // the stand-in font the player's name was shown in
         HubTest::TearDown();
     }
 
