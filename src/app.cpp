@@ -2,18 +2,22 @@
 
 #include "efwindow.h"
 #include "gamelog.h"
+#include "qzanim.h"
 #include "qzapp.h"
 #include "qzcanvas.h"
 #include "qzcursor.h"
+#include "qzguard.h"
 #include "qzistream.h"
 #include "qzlink.h"
 #include "qzsound.h"
 #include "qzsys.h"
 #include "qztcrsr.h"
+#include "rdialog.h"
 #include "resloc.h"
 #include "rhotspot.h"
 #include "rkbdinp.h"
 #include "rquibbit.h"
+#include "rsmkmov.h"
 #include "rsport.h"
 #include "rtrigger.h"
 
@@ -40,10 +44,25 @@ struct CachedCursor {
     std::unique_ptr<QZAnimCursor> cursor;
 };
 
+// The quit dialog: its layer, the exit background (an animation and a palette of one id), the
+// dialog's background and graphic, and the two buttons (each answering its own id).
+constexpr std::int32_t kQuitDialogLayer = 20000;
+constexpr std::int16_t kExitBackground = 2;
+constexpr std::int16_t kQuitDialogBackground = 30566;
+constexpr std::int16_t kQuitDialogGraphic = 30561;
+
 struct AppState {
     std::unique_ptr<QZApp> app;
     std::unique_ptr<EffectsWindow> window;
     std::int32_t quitDialogOpen = 0;
+    std::unique_ptr<RDialog> quitDialog;
+    std::unique_ptr<QZAnimation> exitBackground;
+    // The movie on the screen when the dialog opened (borrowed), and whether it still lives.
+    RSmackerMovie* movie = nullptr;
+    std::unique_ptr<QZGuard> movieAlive;
+    QZColor savedPalette[256];
+    // The exit background replaced the screen's palette, which savedPalette holds.
+    bool paletteSaved = false;
     bool waitShown = false;
     QZCursor* savedCursor = nullptr; // borrowed
     std::unique_ptr<QZCursor> waitCursor;
@@ -61,6 +80,10 @@ void call(void* function) {
 
 QZLinkToFct linkTo(void (*function)()) {
     return QZLinkToFct(call, reinterpret_cast<void*>(function));
+}
+
+void quitDialogAnswer(void* value) {
+    quitDialogDone(static_cast<std::int16_t>(reinterpret_cast<std::intptr_t>(value)));
 }
 
 bool mouseButtonDown() {
@@ -190,6 +213,11 @@ void appTerm() {
     AppState& s = state();
     restoreCursor();
     RQuibbit::setExitLink(nullptr);
+    s.quitDialog.reset();
+    s.exitBackground.reset();
+    s.movie = nullptr;
+    s.movieAlive.reset();
+    s.paletteSaved = false;
     s.quitDialogOpen = 0;
     QZTrinket::defaultCursor = nullptr;
     QZTrinket::defaultPressCursor = nullptr;
@@ -215,22 +243,71 @@ bool isQuitDialogOpen() {
 
 void confirmQuit() {
     AppState& s = state();
-    if (s.quitDialogOpen)
+    if (s.quitDialogOpen || !s.window)
         return;
-    if (s.window && mouseButtonDown())
-        s.window->mouseUp();
+    if (mouseButtonDown())
+        s.window->mouseUp(); // a drag in progress ends
+    RScenePort::broadcastPaused();
+    const QZLinkToFct done(quitDialogAnswer);
+    s.quitDialog =
+        std::make_unique<RDialog>(kQuitDialogBackground, kQuitDialogLayer, &done, s.window.get());
+    s.quitDialog->addGraphic(kQuitDialogGraphic);
+    s.quitDialog->addButton(kQuitButton, kQuitButton);
+    s.quitDialog->addButton(kStayButton, kStayButton);
+
+    s.movie = RSmackerMovie::currentMovie;
+    s.movieAlive.reset(s.movie ? new QZGuard(*s.movie) : nullptr);
+    if (s.movie) {
+        s.movie->goOffscreen();
+        s.movie->playing = 0;
+        s.movie->setVisible(0);
+        QZIStream* stream =
+            QZAnimation::sourceURL ? QZAnimation::sourceURL(kExitBackground) : nullptr;
+        if (!stream) {
+            logMessage(kLogWarning, "Error loading exit background");
+        } else {
+            s.exitBackground = std::make_unique<QZAnimation>(stream, kQZEmbeddedCoordinate,
+                                                             kQZEmbeddedCoordinate, s.window.get());
+            s.exitBackground->setZ(kQuitDialogLayer - 1);
+            if (QZWndCanvas* canvas = s.window->getCanvas()) {
+                canvas->getPalette(s.savedPalette);
+                s.paletteSaved = true;
+            }
+            s.window->blankScreen();
+            s.window->setPalette(kExitBackground);
+            s.window->showScreen();
+        }
+    }
     s.quitDialogOpen = 1;
-    // Until the picture dialog exists the question answers "quit" at once.
-    quitDialogDone(kQuitButton);
 }
 
 void quitDialogDone(std::int16_t buttonValue) {
     AppState& s = state();
+    // Called from inside the dialog's own completion: the dialog copes with going here.
+    s.quitDialog.reset();
+    s.exitBackground.reset();
     if (buttonValue == kQuitButton) {
+        RScenePort::broadcastExittingGame();
         if (s.app)
             s.app->quit();
         return; // the flag stays set: the program is ending
     }
+    RScenePort::broadcastResumed();
+    RSmackerMovie* movie = s.movieAlive && *s.movieAlive ? s.movie : nullptr;
+    s.movie = nullptr;
+    s.movieAlive.reset();
+    if (movie && s.window) {
+        movie->setVisible(1);
+        movie->playing = 1;
+        // Without the exit background the palette was never changed.
+        if (s.paletteSaved) {
+            s.window->blankScreen();
+            s.window->QZTrinketWindow::setPalette(s.savedPalette, 0);
+            s.window->showScreen();
+        }
+        movie->goOnscreen();
+    }
+    s.paletteSaved = false;
     s.quitDialogOpen = 0;
 }
 

@@ -1,5 +1,6 @@
 // The real program on the sdl backend with the sample game: it reaches its title scene, takes
-// a click from xdotool, leaves a screenshot of the display, and Esc ends it in order.
+// a click from xdotool, leaves a screenshot of the display, and Esc with the quit button ends it
+// in order.
 // ctest-label: display
 #include <gtest/gtest.h>
 
@@ -133,6 +134,10 @@ TEST(GameOnDisplay, TitleSceneClickScreenshotAndEsc) {
             XCloseDisplay(d);
         }
         EXPECT_EQ(std::system("xdotool key Escape"), 0);
+        // Esc asks to quit: the quit button answers.
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        EXPECT_EQ(
+            std::system(("xdotool mousemove --window " + window + " 250 292 click 1").c_str()), 0);
     }
     int status = 0;
     bool ended = false;
@@ -145,7 +150,7 @@ TEST(GameOnDisplay, TitleSceneClickScreenshotAndEsc) {
         kill(child, SIGKILL);
         waitpid(child, &status, 0);
     }
-    EXPECT_TRUE(ended) << "Esc did not end the program";
+    EXPECT_TRUE(ended) << "Esc and the quit button did not end the program";
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     EXPECT_NE(readAll(log).find("\nClosing Log\n\n"), std::string::npos) << readAll(log);
     fs::remove_all(folder);

@@ -94,6 +94,7 @@ TEST_F(ScenePort, BackgroundClicksGoToTheNewestLivePortInAnyOrderOfDestruction) 
     const QZLinkToFct original(originalClick);
     std::array<int, 3> order = {0, 1, 2};
     do {
+        delete window->getBackground()->mouseDownLink;
         window->getBackground()->mouseDownLink = original.clone();
         std::unique_ptr<RScenePort> ports[3] = {port("p0"), port("p1"), port("p2")};
         const std::string trace =
@@ -122,6 +123,7 @@ TEST_F(ScenePort, BackgroundClicksGoToTheNewestLivePortInAnyOrderOfDestruction) 
 
 TEST_F(ScenePort, PortMayBeDestroyedByItsOwnBackgroundClick) {
     const QZLinkToFct original(originalClick);
+    delete window->getBackground()->mouseDownLink;
     window->getBackground()->mouseDownLink = original.clone();
     gOriginal.clear();
     auto older = port("older");

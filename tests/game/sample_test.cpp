@@ -1,8 +1,9 @@
 // The sample game on the headless host: start-up to the title scene in the log's order, a click
 // on its button reaching the meadow scene, the meadow's button to the players' list, a name
 // typed into it and picked with Return, the movie played to its end and the title after it,
-// and Esc ending the game through its shutdown steps; the title's frame is compared with the
-// stored picture.
+// Esc asking to quit, the stay button going back to the game, and Esc again with the quit
+// button ending it through its shutdown steps; the title's frame is compared with the stored
+// picture.
 #include "gamemain.h"
 
 #include "app.h"
@@ -64,6 +65,10 @@ long msOfLineAfter(const std::string& log, const std::string& at, const std::str
     const std::size_t ms = line == std::string::npos ? line : log.find("current ms: ", line);
     return ms == std::string::npos ? -1 : std::atol(log.c_str() + ms + 12);
 }
+
+// The quit question's two buttons.
+constexpr win::POINT kQuitAt{250, 292};
+constexpr win::POINT kStayAt{390, 292};
 
 int runGameMain() {
     gameMain();
@@ -133,6 +138,9 @@ TEST_F(SampleGame, TitleMeadowPlayersMovieTitleThenEsc) {
     bool movieRowBefore = true, movieRowDuring = false;
     // The list's font, through the libraries the game registered: ascent, descent, leading.
     std::string fontMetrics;
+    // The quit question's sign: its rows in light grey (index 237 of the sample palette).
+    bool quitShown = false, quitGone = false;
+    const int quitSign = 237;
     host->atPoll = [&](int n) {
         if (n == 399)
             win::HeadlessHost::dumpPng(win::screen(), shot.c_str());
@@ -162,7 +170,19 @@ TEST_F(SampleGame, TitleMeadowPlayersMovieTitleThenEsc) {
         if (n == 1300)
             movieRowDuring = rowIs(212, 240, 400, 16);
         if (n == 2500)
-            host->keyPress(win::VK_ESCAPE); // the quit question answers "quit" for now
+            host->keyPress(win::VK_ESCAPE);
+        if (n == 2550)
+            quitShown = rowIs(200, 210, 430, quitSign);
+        if (n == 2600)
+            host->click(kStayAt.x, kStayAt.y);
+        if (n == 2650) {
+            quitGone = !rowIs(200, 210, 430, quitSign);
+            host->keyPress(win::VK_SPACE); // the scene ports' key: no quit question
+        }
+        if (n == 2700)
+            host->keyPress(win::VK_ESCAPE);
+        if (n == 2800)
+            host->click(kQuitAt.x, kQuitAt.y);
     };
     const std::string log = run();
     expectInOrder(log, {"Starting Logging, Debug Level set to ALL\n\n",
@@ -184,9 +204,16 @@ TEST_F(SampleGame, TitleMeadowPlayersMovieTitleThenEsc) {
                         "Movie started\n",
                         "Movie finished\n",
                         "Title scene shown\n",
+                        "Loading ASEQ resource 30566 from file scenes.rsc(CD)",
+                        "Loading ASEQ resource 30561 from file scenes.rsc(CD)",
+                        "Loading ASEQ resource 30563 from file scenes.rsc(CD)",
+                        "Loading ASEQ resource 30564 from file scenes.rsc(CD)",
+                        "Loading ASEQ resource 30566 from file scenes.rsc(CD)",
                         "World Memory shutting down\n",
                         "\nClosing Log\n\n"});
     EXPECT_EQ(fontMetrics, "6,2,1");
+    EXPECT_TRUE(quitShown);
+    EXPECT_TRUE(quitGone);
     EXPECT_FALSE(movieRowBefore);
     EXPECT_TRUE(movieRowDuring);
     // Eight frames of 50 ms: the scene after the movie starts once the last frame is due.
@@ -219,6 +246,8 @@ TEST_F(SampleGame, ADoubleClickedNamePicksItWithoutKeyboardInput) {
         }
         if (n == 1500)
             host->keyPress(win::VK_ESCAPE);
+        if (n == 1600)
+            host->click(kQuitAt.x, kQuitAt.y);
     };
     expectInOrder(run(), {"Meadow scene shown\n", "Players scene shown\n", "Player chosen: BIA\n",
                           "Movie started\n", "Movie finished\n", "Title scene shown\n",
@@ -241,6 +270,8 @@ TEST_F(SampleGame, EscLeavesTheListAndTheArrowsPickAName) {
             host->keyPress(win::VK_RETURN);
         if (n == 2200)
             host->keyPress(win::VK_ESCAPE);
+        if (n == 2300)
+            host->click(kQuitAt.x, kQuitAt.y);
     };
     expectInOrder(run(), {"Players scene shown\n", "Meadow scene shown\n", "Players scene shown\n",
                           "Player chosen: LUIS\n", "Movie finished\n", "Title scene shown\n",

@@ -1,5 +1,5 @@
 // Draws the sample game's pictures: its palette ("RRGB") and its animations ("ASEQ") of
-// backgrounds, a figure, buttons and cursors, from a few shapes.
+// backgrounds, a figure, buttons, framed panels and cursors, from a few shapes.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -16,7 +16,8 @@ using namespace fixtures;
 namespace {
 
 const char kHelp[] = "usage: makeart palette OUT\n"
-                     "       makeart background title|meadow OUT\n"
+                     "       makeart background title|meadow|exit OUT\n"
+                     "       makeart panel X Y WIDTH HEIGHT HUE OUT\n"
                      "       makeart figure X Y OUT\n"
                      "       makeart button X Y HUE OUT\n"
                      "       makeart cursor arrow|hand OUT\n"
@@ -102,6 +103,11 @@ Bytes still(const Canvas& c, int x, int y, int transparent) {
 
 Bytes background(const std::string& kind) {
     Canvas c(640, 480);
+    if (kind == "exit") { // a dark sky behind the quit question
+        for (int y = 0; y < 480; ++y)
+            c.rect(0, y, 640, y + 1, shade(Sky, 0.3 * (1.0 - double(y) / 480)));
+        return still(c, 0, 0, -1);
+    }
     const bool title = kind == "title";
     const int horizon = title ? 320 : 260;
     for (int y = 0; y < 480; ++y) {
@@ -162,6 +168,14 @@ Bytes button(int x, int y, int hue) {
     return buildAseq(a);
 }
 
+// A framed rectangle of one hue at (x, y).
+Bytes panel(int x, int y, int w, int h, int hue) {
+    const Ramp ramp = static_cast<Ramp>(std::clamp(hue, 0, 5));
+    Canvas c(std::clamp(w, 8, 640), std::clamp(h, 8, 480), shade(Grey, 0.2));
+    c.rect(4, 4, c.w - 4, c.h - 4, shade(ramp, 0.85));
+    return still(c, x, y, -1);
+}
+
 Bytes cursor(const std::string& kind) {
     Canvas c(16, 16);
     for (int y = 0; y < 16; ++y)
@@ -191,6 +205,9 @@ int main(int argc, char** argv) {
         out = figure(std::atoi(argv[2]), std::atoi(argv[3]));
     else if (what == "button" && argc == 6)
         out = button(std::atoi(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]));
+    else if (what == "panel" && argc == 8)
+        out = panel(std::atoi(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]),
+                    std::atoi(argv[6]));
     else if (what == "cursor" && argc == 4)
         out = cursor(argv[2]);
     else {
