@@ -180,6 +180,7 @@ RQuibbit::~RQuibbit() {
     if (liveHub == this)
         liveHub = nullptr;
     hotSpot = nullptr;
+    deleteRetired();
 }
 
 QZScriptableObject* RQuibbit::create() {
@@ -265,8 +266,34 @@ std::int32_t RQuibbit::setBackground(std::int16_t resId, std::int32_t covers) {
     return made;
 }
 
+void RQuibbit::retireScreen() {
+    // A screen changes from the hit of one of its own buttons, which is still in its call:
+    // the old screen leaves the hub and the sight at once and is deleted on the loop's next
+    // turn.
+    std::vector<QZTrinket*> leaving;
+    for (const auto* e = getChildren().getHead(); e; e = e->next) {
+        if (e->data->index == kScreenIndex) {
+            e->data->owned = 0;
+            leaving.push_back(e->data->trinket);
+        }
+    }
+    for (QZTrinket* t : leaving) {
+        removeTrinket(t);
+        t->setTouchy(0);
+        t->hide();
+        retired.push_back(t);
+    }
+}
+
+void RQuibbit::deleteRetired() {
+    std::vector<QZTrinket*> gone;
+    gone.swap(retired);
+    for (QZTrinket* t : gone)
+        delete t;
+}
+
 std::int32_t RQuibbit::beginScreen(std::int16_t background, std::int32_t covers) {
-    removeTrinkets(kScreenIndex);
+    retireScreen();
     stopSpeech();
     return setBackground(background, covers);
 }
@@ -432,7 +459,7 @@ void RQuibbit::showPage2() {
 
 void RQuibbit::showPage3() {
     // Whether there is a page 4: its background is tried, then taken away again.
-    removeTrinkets(kScreenIndex);
+    retireScreen();
     stopSpeech();
     const std::int32_t hasPage4 = setBackground(30580, 1);
     beginScreen(30537, 1);
@@ -515,6 +542,7 @@ void RQuibbit::speechFinished() {
 }
 
 void RQuibbit::idleTick() {
+    deleteRetired();
     const std::uint32_t now = QZSysTicks();
     if (!ticksPassed(now, nextIdleTime))
         return;

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "qzmulti.h"
 
@@ -71,6 +72,8 @@ public:
     // The background of the screen shown, 0 while none could be made.
     std::int32_t getBackgroundId() const { return backgroundId; }
     RHotSpot* getHotSpot() const { return hotSpot; }
+    // Children of a screen that has gone, still to be deleted.
+    std::size_t retiredCount() const { return retired.size(); }
 
     static constexpr std::int32_t kIdleTicks = 420;
     static constexpr std::int16_t kClickSound = 30507;
@@ -84,6 +87,9 @@ private:
                            std::int32_t frame = 1);
     QZTrinket* placeButton(QZTrinket* button, const QZLink* link, std::int32_t frame);
     std::int32_t setBackground(std::int16_t resId, std::int32_t covers);
+    // The screen's children leave the hub; they are deleted by the next idle tick.
+    void retireScreen();
+    void deleteRetired();
     // Every screen's start: the last screen goes, the speech stops, the new background.
     std::int32_t beginScreen(std::int16_t background, std::int32_t covers);
     // Reads a seen-flag; when it was clear, speaks and sets it.
@@ -104,7 +110,8 @@ private:
     std::unique_ptr<QZTask> idleTask;
     std::int32_t selectedLocation = 0;
     std::int32_t backgroundId = 0;
-    RHotSpot* hotSpot = nullptr; // a child
+    RHotSpot* hotSpot = nullptr;     // a child
+    std::vector<QZTrinket*> retired; // owned, hidden
     // Numbers the speeches, so that a completion that comes late (after the speech was
     // stopped, or after the hub went) is recognised.
     std::uint32_t speechSerial = 0;

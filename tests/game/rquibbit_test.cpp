@@ -4,12 +4,14 @@
 // and the idle chatter on the virtual clock.
 #include "hubfix.h"
 
+#include "audiotest.h"
 #include "fontfact.h"
 #include "qzcursor.h"
 #include "rhotspot.h"
 #include "rquibbit.h"
 #include "rsport.h"
 #include "rtext.h"
+#include "wavefix.h"
 
 #include <set>
 
@@ -147,6 +149,44 @@ protected:
     std::unique_ptr<RQuibbit> hub;
     Calls closed, selected;
 };
+
+// The hit of a button that changes the screen comes when its click has played, from inside the
+// click's own finished notice; the old screen, that button among it, leaves at once and goes
+// on the loop's next turn.
+TEST_F(Hub, ScreenChangeAfterTheClickSound) {
+    win::headless::VirtualAudio* audio = nullptr;
+    ASSERT_TRUE(audiotest::openDevice(audio));
+    static const Bytes click = makeRiffWave(constantSamples(551, 180), 11025); // 50 ms
+    QZAnimation::soundURL = [](std::int16_t id) -> QZIStream* {
+        if (id != RQuibbit::kClickSound)
+            return nullptr;
+        return new QZIStreamMem(click.data(), static_cast<std::int32_t>(click.size()));
+    };
+    ASSERT_NE(open("CHUB"), nullptr);
+    RPButton* options = button(30505);
+    ASSERT_NE(options, nullptr);
+    press(30505);
+    EXPECT_EQ(hub->getBackgroundId(), 30501); // the click still plays
+    for (int i = 0; i < 30 && hub->getBackgroundId() == 30501; ++i) {
+        host->advance(10);
+        QZWaveSound::serviceQueue();
+    }
+    EXPECT_EQ(hub->getBackgroundId(), 30511);
+    EXPECT_EQ(hub->retiredCount(), 9u); // the menu: its picture and eight buttons
+    EXPECT_EQ(options->isVisible(), 0);
+    EXPECT_EQ(options->isTouchy(), 0);
+    pass(10);
+    EXPECT_EQ(hub->retiredCount(), 0u);
+    press(30558);
+    for (int i = 0; i < 30 && hub->getBackgroundId() == 30511; ++i) {
+        host->advance(10);
+        QZWaveSound::serviceQueue();
+    }
+    EXPECT_EQ(hub->getBackgroundId(), 30501);
+    hub.reset(); // with the options screen still waiting to go
+    QZAnimation::soundURL = nullptr;
+    QZWaveSound::closeDevice();
+}
 
 TEST_F(Hub, FactoryAndScriptNames) {
     QZAnimation::sourceURL = nullptr;
