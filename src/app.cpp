@@ -21,6 +21,7 @@
 #include "rkbdinp.h"
 #include "rmap.h"
 #include "rpentgm.h"
+#include "rquibbit.h"
 #include "rsmkmov.h"
 #include "rsport.h"
 #include "rtrigger.h"
@@ -207,6 +208,7 @@ void appInit(std::int32_t displayMode) {
     RAnimation::setCursorURL(getCursor);
     RCharacter::setCursorURL(getCursor);
     RMap::setCursor(getCursor(25));
+    RQuibbit::setCursor(getCursor(25));
     RTrigger::setDefaultPressCursor(getCursor(29));
     RTrigger::setDefaultHoverCursor(getCursor(28));
     RBackPack::setCursorURL(getCursor);
@@ -214,6 +216,7 @@ void appInit(std::int32_t displayMode) {
     RPentominoGame::setCursorURL(getCursor);
 
     showWaitCursor();
+    RQuibbit::setExitLink(&close);
 }
 
 void appRun() {
@@ -224,6 +227,7 @@ void appRun() {
 void appTerm() {
     AppState& s = state();
     restoreCursor();
+    RQuibbit::setExitLink(nullptr);
     s.quitDialog.reset();
     s.exitBackground.reset();
     s.movie = nullptr;
@@ -240,6 +244,7 @@ void appTerm() {
     RCharacter::setDefaultHoverCursor(nullptr);
     RCharacter::setCursorURL(nullptr);
     RMap::setCursor(nullptr);
+    RQuibbit::setCursor(nullptr);
     RTrigger::setDefaultPressCursor(nullptr);
     RTrigger::setDefaultHoverCursor(nullptr);
     RBackPack::setCursorURL(nullptr);

@@ -8,6 +8,7 @@
 #include "qzsound.h"
 #include "rmap.h"
 #include "rpentgm.h"
+#include "rquibbit.h"
 #include "rthread.h"
 #include "rtrigger.h"
 
@@ -153,6 +154,8 @@ void installSoundHooks() {
     RMap::setSoundURLEx(play);
     RTrigger::setSoundURLEx(play);
     RMap::setStopSoundURL(killSoundByHandle);
+    RQuibbit::setSoundURLEx(play);
+    RQuibbit::setStopSoundURL(killSoundByHandle);
     RTrigger::setStopSoundURL(killSoundByHandle);
     RPentominoGame::setSoundURLEx(play);
     RPentominoGame::setStopSoundURL(killSoundByHandle);
