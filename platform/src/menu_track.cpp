@@ -1,5 +1,6 @@
 // TrackPopupMenu: a modal loop over the input queue that draws the menu on the screen.
 #include <algorithm>
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,7 @@ struct Item {
     std::string label;    // without '&'
     std::string shortcut; // the part after a tab
     RECT rect;            // screen coordinates
+    char mnemonic;        // the character after the '&', or 0
     bool separator() const { return (state & MF_SEPARATOR) != 0; }
     bool enabled() const { return !separator() && !(state & (MF_GRAYED | MF_DISABLED)); }
 };
@@ -41,6 +43,18 @@ struct Level {
     HBITMAP saved = nullptr;
     HGDIOBJ oldBitmap = nullptr;
 };
+
+// The character marked with '&' ("&&" is a plain '&'), upper case; 0 when none is.
+char mnemonicOf(const std::string& s) {
+    for (std::size_t i = 0; i + 1 < s.size(); ++i) {
+        if (s[i] != '&')
+            continue;
+        if (s[i + 1] != '&')
+            return static_cast<char>(std::toupper(static_cast<unsigned char>(s[i + 1])));
+        ++i;
+    }
+    return 0;
+}
 
 std::string strip(const std::string& s) {
     std::string out;
@@ -74,6 +88,7 @@ void layout(HDC dc, Level& l, int x, int y) {
         std::string all = text;
         const std::size_t tab = all.find('\t');
         it.label = strip(all.substr(0, tab));
+        it.mnemonic = mnemonicOf(all.substr(0, tab));
         if (tab != std::string::npos)
             it.shortcut = all.substr(tab + 1);
         labelWidth = std::max(labelWidth, textWidth(dc, it.label));
@@ -251,6 +266,19 @@ public:
                     }
                     break;
                 default:
+                    // A letter or digit chooses the item it marks.
+                    for (std::size_t i = 0; i < l.items.size(); ++i) {
+                        const Item& it = l.items[i];
+                        if (!it.enabled() || !it.mnemonic ||
+                            static_cast<WPARAM>(static_cast<unsigned char>(it.mnemonic)) !=
+                                m.wParam)
+                            continue;
+                        setHot(dc_, l, static_cast<int>(i));
+                        if (!it.sub)
+                            return it.id;
+                        openHot(owner);
+                        break;
+                    }
                     break;
                 }
             } else if (m.message >= WM_MOUSEFIRST && m.message <= WM_MBUTTONDBLCLK) {
@@ -332,6 +360,7 @@ struct BarTitle {
     RECT rect;
     std::string label;
     bool enabled;
+    char mnemonic;
 };
 
 std::vector<BarTitle> barTitles(HDC dc, detail::Window* w) {
@@ -350,7 +379,7 @@ std::vector<BarTitle> barTitles(HDC dc, detail::Window* w) {
         const int width = textWidth(dc, label) + 16;
         const UINT state = GetMenuState(w->menu, static_cast<UINT>(i), MF_BYPOSITION);
         out.push_back(BarTitle{RECT{x, o.y - h, std::min<LONG>(x + width, o.x + client.right), o.y},
-                               label, !(state & (MF_GRAYED | MF_DISABLED))});
+                               label, !(state & (MF_GRAYED | MF_DISABLED)), mnemonicOf(text)});
         x += width;
     }
     return out;
@@ -403,6 +432,20 @@ void trackMenuBar(Window* w, POINT p) {
         TrackPopupMenu(sub, 0, t.rect.left, t.rect.bottom, 0, hwnd, nullptr);
         return;
     }
+}
+
+void keyMenuBar(Window* w, char key) {
+    HDC dc = GetDC(nullptr);
+    HGDIOBJ oldFont = SelectObject(dc, GetStockObject(SYSTEM_FONT));
+    const std::vector<BarTitle> titles = barTitles(dc, w);
+    SelectObject(dc, oldFont);
+    ReleaseDC(nullptr, dc);
+    const char want = static_cast<char>(std::toupper(static_cast<unsigned char>(key)));
+    for (const BarTitle& t : titles)
+        if (t.enabled && (!key || t.mnemonic == want)) {
+            trackMenuBar(w, POINT{t.rect.left, t.rect.top});
+            return;
+        }
 }
 
 } // namespace detail
