@@ -2,8 +2,10 @@
 // static text, drawn in the system font with the static colours.
 #include <strings.h>
 
+#include <algorithm>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "controls_internal.h"
 #include "win/dialog.h"
@@ -328,8 +330,7 @@ void clickButton(HWND h) {
     if (kind == BS_AUTOCHECKBOX)
         setCheck(h, buttons()[h].check == BST_CHECKED ? BST_UNCHECKED : BST_CHECKED);
     if (kind == BS_AUTORADIOBUTTON) {
-        HWND parent = GetParent(h);
-        for (HWND c = GetWindow(parent, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
+        for (HWND c : groupOf(h))
             if (c != h && buttons().count(c) && kindOf(c) == BS_AUTORADIOBUTTON)
                 setCheck(c, BST_UNCHECKED);
         setCheck(h, BST_CHECKED);
@@ -337,6 +338,28 @@ void clickButton(HWND h) {
     const int id = GetDlgCtrlID(h);
     SendMessageA(GetParent(h), WM_COMMAND, MAKEWPARAM(static_cast<WORD>(id), BN_CLICKED),
                  reinterpret_cast<LPARAM>(h));
+}
+
+std::vector<HWND> groupOf(HWND h) {
+    // The child list runs front to back, the last made in front: made order is its reverse.
+    std::vector<HWND> all;
+    for (HWND c = GetWindow(GetParent(h), GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
+        all.insert(all.begin(), c);
+    const auto at = std::find(all.begin(), all.end(), h);
+    if (at == all.end())
+        return {h};
+    auto starts = [](HWND c) { return (GetWindowLongA(c, GWL_STYLE) & WS_GROUP) != 0; };
+    auto first = at;
+    while (first != all.begin() && !starts(*first))
+        --first;
+    auto last = at + 1;
+    while (last != all.end() && !starts(*last))
+        ++last;
+    return std::vector<HWND>(first, last);
+}
+
+bool isRadio(HWND h) {
+    return buttons().count(h) && isRadioKind(kindOf(h));
 }
 
 bool isButton(HWND h) {

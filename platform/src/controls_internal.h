@@ -1,6 +1,8 @@
 // Shared pieces of the layer's controls and dialogs.
 #pragma once
 
+#include <vector>
+
 #include "win/gdi.h"
 #include "win/user.h"
 
@@ -25,6 +27,10 @@ void registerEdit();
 // A click: an automatic check box or radio button changes, and the parent gets BN_CLICKED.
 void clickButton(HWND button);
 bool isButton(HWND h);
+bool isRadio(HWND h);
+// The controls of h's group in made order: from the last WS_GROUP control up to h (or the
+// first control) to before the next WS_GROUP control.
+std::vector<HWND> groupOf(HWND h);
 
 // The colours of a control from its parent: the device context gets the default text and
 // background colours, the parent may change them on ctlColorMessage (WM_CTLCOLOR...) and

@@ -191,7 +191,7 @@ void keyEvent(const HostEvent& e) {
         return;
     if (e.down) {
         q.lastKeyScan = e.scan;
-        q.altOnly = vk == VK_MENU ? (!wasDown || q.altOnly) : false;
+        q.altOnly = vk == VK_MENU || vk == VK_F10 ? (!wasDown || q.altOnly) : false;
     }
     Window* target = windowOf(q.focus);
     if (!target)

@@ -147,6 +147,16 @@ TEST_F(QZNControlTest, ScrollBarsMoveByTheirCodesAndClicks) {
     host->click(310, 150);
     pump();
     EXPECT_EQ(bar->getPosition(), 11);
+    // The thumb dragged half its track's length down: half the range.
+    bar->setPosition(0);
+    const int before = changes;
+    host->mouseButton(310, 50, true);
+    host->mouseMove(310, 85);
+    host->mouseMove(310, 120);
+    host->mouseButton(310, 120, false);
+    pump();
+    EXPECT_EQ(bar->getPosition(), 25);
+    EXPECT_EQ(changes, before + 2) << "each step of the drag";
     bar->setRange(5);
     EXPECT_EQ(bar->getRangeMax(), 5);
     EXPECT_EQ(bar->getPosition(), 5);
