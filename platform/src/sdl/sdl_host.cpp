@@ -115,6 +115,7 @@ public:
     const char* name() const override { return "sdl"; }
     const char* message() const override { return message_.c_str(); }
     bool textFromKeys() const override { return false; }
+    bool showsDialogs() const override { return true; }
 
     // SDL's clipboard once its video runs; the program's own before.
     void setClipboardText(const std::string& text) override {
