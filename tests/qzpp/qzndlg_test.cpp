@@ -366,4 +366,31 @@ TEST_F(QZNControlTest, ListsAndFieldsAreDrawnInTheirColours) {
     EXPECT_EQ(grid.at(200, 152), grid.at(405, 405)) << "the field's background colour";
 }
 
+TEST_F(QZNControlTest, ALinkMayDeleteItsControlOrReplaceItself) {
+    const QZColor ink(0, 0, 0), white(0xFF00, 0xFF00, 0xFF00);
+    auto* button = new QZNPushButton(window.get(), QZRect(20, 20, 100, 44), "Fim", ink, white);
+    FnLink gone{[&] {
+        delete button;
+        button = nullptr;
+    }};
+    QZLinkToFct lg = gone.link();
+    button->setLink(&lg);
+    host->click(60, 32);
+    pump();
+    EXPECT_EQ(button, nullptr);
+    auto* edit =
+        new QZNEdit(window.get(), QZRect(20, 60, 300, 84), "", false, false, nullptr, ink, white);
+    FnLink second = noted("second");
+    QZLinkToFct ls = second.link();
+    FnLink first{[&] {
+        seen.push_back("first");
+        edit->setChangeLink(&ls);
+    }};
+    QZLinkToFct lf = first.link();
+    edit->setChangeLink(&lf);
+    SendMessageA(edit->getHandle(), WM_CHAR, 'a', 0);
+    SendMessageA(edit->getHandle(), WM_CHAR, 'b', 0);
+    EXPECT_EQ(seen, (std::vector<std::string>{"first", "second"}));
+}
+
 } // namespace

@@ -3,6 +3,7 @@
 #include "qzndlg.h"
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,15 @@ COLORREF rgbOf(const QZColor& c) {
 
 QZLink* cloneOf(const QZLink* l) {
     return l ? l->clone() : nullptr;
+}
+
+// Calls a copy of the link: the control may replace or drop its link, or be deleted, while
+// the call runs.
+void fire(const QZLink* link) {
+    if (!link)
+        return;
+    std::unique_ptr<QZLink> running(link->clone());
+    running->call();
 }
 
 } // namespace
@@ -109,12 +119,12 @@ HBRUSH QZNControl::onColor(HDC dc) {
 
 void QZNControl::lostFocus() {
     if (lostFocusLink)
-        lostFocusLink->call();
+        fire(lostFocusLink);
 }
 
 void QZNControl::gotFocus() {
     if (gotFocusLink)
-        gotFocusLink->call();
+        fire(gotFocusLink);
 }
 
 void QZNControl::setColors(const QZColor& text, const QZColor& back) {
@@ -225,7 +235,7 @@ WNDPROC QZNButton::getDefaultProc() {
 
 void QZNButton::command(WPARAM first, LPARAM) {
     if (HIWORD(first) == BN_CLICKED && actionLink)
-        actionLink->call();
+        fire(actionLink);
 }
 
 void QZNButton::setCheck(std::int32_t state) {
@@ -316,7 +326,7 @@ void QZNScrollBar::command(WPARAM first, LPARAM) {
     }
     setPosition(pos);
     if (changeLink && getPosition() != old)
-        changeLink->call();
+        fire(changeLink);
 }
 
 void QZNScrollBar::setRange(std::int32_t max) {
@@ -370,22 +380,22 @@ WNDPROC QZNListBox::getDefaultProc() {
 void QZNListBox::command(WPARAM first, LPARAM second) {
     if (first == 13 && second == 13) { // Return
         if (openLink)
-            openLink->call();
+            fire(openLink);
         return;
     }
     switch (HIWORD(first)) {
     case LBN_SETFOCUS:
         if (actionLink)
-            actionLink->call();
+            fire(actionLink);
         break;
     case LBN_DBLCLK:
         if (openLink)
-            openLink->call();
+            fire(openLink);
         break;
     case LBN_SELCHANGE:
     case LBN_SELCANCEL:
         if (selectLink)
-            selectLink->call();
+            fire(selectLink);
         break;
     default:
         break;
@@ -510,22 +520,22 @@ WNDPROC QZNEdit::getDefaultProc() {
 void QZNEdit::command(WPARAM first, LPARAM) {
     if (first == 0x4000210) { // a mouse button pressed in it
         if (actionLink)
-            actionLink->call();
+            fire(actionLink);
         return;
     }
     switch (HIWORD(first)) {
     case EN_SETFOCUS:
         if (gotFocusLink)
-            gotFocusLink->call();
+            fire(gotFocusLink);
         break;
     case EN_KILLFOCUS:
         if (lostFocusLink)
-            lostFocusLink->call();
+            fire(lostFocusLink);
         break;
     case EN_CHANGE:
         modified = true;
         if (changeLink)
-            changeLink->call();
+            fire(changeLink);
         break;
     default:
         break;
