@@ -128,6 +128,8 @@ std::size_t positionAt(HWND h, const Edit& e, int x, int y) {
         std::clamp(e.firstLine + row, 0, static_cast<int>(lines.size()) - 1))];
     const int want = x - static_cast<int>(area.left) + e.scrollX;
     std::size_t best = line.start;
+    if (want <= 0)
+        return line.start;
     for (std::size_t p = line.start; p <= line.end; ++p) {
         const int here = m.width(line.start, p);
         if (here > want) {

@@ -212,6 +212,10 @@ bool nextInput(MSG& out) {
     return true;
 }
 
+// Tracking a menu of the menu bar: Left and Right at its top level go to the next title.
+constexpr UINT kFromBar = 0x40000000u;
+int gBarStep = 0; // -1 or 1 when the tracking ended by one of them
+
 class Tracker {
 public:
     Tracker(HDC dc, UINT flags) : dc_(dc), flags_(flags) {}
@@ -246,12 +250,18 @@ public:
                     setHot(dc_, l, step(l, -1));
                     break;
                 case VK_RIGHT:
-                    openHot(owner);
+                    if (!openHot(owner) && (flags_ & kFromBar)) {
+                        gBarStep = 1;
+                        return 0;
+                    }
                     break;
                 case VK_LEFT:
                 case VK_ESCAPE:
-                    if (levels_.size() == 1)
+                    if (levels_.size() == 1) {
+                        if (m.wParam == VK_LEFT && (flags_ & kFromBar))
+                            gBarStep = -1;
                         return 0;
+                    }
                     close();
                     break;
                 case VK_MENU:
@@ -292,18 +302,20 @@ public:
     }
 
 private:
-    void openHot(HWND owner) {
+    // Opens the hot item's submenu; false when it has none.
+    bool openHot(HWND owner) {
         Level& l = levels_.back();
         if (l.hot < 0 || levels_.size() >= kMaxLevels)
-            return;
+            return false;
         const Item& it = l.items[static_cast<std::size_t>(l.hot)];
         if (!it.sub || !it.enabled())
-            return;
+            return false;
         SendMessageA(owner, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(it.sub),
                      static_cast<LPARAM>(l.hot));
         open(it.sub, l.box.right - 4, it.rect.top - 2);
         Level& inner = levels_.back();
         setHot(dc_, inner, step(inner, 1));
+        return true;
     }
 
     // Mouse input; true when the tracking ends (id the command, or 0 when dismissed).
@@ -420,16 +432,33 @@ void trackMenuBar(Window* w, POINT p) {
     const std::vector<BarTitle> titles = barTitles(dc, w);
     SelectObject(dc, oldFont);
     ReleaseDC(nullptr, dc);
-    for (std::size_t i = 0; i < titles.size(); ++i) {
-        const BarTitle& t = titles[i];
+    const int n = static_cast<int>(titles.size());
+    for (int i = 0; i < n; ++i) {
+        const BarTitle& t = titles[static_cast<std::size_t>(i)];
         if (p.x < t.rect.left || p.x >= t.rect.right || !t.enabled)
             continue;
-        HMENU sub = GetSubMenu(bar, static_cast<int>(i));
         SendMessageA(hwnd, WM_INITMENU, reinterpret_cast<WPARAM>(bar), 0);
-        if (!sub || !windowOf(hwnd) || windowOf(hwnd)->menu != bar)
-            return; // gone or changed during the notice
-        // The command arrives later as WM_COMMAND.
-        TrackPopupMenu(sub, 0, t.rect.left, t.rect.bottom, 0, hwnd, nullptr);
+        // Left and Right move along the titles, skipping the disabled ones; the command
+        // arrives later as WM_COMMAND.
+        for (int turns = 0; turns <= 2 * n; ++turns) {
+            HMENU sub = GetSubMenu(bar, i);
+            if (!sub || !windowOf(hwnd) || windowOf(hwnd)->menu != bar)
+                return; // gone or changed
+            const BarTitle& at = titles[static_cast<std::size_t>(i)];
+            gBarStep = 0;
+            TrackPopupMenu(sub, kFromBar, at.rect.left, at.rect.bottom, 0, hwnd, nullptr);
+            const int stepBy = gBarStep;
+            gBarStep = 0;
+            if (!stepBy)
+                return;
+            int next = i;
+            for (int k = 0; k < n; ++k) {
+                next = (next + stepBy + n) % n;
+                if (titles[static_cast<std::size_t>(next)].enabled)
+                    break;
+            }
+            i = next;
+        }
         return;
     }
 }

@@ -294,6 +294,14 @@ TEST_F(EditTest, TheMouseSetsTheCaretAndSelects) {
     host->click(r.right - 10, y);
     pump();
     EXPECT_EQ(sel(h), Sel(8, 8)) << "past the end: the end";
+    // A double click on the border, left of the text: the first word.
+    HWND words = make(WS_BORDER, "um dois", 24, 100);
+    GetWindowRect(words, &r);
+    host->advance(2000);
+    host->click(r.left, r.top + 12);
+    host->click(r.left, r.top + 12);
+    pump();
+    EXPECT_EQ(sel(words), Sel(0, 2));
 }
 
 TEST_F(EditTest, TheTextSelectionAndCaretAreDrawn) {

@@ -302,11 +302,20 @@ TEST_F(MenuTest, TheKeyboardOpensTheMenuBar) {
     pump();
     EXPECT_EQ(gCommands, (std::vector<UINT>{30, 10, 10}));
     EXPECT_EQ(gInitMenus.size(), 3u);
+    // Left and Right go along the titles, wrapping; Right on an item with a submenu opens it.
+    host->keyPress(VK_F10);
+    then({VK_LEFT, VK_DOWN, VK_RETURN});
+    pump();
+    host->keyPress(VK_F10);
+    then({VK_RIGHT, VK_RIGHT, VK_UP, VK_RIGHT, VK_RETURN});
+    pump();
+    EXPECT_EQ(gCommands, (std::vector<UINT>{30, 10, 10, 30, 21}));
+    EXPECT_EQ(gInitMenus.size(), 5u);
     // Without a bar the keys open nothing.
     SetMenu(owner, nullptr);
     host->keyPress(VK_F10);
     pump();
-    EXPECT_EQ(gInitMenus.size(), 3u);
+    EXPECT_EQ(gInitMenus.size(), 5u);
     DestroyMenu(bar);
 }
 
