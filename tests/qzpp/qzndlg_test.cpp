@@ -8,6 +8,7 @@
 
 #include "apptest.h"
 #include "image.h"
+#include "qzcanvas.h"
 #include "qzndlg.h"
 #include "win/clipboard.h"
 #include "win/dialog.h"
@@ -391,6 +392,21 @@ TEST_F(QZNControlTest, ALinkMayDeleteItsControlOrReplaceItself) {
     SendMessageA(edit->getHandle(), WM_CHAR, 'a', 0);
     SendMessageA(edit->getHandle(), WM_CHAR, 'b', 0);
     EXPECT_EQ(seen, (std::vector<std::string>{"first", "second"}));
+}
+
+TEST_F(QZNControlTest, ColoursComeFromTheCanvasAndItsPalette) {
+    QZWndCanvas* canvas = window->getCanvas();
+    ASSERT_NE(canvas, nullptr);
+    canvas->setTextColor(QZColor(0x1200, 0x3400, 0x5600));
+    auto* a = new QZNPushButton(window.get(), QZRect(10, 10, 90, 30), "A", QZColor(kQZColorNone),
+                                QZColor(kQZColorNone));
+    EXPECT_EQ(a->textColor, QZColor(0x1200, 0x3400, 0x5600)) << "the canvas's text colour";
+    EXPECT_EQ(a->backColor, canvas->getBkgdColor()) << "the canvas's background";
+    auto* b = new QZNPushButton(window.get(), QZRect(10, 40, 90, 60), "B", QZColor(5),
+                                QZColor(0x0100, 0x0200, 0x0300));
+    EXPECT_EQ(b->textColor, canvas->getPaletteEntry(5));
+    EXPECT_TRUE(b->textColor.isRGB());
+    EXPECT_EQ(b->backColor, QZColor(0x0100, 0x0200, 0x0300)) << "RGB kept as it is";
 }
 
 } // namespace

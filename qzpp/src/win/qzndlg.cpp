@@ -9,6 +9,7 @@
 
 #include "qzalert.h"
 #include "qzapp.h"
+#include "qzcanvas.h"
 #include "qzdebug.h"
 #include "qzfont.h"
 #include "qzlink.h"
@@ -127,9 +128,34 @@ void QZNControl::gotFocus() {
         fire(gotFocusLink);
 }
 
+namespace {
+
+// A colour as the control keeps it: no colour takes the canvas's own (or, when that is none
+// too, the one selected in its device context); a palette entry becomes its RGB colour.
+QZColor resolved(const QZColor& c, QZWindow* w, bool text) {
+    QZCanvas* canvas = w ? w->getCanvas() : nullptr;
+    QZColor out = c;
+    if (out.isNone() && canvas)
+        out = text ? canvas->getTextColor() : canvas->getBkgdColor();
+    if (out.isNone()) {
+        HDC dc = canvas ? canvas->getHDC() : nullptr;
+        const COLORREF rgb = !dc    ? (text ? RGB(0, 0, 0) : RGB(255, 255, 255))
+                             : text ? GetTextColor(dc)
+                                    : GetBkColor(dc);
+        return QZColor(static_cast<std::uint16_t>(GetRValue(rgb) << 8),
+                       static_cast<std::uint16_t>(GetGValue(rgb) << 8),
+                       static_cast<std::uint16_t>(GetBValue(rgb) << 8));
+    }
+    if (out.isIndex() && canvas)
+        return canvas->getPaletteEntry(out.index);
+    return out;
+}
+
+} // namespace
+
 void QZNControl::setColors(const QZColor& text, const QZColor& back) {
-    textColor = text;
-    backColor = back;
+    setTextColor(resolved(text, window, true));
+    setBackgroundColor(resolved(back, window, false));
 }
 
 void QZNControl::setFont(QZFont* f) {
