@@ -118,6 +118,22 @@ RECT textArea(HWND h, const Edit& e) {
                 std::max(r.top + inset, r.bottom - inset)};
 }
 
+// How far a line of that width starts right of the area's left edge: ES_CENTER and ES_RIGHT
+// place a line shorter than the area.
+int alignOffset(HWND h, const RECT& area, int lineWidth) {
+    const int room = static_cast<int>(area.right - area.left) - 1 - lineWidth;
+    if (room <= 0)
+        return 0;
+    switch (styleOf(h) & (ES_CENTER | ES_RIGHT)) {
+    case ES_CENTER:
+        return room / 2;
+    case ES_RIGHT:
+        return room;
+    default:
+        return 0;
+    }
+}
+
 // The text position nearest to a point of the client area.
 std::size_t positionAt(HWND h, const Edit& e, int x, int y) {
     const Measure m(h);
@@ -126,7 +142,8 @@ std::size_t positionAt(HWND h, const Edit& e, int x, int y) {
     const int row = isMultiLine(h) ? std::max(0, (y - static_cast<int>(area.top)) / m.height()) : 0;
     const Line& line = lines[static_cast<std::size_t>(
         std::clamp(e.firstLine + row, 0, static_cast<int>(lines.size()) - 1))];
-    const int want = x - static_cast<int>(area.left) + e.scrollX;
+    const int want = x - static_cast<int>(area.left) + e.scrollX -
+                     alignOffset(h, area, m.width(line.start, line.end));
     std::size_t best = line.start;
     if (want <= 0)
         return line.start;
@@ -428,7 +445,8 @@ void paint(HWND h, const Edit& e) {
         if (y >= area.bottom)
             break;
         const Line& line = lines[static_cast<std::size_t>(i)];
-        const int x0 = area.left - e.scrollX;
+        const int x0 = area.left - e.scrollX +
+                       alignOffset(h, area, Measure::widthIn(dc, h, line.start, line.end));
         SetTextColor(dc, ink);
         draw(x0, y, line.start, line.end);
         const std::size_t a = std::max(lo, line.start), b = std::min(hi, line.end);

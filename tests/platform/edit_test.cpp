@@ -332,6 +332,40 @@ TEST_F(EditTest, TheTextSelectionAndCaretAreDrawn) {
     UpdateWindow(h);
     EXPECT_NE(grid.at(r.left + 6, r.top + 4), back) << "the selection is filled";
     (void)before;
+    // Right and centred lines.
+    struct Case {
+        DWORD style;
+        int inkFrom, inkTo; // as parts of the width, in tenths
+    } cases[] = {{ES_RIGHT, 8, 10}, {ES_CENTER, 4, 6}, {ES_LEFT, 0, 2}};
+    for (const Case& c : cases) {
+        HWND a = make(c.style | WS_BORDER, "MM", 24, 100);
+        UpdateWindow(a);
+        GetWindowRect(a, &r);
+        const int w = r.right - r.left;
+        const std::uint8_t field = grid.at(r.left + w / 2, r.bottom - 3);
+        auto inkIn = [&](int from, int to) {
+            int n = 0;
+            for (int x = r.left + 3 + from; x < r.left + to - 3; ++x)
+                for (int yy = r.top + 3; yy < r.bottom - 3; ++yy)
+                    n += grid.at(x, yy) != field;
+            return n;
+        };
+        const int from = w * c.inkFrom / 10, to = w * c.inkTo / 10;
+        EXPECT_GT(inkIn(from, to), 0) << c.style;
+        EXPECT_EQ(inkIn(0, from) + inkIn(to, w), 0) << c.style;
+        // A click right of the text puts the caret at its end, left of it at its start.
+        host->advance(2000);
+        host->click(r.right - 4, r.top + 12);
+        pump();
+        EXPECT_EQ(sel(a), Sel(2, 2)) << c.style;
+        if (c.style != ES_LEFT) {
+            host->advance(2000);
+            host->click(r.left + 4, r.top + 12);
+            pump();
+            EXPECT_EQ(sel(a), Sel(0, 0)) << c.style;
+        }
+        DestroyWindow(a);
+    }
 }
 
 } // namespace
