@@ -65,7 +65,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Reader r{data, data + size};
     const unsigned kinds = r.byte();
     const DWORD editStyle = (kinds & 1 ? ES_MULTILINE : 0) | (kinds & 2 ? ES_WANTRETURN : 0) |
-                            (kinds & 4 ? WS_BORDER : 0) | (kinds & 8 ? ES_PASSWORD : 0);
+                            (kinds & 4 ? WS_BORDER : 0) | (kinds & 8 ? ES_PASSWORD : 0) |
+                            ((kinds >> 4) & (ES_CENTER | ES_RIGHT));
     const DWORD listStyle = LBS_NOTIFY | WS_VSCROLL | (kinds & 16 ? LBS_SORT : 0) |
                             (kinds & 32 ? LBS_MULTIPLESEL : 0) |
                             (kinds & 64 ? LBS_EXTENDEDSEL : 0) |

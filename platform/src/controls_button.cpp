@@ -273,8 +273,8 @@ bool isSystemClass(LPCSTR name) {
             strcasecmp(name, "EDIT") == 0);
 }
 
-void paintBackground(HWND control, HDC dc, UINT message, const RECT& r, COLORREF text,
-                     COLORREF back) {
+HBRUSH paintBackground(HWND control, HDC dc, UINT message, const RECT& r, COLORREF text,
+                       COLORREF back) {
     SetTextColor(dc, text);
     SetBkColor(dc, back);
     SetBkMode(dc, OPAQUE);
@@ -288,6 +288,7 @@ void paintBackground(HWND control, HDC dc, UINT message, const RECT& r, COLORREF
         FillRect(dc, &r, brush);
     else
         fill(dc, r, back);
+    return brush;
 }
 
 bool fontMessage(HWND control, UINT message, WPARAM w, LPARAM l, LRESULT& result) {

@@ -110,9 +110,24 @@ private:
     HWND h_;
 };
 
+// A multi-line field with WS_VSCROLL keeps a scroll strip at its right, inside the border.
+bool hasBar(HWND h) {
+    return isMultiLine(h) && (styleOf(h) & WS_VSCROLL);
+}
+
+RECT barArea(HWND h, const Edit& e) {
+    RECT r;
+    GetClientRect(h, &r);
+    const int b = e.border ? 1 : 0;
+    return RECT{std::max(r.left + b, r.right - b - controls::kBarWidth), r.top + b, r.right - b,
+                r.bottom - b};
+}
+
 RECT textArea(HWND h, const Edit& e) {
     RECT r;
     GetClientRect(h, &r);
+    if (hasBar(h))
+        r.right = barArea(h, e).left;
     const int inset = (e.border ? 1 : 0) + kMargin;
     return RECT{r.left + inset, r.top + inset, std::max(r.left + inset, r.right - inset),
                 std::max(r.top + inset, r.bottom - inset)};
@@ -422,8 +437,9 @@ void paint(HWND h, const Edit& e) {
     HGDIOBJ oldFont = controls::selectFont(h, dc);
     const bool enabled = !(styleOf(h) & WS_DISABLED);
     const bool plain = enabled && !readOnly(h);
-    controls::paintBackground(h, dc, plain ? WM_CTLCOLOREDIT : WM_CTLCOLORSTATIC, r,
-                              controls::kBlack, plain ? controls::kWhite : controls::kFace);
+    HBRUSH parentBrush =
+        controls::paintBackground(h, dc, plain ? WM_CTLCOLOREDIT : WM_CTLCOLORSTATIC, r,
+                                  controls::kBlack, plain ? controls::kWhite : controls::kFace);
     const COLORREF ink = enabled ? GetTextColor(dc) : controls::kGrayText;
     SetBkMode(dc, TRANSPARENT);
     const RECT area = textArea(h, e);
@@ -466,8 +482,25 @@ void paint(HWND h, const Edit& e) {
     // What overran the text's area is covered by the margin again.
     const RECT margins[] = {{r.left, r.top, area.left, r.bottom},
                             {area.right, r.top, r.right, r.bottom}};
-    for (const RECT& m : margins)
-        controls::fill(dc, m, plain ? controls::kWhite : controls::kFace);
+    for (const RECT& m : margins) {
+        if (parentBrush)
+            FillRect(dc, &m, parentBrush);
+        else
+            controls::fill(dc, m, plain ? controls::kWhite : controls::kFace);
+    }
+    if (hasBar(h)) {
+        const RECT s = barArea(h, e);
+        const int count = static_cast<int>(lines.size());
+        controls::fill(dc, s, controls::kFace);
+        controls::frame(dc, RECT{s.left, s.top, s.right, s.top + controls::kBarWidth},
+                        controls::kBlack, 1);
+        controls::frame(dc, RECT{s.left, s.bottom - controls::kBarWidth, s.right, s.bottom},
+                        controls::kBlack, 1);
+        const int track = std::max<int>(0, s.bottom - s.top - 3 * controls::kBarWidth);
+        const int t =
+            s.top + controls::kBarWidth + (count > 1 ? track * e.firstLine / (count - 1) : 0);
+        controls::frame(dc, RECT{s.left, t, s.right, t + controls::kBarWidth}, controls::kBlack, 1);
+    }
     if (e.border)
         controls::frame(dc, r, controls::kBlack, 1);
     SelectObject(dc, oldFont);
@@ -627,6 +660,33 @@ LRESULT editProc(HWND h, UINT m, WPARAM w, LPARAM l) {
             SetFocus(h);
         if (!IsWindow(h))
             return 0;
+        if (hasBar(h) && GET_X_LPARAM(l) >= barArea(h, e).left) {
+            // The strip: an arrow scrolls a line, the track above or below the thumb a page.
+            const RECT s = barArea(h, e);
+            const int y = GET_Y_LPARAM(l);
+            const RECT area = textArea(h, e);
+            const int rows =
+                std::max(1, static_cast<int>(area.bottom - area.top) / Measure(h).height());
+            const int lines = static_cast<int>(linesOf(h).size());
+            const int track = std::max<int>(0, s.bottom - s.top - 3 * controls::kBarWidth);
+            const int thumb =
+                s.top + controls::kBarWidth + (lines > 1 ? track * e.firstLine / (lines - 1) : 0);
+            int by = 0;
+            if (y < s.top + controls::kBarWidth)
+                by = -1;
+            else if (y >= s.bottom - controls::kBarWidth)
+                by = 1;
+            else if (y < thumb)
+                by = -rows;
+            else if (y >= thumb + controls::kBarWidth)
+                by = rows;
+            const int first = std::clamp(e.firstLine + by, 0, std::max(0, lines - 1));
+            if (first != e.firstLine) {
+                e.firstLine = first;
+                InvalidateRect(h, nullptr, TRUE);
+            }
+            return 0;
+        }
         const std::size_t p = positionAt(h, e, GET_X_LPARAM(l), GET_Y_LPARAM(l));
         if (m == WM_LBUTTONDBLCLK) {
             const std::string& t = textOf(h);

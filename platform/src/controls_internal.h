@@ -34,9 +34,10 @@ std::vector<HWND> groupOf(HWND h);
 
 // The colours of a control from its parent: the device context gets the default text and
 // background colours, the parent may change them on ctlColorMessage (WM_CTLCOLOR...) and
-// answer a brush; r is filled with that brush, or with the default background.
-void paintBackground(HWND control, HDC dc, UINT ctlColorMessage, const RECT& r,
-                     COLORREF defaultText, COLORREF defaultBack);
+// answer a brush; r is filled with that brush, or with the default background. Answers the
+// parent's brush, or null.
+HBRUSH paintBackground(HWND control, HDC dc, UINT ctlColorMessage, const RECT& r,
+                       COLORREF defaultText, COLORREF defaultBack);
 // WM_SETFONT and WM_GETFONT for every control class; true when the message was one of them.
 bool fontMessage(HWND control, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result);
 // Selects the control's font (the system font when none was set); answers the old one.

@@ -234,6 +234,19 @@ TEST_F(EditTest, ManyLines) {
     EXPECT_EQ(send(h, EM_GETFIRSTVISIBLELINE), 0) << "the caret is brought into sight";
     HWND one = make(0, "x");
     EXPECT_FALSE(send(one, EM_LINESCROLL, 0, 2));
+    // The scroll strip of WS_VSCROLL: its lower arrow a line on, its upper one back.
+    HWND barred =
+        make(ES_MULTILINE | WS_VSCROLL | WS_BORDER, "1\r\n2\r\n3\r\n4\r\n5\r\n6", 60, 100);
+    RECT r;
+    GetWindowRect(barred, &r);
+    host->click(r.right - 6, r.bottom - 6);
+    pump();
+    EXPECT_EQ(send(barred, EM_GETFIRSTVISIBLELINE), 1);
+    EXPECT_EQ(sel(barred), Sel(0, 0)) << "the caret stays";
+    host->advance(2000);
+    host->click(r.right - 6, r.top + 6);
+    pump();
+    EXPECT_EQ(send(barred, EM_GETFIRSTVISIBLELINE), 0);
 }
 
 TEST_F(EditTest, CutCopyAndPasteGoThroughTheClipboard) {
