@@ -175,7 +175,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             UpdateWindow(list);
             break;
         case 16:
-            SendMessageA(edit, EM_LIMITTEXT, r.byte() % 64, 0);
+            SendMessageA(edit, EM_LIMITTEXT, 1 + r.byte() % 64, 0);
             break;
         default:
             SendMessageA(list, WM_CHAR, r.byte(), 0);

@@ -21,7 +21,10 @@ namespace win {
 
 namespace {
 
-constexpr std::size_t kDefaultLimit = 0x7FFFFFFE;
+// Typed and pasted text stops at the limit: the system's 32767 characters until EM_LIMITTEXT
+// sets another; EM_LIMITTEXT with 0 sets the largest.
+constexpr std::size_t kDefaultLimit = 32767;
+constexpr std::size_t kLargestLimit = 0x7FFFFFFE;
 constexpr int kMargin = 2;
 
 struct Edit {
@@ -149,6 +152,25 @@ int alignOffset(HWND h, const RECT& area, int lineWidth) {
     }
 }
 
+// The position in the line whose distance from the line's start is nearest to want pixels;
+// widths grow with the position, so a binary search finds the first one past it.
+std::size_t nearestIn(const Measure& m, const Line& line, int want) {
+    if (want <= 0)
+        return line.start;
+    std::size_t lo = line.start, hi = line.end + 1; // the first past want lies in [lo, hi)
+    while (lo < hi) {
+        const std::size_t mid = lo + (hi - lo) / 2;
+        if (m.width(line.start, mid) > want)
+            hi = mid;
+        else
+            lo = mid + 1;
+    }
+    if (lo > line.end)
+        return line.end;
+    const int here = m.width(line.start, lo), before = m.width(line.start, lo - 1);
+    return want - before < here - want ? lo - 1 : lo;
+}
+
 // The text position nearest to a point of the client area.
 std::size_t positionAt(HWND h, const Edit& e, int x, int y) {
     const Measure m(h);
@@ -159,18 +181,7 @@ std::size_t positionAt(HWND h, const Edit& e, int x, int y) {
         std::clamp(e.firstLine + row, 0, static_cast<int>(lines.size()) - 1))];
     const int want = x - static_cast<int>(area.left) + e.scrollX -
                      alignOffset(h, area, m.width(line.start, line.end));
-    std::size_t best = line.start;
-    if (want <= 0)
-        return line.start;
-    for (std::size_t p = line.start; p <= line.end; ++p) {
-        const int here = m.width(line.start, p);
-        if (here > want) {
-            const int before = m.width(line.start, p - 1);
-            return want - before < here - want ? p - 1 : p;
-        }
-        best = p;
-    }
-    return best;
+    return nearestIn(m, line, want);
 }
 
 void scrollToCaret(HWND h, Edit& e) {
@@ -354,11 +365,7 @@ void keyDown(HWND h, Edit& e, UINT vk) {
             break;
         const Measure m(h);
         const int x = m.width(here.start, e.caret);
-        const Line& next = lines[static_cast<std::size_t>(to)];
-        std::size_t p = next.start;
-        while (p < next.end && m.width(next.start, p + 1) <= x)
-            ++p;
-        setCaret(h, e, p, shift);
+        setCaret(h, e, nearestIn(m, lines[static_cast<std::size_t>(to)], x), shift);
         break;
     }
     case VK_DELETE:
@@ -593,7 +600,7 @@ LRESULT editMessage(HWND h, Edit& e, UINT m, WPARAM w, LPARAM l) {
         return static_cast<LRESULT>(n);
     }
     case EM_LIMITTEXT:
-        e.limit = w ? static_cast<std::size_t>(w) : kDefaultLimit;
+        e.limit = w ? static_cast<std::size_t>(w) : kLargestLimit;
         return 0;
     case EM_GETFIRSTVISIBLELINE:
         return isMultiLine(h) ? e.firstLine : 0;

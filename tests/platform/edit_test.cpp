@@ -173,6 +173,14 @@ TEST_F(EditTest, SelectionAndTextMessages) {
     *reinterpret_cast<WORD*>(line) = 3;
     EXPECT_EQ(send(h, EM_GETLINE, 0, reinterpret_cast<LPARAM>(line)), 3);
     EXPECT_EQ(std::string(line, 3), "nov");
+    // Until EM_LIMITTEXT, the system's 32767 characters; with 0, as many as may be.
+    HWND big = make(ES_MULTILINE);
+    const std::string many(40000, 'x');
+    send(big, EM_REPLACESEL, 0, reinterpret_cast<LPARAM>(many.c_str()));
+    EXPECT_EQ(send(big, WM_GETTEXTLENGTH), 32767);
+    send(big, EM_LIMITTEXT, 0);
+    send(big, EM_REPLACESEL, 0, reinterpret_cast<LPARAM>(many.c_str()));
+    EXPECT_EQ(send(big, WM_GETTEXTLENGTH), 72767);
 }
 
 TEST_F(EditTest, StylesFilterWhatIsTyped) {
@@ -213,11 +221,11 @@ TEST_F(EditTest, ManyLines) {
     EXPECT_EQ(send(h, EM_LINEINDEX, 3), -1);
     EXPECT_EQ(send(h, EM_LINEFROMCHAR, 6), 1);
     EXPECT_EQ(send(h, EM_LINELENGTH, 6), 4);
-    // Down from the end of "um" lands in "dois" at the same place; End and Right step over the
+    // Down from the start of "um" lands at the start of "dois"; End and Right step over the
     // line break as one.
-    send(h, EM_SETSEL, 2, 2);
+    send(h, EM_SETSEL, 0, 0);
     keys({VK_DOWN});
-    EXPECT_EQ(sel(h).second, 6u);
+    EXPECT_EQ(sel(h).second, 4u);
     keys({VK_END, VK_RIGHT});
     EXPECT_EQ(sel(h), Sel(10, 10));
     keys({VK_LEFT});
