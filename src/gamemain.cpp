@@ -8,6 +8,7 @@
 #include "gamerand.h"
 #include "qzsys.h"
 #include "ranswer.h"
+#include "rcontain.h"
 #include "resloc.h"
 #include "scriptglb.h"
 #include "sndbyid.h"
@@ -46,6 +47,8 @@ void gameMain() {
         installSoundHooks();
         RAnswer::setSoundURLEx(playSoundById);
         RAnswer::setStopSoundURL(killSoundByHandle);
+        RContainer::setSoundURLEx(playSoundById);
+        RContainer::setStopSoundURL(killSoundByHandle);
         RAnswer::registerGlobalFunctions();
         registerScriptGlobals();
         FontFactory::startup();

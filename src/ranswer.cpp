@@ -1,8 +1,10 @@
 #include "ranswer.h"
 
+#include "deathint.h"
 #include "gamelog.h"
 #include "qzguard.h"
 #include "qzlink.h"
+#include "rcontain.h"
 #include "rthread.h"
 
 namespace {
@@ -47,10 +49,22 @@ RAnswer::RAnswer(std::int32_t x, std::int32_t y, std::int32_t layer)
 }
 
 RAnswer::~RAnswer() {
+    announceDeath();
+    if (RContainer* c = container) {
+        container = nullptr;
+        c->forgetAnswer(this);
+    }
     delete droppedLink;
     droppedLink = nullptr;
     delete pickedUpLink;
     pickedUpLink = nullptr;
+}
+
+void RAnswer::announceDeath() {
+    if (announced)
+        return;
+    announced = true;
+    notifyObjectDeath(this);
 }
 
 void RAnswer::playSound(std::int16_t id) {
