@@ -332,6 +332,19 @@ TEST_F(RPuzzleTest, DestroyedAnswersAndContainersLeaveThePuzzle) {
     EXPECT_STREQ(p->getProperty("isSolved"), "1");
 }
 
+TEST_F(RPuzzleTest, APuzzleThatGoesLeavesAnotherPuzzlesLinksAlone) {
+    board();
+    RPuzzle* q = puzzle("q");
+    call(q, "addContainer", "B");
+    call(q, "addAnswer", "a"); // q takes the answer over from p
+    destroy("p");
+    ASSERT_NE(a->getDroppedLink(), nullptr);
+    EXPECT_EQ(a->getDroppedLink()->getObject(), q);
+    ASSERT_NE(a->mouseDragLink, nullptr);
+    drag({{15, 15}, {215, 120}});
+    EXPECT_EQ(a->getContainer(), B) << "q still places it";
+}
+
 TEST_F(RPuzzleTest, RandomIndicesAndScrambling) {
     gameSrand(12345);
     for (int i = 0; i < 200; ++i) {
