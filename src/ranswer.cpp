@@ -51,7 +51,7 @@ RAnswer::RAnswer(std::int32_t x, std::int32_t y, std::int32_t layer)
 RAnswer::~RAnswer() {
     announceDeath();
     if (RContainer* c = container) {
-        container = nullptr;
+        setContainerQuietly(nullptr);
         c->forgetAnswer(this);
     }
     delete droppedLink;
@@ -165,13 +165,31 @@ void RAnswer::setContainer(RContainer* c) {
             return;
         if (!target) {
             RContainer* old = container;
-            container = nullptr;
+            setContainerQuietly(nullptr);
             if (old && old->holds(this))
                 old->forgetAnswer(this);
             return;
         }
     }
+    setContainerQuietly(c);
+}
+
+// The container is watched while it is the answer's: however it goes, the answer is free.
+void RAnswer::setContainerQuietly(RContainer* c) {
+    if (c == container)
+        return;
+    if (container)
+        removeDeathInterest(container, this);
     container = c;
+    if (c) {
+        const Link died(this, &RAnswer::containerDied);
+        registerDeathInterest(c, this, &died);
+    }
+}
+
+void RAnswer::containerDied(void* dying) {
+    if (container == dying)
+        container = nullptr;
 }
 
 void RAnswer::setHome(std::int32_t x, std::int32_t y) {

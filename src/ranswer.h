@@ -34,7 +34,7 @@ public:
     void setContainer(RContainer* c);
     RContainer* getContainer() const { return container; }
     // The container let go of the answer (it is being destroyed): no events.
-    void forgetContainer() { container = nullptr; }
+    void forgetContainer() { setContainerQuietly(nullptr); }
     bool isUsed() const { return container != nullptr; }
     QZRect getDropRect();
 
@@ -78,6 +78,8 @@ protected:
     void announceDeath();
 
 private:
+    void setContainerQuietly(RContainer* c);
+    void containerDied(void* container);
     void playSound(std::int16_t id);
     void onDoubleClick();
 

@@ -190,6 +190,18 @@ TEST_F(RContainerTest, AContainerDestroyedWhileTheAnswerJoinsLeavesItFree) {
     EXPECT_EQ(a->getContainer(), nullptr);
 }
 
+// A placement cut short (a handler ended the puzzle between the answer's joining and the
+// container's placement) leaves the answer naming a container that does not list it.
+TEST_F(RContainerTest, AnAnswerIsFreedByItsContainersEndEvenWhenNotListed) {
+    BoxContainer* c = container();
+    std::unique_ptr<BoxAnswer> a(answer());
+    a->setContainer(c);
+    EXPECT_FALSE(c->holds(a.get()));
+    delete c;
+    EXPECT_EQ(a->getContainer(), nullptr);
+    EXPECT_FALSE(a->isUsed());
+}
+
 TEST_F(RContainerTest, SoundHooksAreKept) {
     static int played = 0;
     const RContainer::SoundURLEx hook = [](std::int16_t, const QZLink*, std::int32_t) {
