@@ -8,6 +8,7 @@
 
 #include "cntgeom.h"
 #include "rattrcnt.h"
+#include "rgansw.h"
 
 using namespace cnttest;
 
@@ -237,6 +238,36 @@ TEST_F(AttributeContainer, AHandlerOfThePlacementDeletesTheContainerOrTheAnswer)
             EXPECT_EQ(c->answerCount(), 0);
         }
     }
+}
+
+TEST_F(AttributeContainer, APictureAnswersHotPointLandsOnTheAnchor) {
+    auto c = make({"50", "4", "cat"}); // (300, 200) - (340, 230), the left half opaque
+    QZScriptableObject::clearArgs();
+    for (const char* a : {"200", "200", "10", "80", "cat", "3"})
+        QZScriptableObject::pushArg(a);
+    std::unique_ptr<RGraphicAnswer> a(
+        dynamic_cast<RGraphicAnswer*>(QZScriptableObject::createFilled("RGraphicAnswer")));
+    ASSERT_TRUE(a);
+    a->setProperty("isUsingHotPoint", "1");
+    a->setProperty("hotPointX", "5");
+    a->setProperty("hotPointY", "4");
+    c->doPixelCompare = 1;
+    std::int32_t score = 0;
+    a->setPosition(300, 200); // the hot point at (305, 204): opaque
+    EXPECT_TRUE(c->accepts(a.get(), score));
+    a->setPosition(320, 200); // (325, 204): transparent
+    EXPECT_FALSE(c->accepts(a.get(), score));
+    a->setPosition(300, 200);
+    c->setProperty("anchorAnswerAtPoint", "1");
+    c->setProperty("answerAnchorPointX", "12");
+    c->setProperty("answerAnchorPointY", "20");
+    c->setRejectIncorrectAnswers(1);
+    ASSERT_TRUE(c->accepts(a.get(), score));
+    place(c.get(), a.get());
+    EXPECT_EQ(get(a.get(), "hotPointX"), "312");
+    EXPECT_EQ(get(a.get(), "hotPointY"), "220");
+    EXPECT_EQ(get(c.get(), "isSolved"), "1");
+    takeOut(c.get(), a.get());
 }
 
 } // namespace
