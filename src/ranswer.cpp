@@ -158,9 +158,18 @@ void RAnswer::setContainer(RContainer* c) {
             return;
     }
     if (c) {
+        // A handler may destroy the new container: the answer then stays free.
+        QZGuard target(*c);
         fireEvent("addedToContainer");
         if (!alive)
             return;
+        if (!target) {
+            RContainer* old = container;
+            container = nullptr;
+            if (old && old->holds(this))
+                old->forgetAnswer(this);
+            return;
+        }
     }
     container = c;
 }

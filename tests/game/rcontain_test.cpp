@@ -176,6 +176,20 @@ TEST_F(RContainerTest, ADestroyedAnswerLeavesItsContainerWithoutEvents) {
     EXPECT_EQ(b->isTouchy(), 1);
 }
 
+TEST_F(RContainerTest, AContainerDestroyedWhileTheAnswerJoinsLeavesItFree) {
+    static BoxContainer* doomed;
+    doomed = container();
+    std::unique_ptr<BoxAnswer> a(answer());
+    const QZLinkToFct kill([](void*) {
+        delete doomed;
+        doomed = nullptr;
+    });
+    a->connect("addedToContainer", &kill, nullptr);
+    a->setContainer(doomed);
+    EXPECT_EQ(doomed, nullptr);
+    EXPECT_EQ(a->getContainer(), nullptr);
+}
+
 TEST_F(RContainerTest, SoundHooksAreKept) {
     static int played = 0;
     const RContainer::SoundURLEx hook = [](std::int16_t, const QZLink*, std::int32_t) {

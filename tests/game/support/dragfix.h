@@ -174,16 +174,35 @@ protected:
     void moveTo(int x, int y) {
         input([&] { host->mouseMove(origin.x + x, origin.y + y); });
     }
-    // Press at the first point, move through the others, release at the last.
+    // Press at the first point, move through the others, release at the last: all in one run
+    // of the main loop (each run starts by flushing the input and the capture), one input a
+    // turn so that the moves do not coalesce.
     void drag(const std::vector<std::pair<int, int>>& path) {
         host->advance(700);
-        moveTo(path[0].first, path[0].second);
-        input(
-            [&] { host->mouseButton(origin.x + path[0].first, origin.y + path[0].second, true); });
-        for (const auto& [x, y] : path)
-            moveTo(x, y);
-        input([&] {
-            host->mouseButton(origin.x + path.back().first, origin.y + path.back().second, false);
+        std::vector<std::function<void()>> steps;
+        const auto at = [this](int x, int y) { return std::pair(origin.x + x, origin.y + y); };
+        steps.push_back([=, this] {
+            const auto [x, y] = at(path[0].first, path[0].second);
+            host->mouseMove(x, y);
+        });
+        steps.push_back([=, this] {
+            const auto [x, y] = at(path[0].first, path[0].second);
+            host->mouseButton(x, y, true);
+        });
+        for (const auto& [px, py] : path)
+            steps.push_back([=, this] {
+                const auto [x, y] = at(px, py);
+                host->mouseMove(x, y);
+            });
+        steps.push_back([=, this] {
+            const auto [x, y] = at(path.back().first, path.back().second);
+            host->mouseButton(x, y, false);
+        });
+        const int n = int(steps.size());
+        apptest::runLoop(*app, [&](int turn) {
+            if (turn < n)
+                steps[std::size_t(turn)]();
+            return turn < n + 1;
         });
     }
 
