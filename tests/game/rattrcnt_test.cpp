@@ -270,4 +270,46 @@ TEST_F(AttributeContainer, APictureAnswersHotPointLandsOnTheAnchor) {
     takeOut(c.get(), a.get());
 }
 
+class AttributePuzzle : public PuzzleBoard {
+protected:
+    void build() {
+        p = puzzle();
+        picture("a", 20, 20, "cat");
+        picture("b", 20, 60, "dog");
+        container("A", "RAttributeContainer", "100", "100", "60", "40", "4", "cat");
+        container("B", "RAttributeContainer", "200", "100", "60", "40", "4", "dog");
+        journal().clear();
+    }
+};
+
+TEST_F(AttributePuzzle, PlayedWithThePointer) {
+    build();
+    // The group's graphics follow a step behind: one more step reaches the container.
+    drag({{25, 25}, {80, 70}, {130, 120}, {130, 120}});
+    EXPECT_EQ(journal(), (actiontest::Lines{"a:pickedUp", "A:answerFlyOn", "a:dropped",
+                                            "a:addedToContainer", "A:answerPlaced"}));
+    auto* a = static_cast<RAnswer*>(held("a"));
+    EXPECT_EQ(a->getX(), 120);
+    EXPECT_EQ(a->getY(), 115);
+    EXPECT_EQ(pixel(121, 116), 20) << "shown where it was placed";
+    EXPECT_EQ(pixel(21, 21), pixel(600, 450)) << "and gone from home";
+    journal().clear();
+    drag({{25, 65}, {230, 120}, {230, 120}});
+    EXPECT_EQ(journal(),
+              (actiontest::Lines{"b:pickedUp", "B:answerFlyOn", "b:dropped", "b:addedToContainer",
+                                 "B:answerPlaced", "p:containersFull", "p:answersUsed",
+                                 "p:puzzleSolved"}));
+}
+
+TEST_F(AttributePuzzle, HandlersThatDestroyAnyPartOnTheWay) {
+    const auto one = [this] {
+        p = puzzle();
+        picture("a", 20, 20, "cat");
+        container("A", "RAttributeContainer", "100", "100", "60", "40", "4", "cat");
+    };
+    // Into the container, then out of it to nowhere: every event of the road fires.
+    everyHandlerDestroys(one, {{{25, 25}, {130, 120}, {130, 120}}, {{125, 120}, {400, 400}}},
+                         {"p", "a", "A"}, 3 * 12);
+}
+
 } // namespace
