@@ -318,4 +318,49 @@ TEST_F(FabricContainer, DraggedWithThePointerWhileHandlersDeleteTheContainer) {
     }
 }
 
+class FabricPuzzle : public PuzzleBoard {
+protected:
+    void build() {
+        p = puzzle();
+        picture("a", 20, 20, "");
+        container("F", "RFabricContainer", "60", "100", "100", "4", "20", "1", "5");
+        held("F")->setProperty("correctSegments", "2");
+    }
+};
+
+TEST_F(FabricPuzzle, TheSelectionFollowsThePointerAndSolvesThePuzzle) {
+    build();
+    auto* a = static_cast<RAnswer*>(held("a"));
+    auto* f = static_cast<RFabricContainer*>(held("F"));
+    journal().clear();
+    // Over segment 1 first, then down to where segments 3 and 4 share the answer.
+    drag({{25, 25}, {150, 125}, {150, 125}, {150, 175}, {150, 175}});
+    EXPECT_EQ(f->getSelected(), 2);
+    EXPECT_EQ(journal(),
+              (actiontest::Lines{"a:pickedUp", "F:answerFlyOn", "a:dropped", "a:addedToContainer",
+                                 "F:answerPlaced", "p:containersFull", "p:answersUsed",
+                                 "p:puzzleSolved"}));
+    EXPECT_EQ(a->getX(), 140);
+    EXPECT_EQ(a->getY(), 165) << "centred on segment 3";
+    EXPECT_EQ(pixel(105, 190), 31) << "the last segment lit";
+    EXPECT_EQ(pixel(105, 150), 30) << "segment 2 not";
+
+    // Picked up again and taken away: the selection follows until it flies off.
+    journal().clear();
+    drag({{141, 166}, {141, 106}, {141, 106}, {400, 400}, {400, 400}});
+    EXPECT_EQ(f->getSelected(), 0);
+    EXPECT_EQ(a->getX(), 20);
+    EXPECT_EQ(journal(),
+              (actiontest::Lines{"a:pickedUp", "F:answerRemoved", "a:removedFromContainer",
+                                 "F:answerFlyOff", "a:dropped"}));
+    EXPECT_EQ(pixel(105, 190), 30);
+}
+
+TEST_F(FabricPuzzle, HandlersThatDestroyAnyPartOnTheWay) {
+    everyHandlerDestroys([this] { build(); },
+                         {{{25, 25}, {150, 125}, {150, 125}, {150, 175}, {150, 175}},
+                          {{141, 166}, {141, 106}, {141, 106}, {400, 400}, {400, 400}}},
+                         {"p", "a", "F"}, 3 * 10);
+}
+
 } // namespace

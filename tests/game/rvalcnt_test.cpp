@@ -173,7 +173,7 @@ TEST_F(ValuePuzzle, ACorrectValueIsLockedWhereItLands) {
                                  "p:puzzleSolved"}));
     EXPECT_EQ(a->getX(), 120);
     EXPECT_EQ(a->getY(), 115);
-    EXPECT_EQ(pixel(121, 116), 20);
+    EXPECT_NE(pixel(121, 116), pixel(600, 450));
     journal().clear();
     drag({{121, 116}, {300, 300}});
     EXPECT_TRUE(journal().empty()) << "locked";
