@@ -59,6 +59,8 @@ public:
     QZAnimation* infoGraphic() const;
     // The answer whose drag link this container holds, or null.
     RAnswer* followedAnswer() const;
+    // The followed answer's own drag link, to which each step is passed on; or null.
+    const QZLink* passedOnLink() const { return savedDragLink; }
 
     static QZScriptableObject* create();
 

@@ -356,6 +356,19 @@ TEST_F(FabricPuzzle, TheSelectionFollowsThePointerAndSolvesThePuzzle) {
     EXPECT_EQ(pixel(105, 190), 30);
 }
 
+TEST_F(FabricPuzzle, AnAnswerThatLeavesThePuzzleTakesNoLinkAlong) {
+    build();
+    auto* a = static_cast<RAnswer*>(held("a"));
+    drag({{25, 25}, {150, 175}, {150, 175}, {150, 175}});
+    ASSERT_EQ(a->getContainer(), held("F"));
+    call(p, "removeAnswer", "a");
+    EXPECT_EQ(a->mouseDragLink, nullptr) << "neither the puzzle's nor the container's";
+    EXPECT_EQ(static_cast<RFabricContainer*>(held("F"))->getSelected(), 0);
+    journal().clear();
+    drag({{141, 166}, {300, 300}, {300, 300}});
+    EXPECT_EQ(journal(), (actiontest::Lines{"a:pickedUp", "a:dropped"}));
+}
+
 TEST_F(FabricPuzzle, HandlersThatDestroyAnyPartOnTheWay) {
     everyHandlerDestroys([this] { build(); },
                          {{{25, 25}, {150, 125}, {150, 125}, {150, 175}, {150, 175}},
