@@ -28,6 +28,7 @@ RContainer::~RContainer() {
     while (const auto* head = answers.getHead()) {
         RAnswer* a = head->data;
         answers.remove(a);
+        removeDeathInterest(a, this);
         if (a->getContainer() == this)
             a->forgetContainer();
     }
@@ -54,8 +55,12 @@ void RContainer::offset(std::int32_t& dx, std::int32_t& dy) {
 }
 
 void RContainer::answerPlaced(RAnswer* answer) {
-    if (answer && !answers.contains(answer))
+    if (answer && !answers.contains(answer)) {
         answers.add(answer);
+        // A held answer that is destroyed leaves the list, whoever destroys it.
+        const Link died(this, &RContainer::heldAnswerDied);
+        registerDeathInterest(answer, this, &died);
+    }
     fireEvent("answerPlaced");
 }
 
@@ -80,14 +85,19 @@ void RContainer::enable() {
 }
 
 void RContainer::removeAnswer(RAnswer* answer) {
-    if (answer && answers.contains(answer))
-        answers.remove(answer);
+    forgetAnswer(answer);
     fireEvent("answerRemoved");
 }
 
 void RContainer::forgetAnswer(RAnswer* answer) {
-    if (answer && answers.contains(answer))
+    if (answer && answers.contains(answer)) {
         answers.remove(answer);
+        removeDeathInterest(answer, this);
+    }
+}
+
+void RContainer::heldAnswerDied(void* answer) {
+    forgetAnswer(static_cast<RAnswer*>(answer));
 }
 
 // ---- the script interface

@@ -82,6 +82,7 @@ private:
     void getRejectText(void* b);
     void setRejectText(void* v);
     void ignoreValue(void*) {}
+    void heldAnswerDied(void* answer);
 
     bool announced = false;
 

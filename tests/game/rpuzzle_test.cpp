@@ -21,14 +21,15 @@ using actiontest::Lines;
 
 namespace {
 
-// Id 7: one frame of 8 x 6 pixels registered at (30, 40).
+// Id 7: one frame of 8 x 6 pixels registered at (30, 40), shown for ever (an animation that
+// reaches its end hides).
 QZIStream* graphics(std::int16_t id) {
     if (id != 7)
         return nullptr;
     static std::deque<Bytes> kept;
     AseqAnimation a;
     a.frames.push_back(aseqSolidFrame(8, 6, 20));
-    a.sequences.push_back({aseqShow(0), aseqCommand(kAseqEnd)});
+    a.sequences.push_back({aseqShow(0), aseqCommand(kAseqLoop), aseqCommand(kAseqEnd)});
     setAseqRegistration(a, 30, 40, 0);
     kept.push_back(buildAseq(a));
     return new QZIStreamMem(kept.back().data(), std::int32_t(kept.back().size()));
@@ -574,6 +575,65 @@ TEST_F(RPuzzleTest, ScriptMethodsAndProperties) {
     drag({{15, 15}, {125, 120}});
     EXPECT_EQ(journal(), (Lines{"a:pickedUp", "a:dropped"})) << "no longer in the puzzle";
     EXPECT_STREQ(p->getProperty("areAnswersUsed"), "0");
+}
+
+} // namespace
+
+namespace {
+
+// A whole puzzle as a script builds it: picture answers and attribute containers made by their
+// factories, an entry dealt, two real drags, judged by events, positions and the screen.
+TEST_F(RPuzzleTest, APuzzleOfAttributeContainersPlayedAndSolved) {
+    RPuzzle* pz = puzzle();
+    pz->setProperty("scrambleAnswers", "0");
+    for (const auto& [var, x] : {std::pair("g1", "10"), std::pair("g2", "40")}) {
+        QZScriptableObject* g =
+            make<QZScriptableObject>("RGraphicAnswer", x, "10", "10", "7", "", "0");
+        ASSERT_TRUE(g);
+        hold(var, g);
+        call(pz, "addAnswer", var);
+    }
+    for (const auto& [var, x] : {std::pair("c1", "100"), std::pair("c2", "200")}) {
+        QZScriptableObject* c =
+            make<QZScriptableObject>("RAttributeContainer", x, "100", "40", "30", "5", "-");
+        ASSERT_TRUE(c);
+        hold(var, c);
+        call(pz, "addContainer", var);
+    }
+    call(pz, "setAnswer", "1", "cat", "7", "dog", "7");
+    call(pz, "setContainer", "1", "dog", "cat");
+    call(pz, "play");
+    auto* g1 = dynamic_cast<RGraphicAnswer*>(YHeap::instance().valueOf("g1"));
+    auto* g2 = dynamic_cast<RGraphicAnswer*>(YHeap::instance().valueOf("g2"));
+    ASSERT_TRUE(g1 && g2);
+    EXPECT_STREQ(g1->getProperty("attribute"), "cat");
+    EXPECT_STREQ(YHeap::instance().valueOf("c2")->getProperty("attribute"), "cat");
+    listenAnswer(g1, "g1");
+    listenAnswer(g2, "g2");
+
+    journal().clear();
+    drag({{12, 12}, {112, 112}, {212, 112}});
+    EXPECT_EQ(journal(), (Lines{"g1:pickedUp", "g1:dropped", "g1:addedToContainer"}));
+    EXPECT_EQ(rect(*g1->getBounds()), "216,112,224,118") << "centred in c2";
+    EXPECT_STREQ(pz->getProperty("isSolved"), "0");
+
+    journal().clear();
+    drag({{42, 12}, {112, 112}});
+    EXPECT_EQ(journal(), (Lines{"g2:pickedUp", "g2:dropped", "g2:addedToContainer",
+                                "p:containersFull", "p:answersUsed", "p:puzzleSolved"}));
+    EXPECT_EQ(rect(*g2->getBounds()), "116,112,124,118");
+
+    // Judged on the back buffer: every run of the main loop starts by erasing the screen.
+    window->update();
+    void* bits = nullptr;
+    std::int32_t pitch = 0;
+    window->getBackBuffer()->lock(bits, pitch);
+    const auto at = [&](int x, int y) { return static_cast<std::uint8_t*>(bits)[y * pitch + x]; };
+    EXPECT_EQ(at(218, 114), 20) << "g1 in c2";
+    EXPECT_EQ(at(120, 115), 20) << "g2 in c1";
+    EXPECT_NE(at(12, 12), 20) << "nothing left at home";
+    EXPECT_NE(at(42, 12), 20);
+    window->getBackBuffer()->unlock();
 }
 
 } // namespace
