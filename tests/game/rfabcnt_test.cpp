@@ -252,6 +252,15 @@ TEST_F(FabricContainer, PlacementLockingAndRefusals) {
     EXPECT_EQ(get(f.get(), "isSolved"), "0");
     EXPECT_TRUE(puzzle.isOurs(a));
 
+    // Destroyed while held, outside a puzzle: the empty container is not solved either.
+    puzzle.current = nullptr;
+    step(a, 150, 135);
+    place(f.get(), a);
+    ASSERT_EQ(get(f.get(), "isSolved"), "1");
+    answers.erase(
+        std::find_if(answers.begin(), answers.end(), [&](const auto& u) { return u.get() == a; }));
+    EXPECT_EQ(get(f.get(), "isSolved"), "0");
+
     // Beside every segment: centred on the whole container.
     PropAnswer* b = answer(300, 150, {.w = 20, .h = 20});
     EXPECT_EQ(f->segmentsUnder(b), 0);

@@ -156,6 +156,13 @@ TEST_F(ValueContainers, TakingOutSlidesThePileDown) {
     EXPECT_EQ(top->getY(), 210);
     place(c.get(), low);
     EXPECT_EQ(low->getY(), 190);
+
+    // An answer destroyed in the pile leaves it, also outside a puzzle.
+    const int top0 = c->stackTop();
+    answers.erase(std::find_if(answers.begin(), answers.end(),
+                               [&](const auto& u) { return u.get() == mid; }));
+    EXPECT_EQ(c->stackTop(), top0 + 30);
+    EXPECT_EQ(c->answerCount(), 2);
 }
 
 class ValuePuzzle : public PuzzleBoard {};
