@@ -75,6 +75,16 @@ TEST_F(AttributeContainer, FactoryFormsAndTheGraphic) {
     rect->setProperty("highlighted", "1");
     rect->invokeMethod("playAnimation", QZScriptableObject::argsEnd);
     EXPECT_EQ(get(rect.get(), "highlighted"), "1");
+
+    // "replacePaletteEntry" recolours every frame of the graphic (the low 8 bits of each).
+    placed->setProperty("highlighted", "0");
+    placed->invokeMethod("replacePaletteEntry", "276", "25", QZScriptableObject::argsEnd);
+    window->update();
+    void* bits = nullptr;
+    std::int32_t pitch = 0;
+    window->getBackBuffer()->lock(bits, pitch);
+    EXPECT_EQ(static_cast<std::uint8_t*>(bits)[21 * pitch + 11], 25);
+    window->getBackBuffer()->unlock();
 }
 
 TEST_F(AttributeContainer, RectangleAndHotPointTests) {
