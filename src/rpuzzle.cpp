@@ -208,8 +208,11 @@ void RPuzzle::addContainerObject(RContainer* container) {
 
 // Takes the puzzle's links and its death interest off the answer.
 void RPuzzle::releaseAnswer(RAnswer* answer) {
-    answer->setDroppedLink(nullptr);
-    answer->setPickedUpLink(nullptr);
+    // Only the puzzle's own links go: another puzzle may have taken the answer over since.
+    if (answer->getDroppedLink() && answer->getDroppedLink()->getObject() == this)
+        answer->setDroppedLink(nullptr);
+    if (answer->getPickedUpLink() && answer->getPickedUpLink()->getObject() == this)
+        answer->setPickedUpLink(nullptr);
     QZLink* drag = answer->mouseDragLink;
     if (drag && drag->getObject() == this) {
         answer->mouseDragLink = nullptr;

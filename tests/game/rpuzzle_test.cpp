@@ -11,6 +11,7 @@
 #include "rgansw.h"
 #include "rpuzzle.h"
 #include "rtext.h"
+#include "rthread.h"
 
 #include <algorithm>
 #include <deque>
@@ -332,6 +333,19 @@ TEST_F(RPuzzleTest, DestroyedAnswersAndContainersLeaveThePuzzle) {
     EXPECT_STREQ(p->getProperty("isSolved"), "1");
 }
 
+TEST_F(RPuzzleTest, APuzzleThatGoesLeavesAnotherPuzzlesLinksAlone) {
+    board();
+    RPuzzle* q = puzzle("q");
+    call(q, "addContainer", "B");
+    call(q, "addAnswer", "a"); // q takes the answer over from p
+    destroy("p");
+    ASSERT_NE(a->getDroppedLink(), nullptr);
+    EXPECT_EQ(a->getDroppedLink()->getObject(), q);
+    ASSERT_NE(a->mouseDragLink, nullptr);
+    drag({{15, 15}, {215, 120}});
+    EXPECT_EQ(a->getContainer(), B) << "q still places it";
+}
+
 TEST_F(RPuzzleTest, RandomIndicesAndScrambling) {
     gameSrand(12345);
     for (int i = 0; i < 200; ++i) {
@@ -634,6 +648,63 @@ TEST_F(RPuzzleTest, APuzzleOfAttributeContainersPlayedAndSolved) {
     EXPECT_NE(at(12, 12), 20) << "nothing left at home";
     EXPECT_NE(at(42, 12), 20);
     window->getBackBuffer()->unlock();
+}
+
+} // namespace
+
+namespace {
+
+// The same puzzle written as a scene script: the methods name the answers and containers by
+// their variables' names (quoted: a variable that holds an object reads as a marker), and
+// the script's own handlers hear the puzzle's events.
+TEST_F(RPuzzleTest, AScenePosesThePuzzle) {
+    tree.write("puzzle.mps", "yield off\n"
+                             "pz=RPuzzle 0\n"
+                             "set pz scrambleAnswers 0\n"
+                             "g1=RGraphicAnswer 10 10 10 7 '' 0\n"
+                             "g2=RGraphicAnswer 40 10 10 7 '' 0\n"
+                             "c1=RAttributeContainer 100 100 40 30 5 '-'\n"
+                             "c2=RAttributeContainer 200 100 40 30 5 '-'\n"
+                             "play pz addAnswer 'g1'\n"
+                             "play pz addAnswer 'g2'\n"
+                             "play pz addContainer 'c1'\n"
+                             "play pz addContainer 'c2'\n"
+                             "play pz setAnswer 1 'cat' 7 'dog' 7\n"
+                             "play pz setContainer 1 'dog' 'cat'\n"
+                             "play pz play\n"
+                             "heard=''\n"
+                             "set pz puzzleWrong wrong\n"
+                             "set pz puzzleSolved solved\n"
+                             "procedure wrong\n"
+                             "[\n"
+                             "  heard=heard+'wrong '\n"
+                             "]\n"
+                             "procedure solved\n"
+                             "[\n"
+                             "  heard=heard+'solved '\n"
+                             "]\n");
+    YThread thread("puzzle.mps", nullptr);
+    thread.start();
+    for (int i = 0; i < 5; ++i) {
+        host->advance(10);
+        YThread::runAll();
+    }
+    auto* pz = dynamic_cast<RPuzzle*>(YHeap::instance().valueOf("pz"));
+    ASSERT_TRUE(pz);
+    ASSERT_EQ(pz->getAnswers().getCount(), 2);
+    ASSERT_EQ(pz->getContainers().getCount(), 2);
+    EXPECT_STREQ(YHeap::instance().valueOf("g2")->getProperty("attribute"), "dog");
+
+    drag({{12, 12}, {112, 112}}); // the cat into the dog's place
+    drag({{42, 12}, {212, 112}}); // the dog into the cat's: all full, all used, wrong
+    EXPECT_EQ(YHeap::instance().textOf("heard"), "wrong ");
+    drag({{116, 114}, {400, 300}}); // the cat out again: home, nothing heard
+    drag({{12, 12}, {112, 112}});   // back into the dog's place: wrong again
+    EXPECT_EQ(YHeap::instance().textOf("heard"), "wrong wrong ");
+    drag({{216, 114}, {400, 300}}); // the dog home
+    drag({{116, 114}, {216, 114}}); // the cat over into its own place
+    drag({{42, 12}, {112, 112}});   // the dog into its own: solved
+    EXPECT_EQ(YHeap::instance().textOf("heard"), "wrong wrong solved ");
 }
 
 } // namespace
