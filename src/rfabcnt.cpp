@@ -71,7 +71,12 @@ public:
     void call() override { run(); }
     void callWith(void*) override { run(); }
     QZLink* clone() const override { return new FabricTrackLink(*this); }
-    void* getObject() const override { return *owner; }
+    // The object of the link it passes the steps on to: the link stands in for that one, so
+    // that its owner still knows it for its own.
+    void* getObject() const override {
+        const QZLink* next = *owner ? (*owner)->passedOnLink() : nullptr;
+        return next ? next->getObject() : nullptr;
+    }
     RFabricContainer* container() const { return *owner; }
 
 private:

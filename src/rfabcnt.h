@@ -32,7 +32,10 @@ public:
     void answerFlyOn(RAnswer* answer) override;
     bool accepts(RAnswer* answer, std::int32_t& score) override;
     bool isFull() override { return answerCount() == 1; }
-    bool isSolved() override { return selected == correctSegments; }
+    // The selection is right; an empty container that no answer is over is not solved.
+    bool isSolved() override {
+        return (answerCount() > 0 || followedAnswer()) && selected == correctSegments;
+    }
     // An answer that leaves other than by being picked up takes its selection with it and
     // gets its own drag link back.
     void removeAnswer(RAnswer* answer) override;
@@ -59,6 +62,8 @@ public:
     QZAnimation* infoGraphic() const;
     // The answer whose drag link this container holds, or null.
     RAnswer* followedAnswer() const;
+    // The followed answer's own drag link, to which each step is passed on; or null.
+    const QZLink* passedOnLink() const { return savedDragLink; }
 
     static QZScriptableObject* create();
 

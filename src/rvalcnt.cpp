@@ -143,12 +143,19 @@ bool RStackingContainer::accepts(RAnswer* answer, std::int32_t& score) {
         return false;
     score = overlapScore(*getBounds(), answer->getDropRect());
     const QZRect& b = *getBounds();
-    return enabled && std::int64_t(heightOf(answer)) + stacked <= b.bottom - b.top &&
+    return enabled && std::int64_t(heightOf(answer)) + stackHeight() <= b.bottom - b.top &&
            answer->intersectsRect(b);
 }
 
 bool RStackingContainer::isFull() {
-    return stacked < getBounds()->bottom - getBounds()->top;
+    return stackHeight() < getBounds()->bottom - getBounds()->top;
+}
+
+std::int32_t RStackingContainer::stackHeight() const {
+    std::int32_t sum = 0;
+    for (const auto* e = answers.getHead(); e; e = e->next)
+        sum = wrapAdd(sum, heightOf(e->data));
+    return sum;
 }
 
 std::int32_t RStackingContainer::answerValue() {
@@ -171,7 +178,6 @@ void RStackingContainer::answerPlaced(RAnswer* answer) {
         const QZRect& b = *getBounds();
         const std::int32_t top = stackTop();
         answer->snapTo(QZRect(b.left, top - h, b.right, top));
-        stacked = wrapAdd(stacked, h);
     }
     RContainer::answerPlaced(answer);
 }
@@ -180,7 +186,6 @@ void RStackingContainer::removeAnswer(RAnswer* answer) {
     if (answer && holds(answer)) {
         const std::int32_t h = heightOf(answer);
         const std::int32_t y0 = answer->getDropRect().top;
-        stacked = std::int32_t(std::uint32_t(stacked) - std::uint32_t(h));
         bool moved = false;
         for (const auto* e = answers.getHead(); e; e = e->next) {
             if (e->data == answer || e->data->getDropRect().top >= y0)

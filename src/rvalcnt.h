@@ -49,7 +49,9 @@ public:
 
     // The y on which the next answer lands: the bottom edge less the pile's height, so the
     // pile moves with the container.
-    std::int32_t stackTop() const { return bounds.bottom - stacked; }
+    std::int32_t stackTop() const { return bounds.bottom - stackHeight(); }
+    // The drop heights of the held answers (so an answer destroyed in the pile leaves it).
+    std::int32_t stackHeight() const;
     // The sum of the held answers' values.
     std::int32_t answerValue();
 
@@ -68,6 +70,4 @@ private:
     void setSoundText(void* v);
     void getAnswerValueText(void* b);
     void ignoreValue(void*) {}
-
-    std::int32_t stacked = 0; // the drop heights of the held answers
 };

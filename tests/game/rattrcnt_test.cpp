@@ -8,6 +8,7 @@
 
 #include "cntgeom.h"
 #include "rattrcnt.h"
+#include "rgansw.h"
 
 using namespace cnttest;
 
@@ -74,6 +75,16 @@ TEST_F(AttributeContainer, FactoryFormsAndTheGraphic) {
     rect->setProperty("highlighted", "1");
     rect->invokeMethod("playAnimation", QZScriptableObject::argsEnd);
     EXPECT_EQ(get(rect.get(), "highlighted"), "1");
+
+    // "replacePaletteEntry" recolours every frame of the graphic (the low 8 bits of each).
+    placed->setProperty("highlighted", "0");
+    placed->invokeMethod("replacePaletteEntry", "276", "25", QZScriptableObject::argsEnd);
+    window->update();
+    void* bits = nullptr;
+    std::int32_t pitch = 0;
+    window->getBackBuffer()->lock(bits, pitch);
+    EXPECT_EQ(static_cast<std::uint8_t*>(bits)[21 * pitch + 11], 25);
+    window->getBackBuffer()->unlock();
 }
 
 TEST_F(AttributeContainer, RectangleAndHotPointTests) {
@@ -237,6 +248,78 @@ TEST_F(AttributeContainer, AHandlerOfThePlacementDeletesTheContainerOrTheAnswer)
             EXPECT_EQ(c->answerCount(), 0);
         }
     }
+}
+
+TEST_F(AttributeContainer, APictureAnswersHotPointLandsOnTheAnchor) {
+    auto c = make({"50", "4", "cat"}); // (300, 200) - (340, 230), the left half opaque
+    QZScriptableObject::clearArgs();
+    for (const char* a : {"200", "200", "10", "80", "cat", "3"})
+        QZScriptableObject::pushArg(a);
+    std::unique_ptr<RGraphicAnswer> a(
+        dynamic_cast<RGraphicAnswer*>(QZScriptableObject::createFilled("RGraphicAnswer")));
+    ASSERT_TRUE(a);
+    a->setProperty("isUsingHotPoint", "1");
+    a->setProperty("hotPointX", "5");
+    a->setProperty("hotPointY", "4");
+    c->doPixelCompare = 1;
+    std::int32_t score = 0;
+    a->setPosition(300, 200); // the hot point at (305, 204): opaque
+    EXPECT_TRUE(c->accepts(a.get(), score));
+    a->setPosition(320, 200); // (325, 204): transparent
+    EXPECT_FALSE(c->accepts(a.get(), score));
+    a->setPosition(300, 200);
+    c->setProperty("anchorAnswerAtPoint", "1");
+    c->setProperty("answerAnchorPointX", "12");
+    c->setProperty("answerAnchorPointY", "20");
+    c->setRejectIncorrectAnswers(1);
+    ASSERT_TRUE(c->accepts(a.get(), score));
+    place(c.get(), a.get());
+    EXPECT_EQ(get(a.get(), "hotPointX"), "312");
+    EXPECT_EQ(get(a.get(), "hotPointY"), "220");
+    EXPECT_EQ(get(c.get(), "isSolved"), "1");
+    takeOut(c.get(), a.get());
+}
+
+class AttributePuzzle : public PuzzleBoard {
+protected:
+    void build() {
+        p = puzzle();
+        picture("a", 20, 20, "cat");
+        picture("b", 20, 60, "dog");
+        container("A", "RAttributeContainer", "100", "100", "60", "40", "4", "cat");
+        container("B", "RAttributeContainer", "200", "100", "60", "40", "4", "dog");
+        journal().clear();
+    }
+};
+
+TEST_F(AttributePuzzle, PlayedWithThePointer) {
+    build();
+    // The group's graphics follow a step behind: one more step reaches the container.
+    drag({{25, 25}, {80, 70}, {130, 120}, {130, 120}});
+    EXPECT_EQ(journal(), (actiontest::Lines{"a:pickedUp", "A:answerFlyOn", "a:dropped",
+                                            "a:addedToContainer", "A:answerPlaced"}));
+    auto* a = static_cast<RAnswer*>(held("a"));
+    EXPECT_EQ(a->getX(), 120);
+    EXPECT_EQ(a->getY(), 115);
+    EXPECT_NE(pixel(121, 116), pixel(600, 450)) << "shown where it was placed";
+    EXPECT_EQ(pixel(21, 21), pixel(600, 450)) << "and gone from home";
+    journal().clear();
+    drag({{25, 65}, {230, 120}, {230, 120}});
+    EXPECT_EQ(journal(),
+              (actiontest::Lines{"b:pickedUp", "B:answerFlyOn", "b:dropped", "b:addedToContainer",
+                                 "B:answerPlaced", "p:containersFull", "p:answersUsed",
+                                 "p:puzzleSolved"}));
+}
+
+TEST_F(AttributePuzzle, HandlersThatDestroyAnyPartOnTheWay) {
+    const auto one = [this] {
+        p = puzzle();
+        picture("a", 20, 20, "cat");
+        container("A", "RAttributeContainer", "100", "100", "60", "40", "4", "cat");
+    };
+    // Into the container, then out of it to nowhere: every event of the road fires.
+    everyHandlerDestroys(one, {{{25, 25}, {130, 120}, {130, 120}}, {{125, 120}, {400, 400}}},
+                         {"p", "a", "A"}, 3 * 12);
 }
 
 } // namespace

@@ -252,6 +252,15 @@ TEST_F(FabricContainer, PlacementLockingAndRefusals) {
     EXPECT_EQ(get(f.get(), "isSolved"), "0");
     EXPECT_TRUE(puzzle.isOurs(a));
 
+    // Destroyed while held, outside a puzzle: the empty container is not solved either.
+    puzzle.current = nullptr;
+    step(a, 150, 135);
+    place(f.get(), a);
+    ASSERT_EQ(get(f.get(), "isSolved"), "1");
+    answers.erase(
+        std::find_if(answers.begin(), answers.end(), [&](const auto& u) { return u.get() == a; }));
+    EXPECT_EQ(get(f.get(), "isSolved"), "0");
+
     // Beside every segment: centred on the whole container.
     PropAnswer* b = answer(300, 150, {.w = 20, .h = 20});
     EXPECT_EQ(f->segmentsUnder(b), 0);
@@ -316,6 +325,64 @@ TEST_F(FabricContainer, DraggedWithThePointerWhileHandlersDeleteTheContainer) {
         EXPECT_TRUE(puzzle.isOurs(a)) << round;
         EXPECT_GE(puzzle.steps, 3) << round;
     }
+}
+
+class FabricPuzzle : public PuzzleBoard {
+protected:
+    void build() {
+        p = puzzle();
+        picture("a", 20, 20, "");
+        container("F", "RFabricContainer", "60", "100", "100", "4", "20", "1", "5");
+        held("F")->setProperty("correctSegments", "2");
+    }
+};
+
+TEST_F(FabricPuzzle, TheSelectionFollowsThePointerAndSolvesThePuzzle) {
+    build();
+    auto* a = static_cast<RAnswer*>(held("a"));
+    auto* f = static_cast<RFabricContainer*>(held("F"));
+    journal().clear();
+    // Over segment 1 first, then down to where segments 3 and 4 share the answer.
+    drag({{25, 25}, {150, 125}, {150, 125}, {150, 175}, {150, 175}});
+    EXPECT_EQ(f->getSelected(), 2);
+    EXPECT_EQ(journal(),
+              (actiontest::Lines{"a:pickedUp", "F:answerFlyOn", "a:dropped", "a:addedToContainer",
+                                 "F:answerPlaced", "p:containersFull", "p:answersUsed",
+                                 "p:puzzleSolved"}));
+    EXPECT_EQ(a->getX(), 140);
+    EXPECT_EQ(a->getY(), 165) << "centred on segment 3";
+    EXPECT_EQ(pixel(105, 190), 31) << "the last segment lit";
+    EXPECT_EQ(pixel(105, 150), 30) << "segment 2 not";
+
+    // Picked up again and taken away: the selection follows until it flies off.
+    journal().clear();
+    drag({{141, 166}, {141, 106}, {141, 106}, {400, 400}, {400, 400}});
+    EXPECT_EQ(f->getSelected(), 0);
+    EXPECT_EQ(a->getX(), 20);
+    EXPECT_EQ(journal(),
+              (actiontest::Lines{"a:pickedUp", "F:answerRemoved", "a:removedFromContainer",
+                                 "F:answerFlyOff", "a:dropped"}));
+    EXPECT_EQ(pixel(105, 190), 30);
+}
+
+TEST_F(FabricPuzzle, AnAnswerThatLeavesThePuzzleTakesNoLinkAlong) {
+    build();
+    auto* a = static_cast<RAnswer*>(held("a"));
+    drag({{25, 25}, {150, 175}, {150, 175}, {150, 175}});
+    ASSERT_EQ(a->getContainer(), held("F"));
+    call(p, "removeAnswer", "a");
+    EXPECT_EQ(a->mouseDragLink, nullptr) << "neither the puzzle's nor the container's";
+    EXPECT_EQ(static_cast<RFabricContainer*>(held("F"))->getSelected(), 0);
+    journal().clear();
+    drag({{141, 166}, {300, 300}, {300, 300}});
+    EXPECT_EQ(journal(), (actiontest::Lines{"a:pickedUp", "a:dropped"}));
+}
+
+TEST_F(FabricPuzzle, HandlersThatDestroyAnyPartOnTheWay) {
+    everyHandlerDestroys([this] { build(); },
+                         {{{25, 25}, {150, 125}, {150, 125}, {150, 175}, {150, 175}},
+                          {{141, 166}, {141, 106}, {141, 106}, {400, 400}, {400, 400}}},
+                         {"p", "a", "F"}, 3 * 10);
 }
 
 } // namespace

@@ -272,4 +272,46 @@ TEST_F(RowContainers, TheValueRowAndAHandlerThatDeletesTheRow) {
     EXPECT_EQ(b->getContainer(), nullptr);
 }
 
+class RowPuzzle : public PuzzleBoard {
+protected:
+    void build() {
+        p = puzzle();
+        picture("a", 20, 20, "cat");
+        picture("b", 20, 60, "dog");
+        container("R", "RHorizontalContainer", "100", "100", "100", "30", "4");
+        call(held("R"), "addAnswerMatch", "catdog");
+        held("R")->setProperty("slideSound", "55");
+    }
+};
+
+TEST_F(RowPuzzle, WordsLaidInARow) {
+    build();
+    auto* a = static_cast<RAnswer*>(held("a"));
+    auto* b = static_cast<RAnswer*>(held("b"));
+    journal().clear();
+    drag({{25, 25}, {135, 110}, {135, 110}});
+    EXPECT_EQ(a->getX(), 130);
+    EXPECT_EQ(a->getY(), 110);
+    // Dropped over the first one: it makes room to the left.
+    sounds().clear();
+    drag({{25, 65}, {145, 110}, {145, 110}});
+    EXPECT_EQ(a->getX(), 120);
+    EXPECT_EQ(b->getX(), 140);
+    EXPECT_EQ(sounds(), (std::vector<int>{33, 55}));
+    EXPECT_EQ(journal(), (actiontest::Lines{"a:pickedUp", "R:answerFlyOn", "a:dropped",
+                                            "a:addedToContainer", "R:answerPlaced", "b:pickedUp",
+                                            "R:answerFlyOn", "b:dropped", "b:addedToContainer",
+                                            "R:answerPlaced", "p:answersUsed", "p:puzzleSolved"}));
+    EXPECT_NE(pixel(121, 111), pixel(600, 450));
+    EXPECT_NE(pixel(141, 111), pixel(600, 450));
+}
+
+TEST_F(RowPuzzle, HandlersThatDestroyAnyPartOnTheWay) {
+    everyHandlerDestroys([this] { build(); },
+                         {{{25, 25}, {135, 110}, {135, 110}},
+                          {{25, 65}, {145, 110}, {145, 110}},
+                          {{121, 111}, {400, 400}}},
+                         {"p", "a", "R"}, 3 * 10);
+}
+
 } // namespace

@@ -156,6 +156,73 @@ TEST_F(ValueContainers, TakingOutSlidesThePileDown) {
     EXPECT_EQ(top->getY(), 210);
     place(c.get(), low);
     EXPECT_EQ(low->getY(), 190);
+
+    // An answer destroyed in the pile leaves it, also outside a puzzle.
+    const int top0 = c->stackTop();
+    answers.erase(std::find_if(answers.begin(), answers.end(),
+                               [&](const auto& u) { return u.get() == mid; }));
+    EXPECT_EQ(c->stackTop(), top0 + 30);
+    EXPECT_EQ(c->answerCount(), 2);
+}
+
+class ValuePuzzle : public PuzzleBoard {};
+
+TEST_F(ValuePuzzle, ACorrectValueIsLockedWhereItLands) {
+    p = puzzle();
+    p->setProperty("lockCorrectAnswers", "1");
+    auto* a = picture("a", 20, 20, "", "7");
+    container("V", "RValueContainer", "100", "100", "60", "40", "4", "7");
+    journal().clear();
+    drag({{25, 25}, {130, 120}, {130, 120}});
+    EXPECT_EQ(journal(),
+              (actiontest::Lines{"a:pickedUp", "V:answerFlyOn", "a:dropped", "a:addedToContainer",
+                                 "V:answerPlaced", "p:containersFull", "p:answersUsed",
+                                 "p:puzzleSolved"}));
+    EXPECT_EQ(a->getX(), 120);
+    EXPECT_EQ(a->getY(), 115);
+    EXPECT_NE(pixel(121, 116), pixel(600, 450));
+    journal().clear();
+    drag({{121, 116}, {300, 300}});
+    EXPECT_TRUE(journal().empty()) << "locked";
+}
+
+TEST_F(ValuePuzzle, APileReportsItselfFullWhileItHasRoom) {
+    p = puzzle();
+    auto* a = picture("a", 20, 20, "", "4");
+    auto* b = picture("b", 20, 60, "", "6");
+    container("S", "RStackingContainer", "100", "100", "50", "100", "4", "10", "2");
+    journal().clear();
+    drag({{25, 25}, {120, 150}, {120, 150}});
+    EXPECT_EQ(a->getY(), 190);
+    EXPECT_EQ(a->getX(), 115);
+    // The pile has room, and so counts as full: the puzzle calls it wrong.
+    EXPECT_EQ(journal(),
+              (actiontest::Lines{"a:pickedUp", "S:answerFlyOn", "a:dropped", "a:addedToContainer",
+                                 "S:answerPlaced", "p:containersFull", "p:puzzleWrong"}));
+    journal().clear();
+    drag({{25, 65}, {120, 150}, {120, 150}});
+    EXPECT_EQ(b->getY(), 180);
+    EXPECT_EQ(journal(),
+              (actiontest::Lines{"b:pickedUp", "S:answerFlyOn", "b:dropped", "b:addedToContainer",
+                                 "S:answerPlaced", "p:containersFull", "p:answersUsed",
+                                 "p:puzzleSolved"}));
+    // The lower one taken out: the upper one slides down.
+    journal().clear();
+    drag({{116, 191}, {400, 400}});
+    EXPECT_EQ(b->getY(), 190);
+    EXPECT_EQ(a->getX(), 20) << "home";
+}
+
+TEST_F(ValuePuzzle, HandlersThatDestroyAnyPartOnTheWay) {
+    for (const char* kind : {"RValueContainer", "RStackingContainer"}) {
+        const auto one = [this, kind] {
+            p = puzzle();
+            picture("a", 20, 20, "", "7");
+            container("V", kind, "100", "100", "60", "40", "4", "7", "1");
+        };
+        everyHandlerDestroys(one, {{{25, 25}, {130, 120}, {130, 120}}, {{125, 120}, {400, 400}}},
+                             {"p", "a", "V"}, 3 * 8);
+    }
 }
 
 } // namespace

@@ -15,6 +15,9 @@
 #include "gametree.h"
 #include "qzanim.h"
 #include "qzistream.h"
+#include "rgansw.h"
+#include "rpuzzle.h"
+#include "rvar.h"
 
 namespace cnttest {
 
@@ -169,6 +172,99 @@ protected:
 
     GameTree tree; // the log goes to a folder of its own
     std::vector<std::unique_ptr<PropAnswer>> answers;
+};
+
+// A puzzle played with the pointer: the puzzle, its picture answers (resource 80, 20 x 10,
+// opaque in the left half) and its containers live in script variables, are made by class
+// name and joined through the puzzle's script methods; every event of all three journals.
+class PuzzleBoard : public ContainerTest {
+protected:
+    template <class... Args> void call(QZScriptableObject* o, const char* method, Args... args) {
+        QZScriptableObject::clearArgs();
+        (QZScriptableObject::pushArg(args), ...);
+        QZScriptableObject::rewindArgs();
+        o->invokeMethod(method, QZScriptableObject::argsEnd);
+    }
+    template <class... Args>
+    QZScriptableObject* create(const char* var, const char* cls, Args... args) {
+        QZScriptableObject::clearArgs();
+        (QZScriptableObject::pushArg(args), ...);
+        QZScriptableObject* o = QZScriptableObject::createFilled(cls);
+        hold(var, o);
+        return o;
+    }
+    RPuzzle* puzzle() {
+        auto* p = static_cast<RPuzzle*>(create("p", "RPuzzle"));
+        dragtest::listen(p, "p", {"containersFull", "answersUsed", "puzzleSolved", "puzzleWrong"});
+        return p;
+    }
+    // A picture answer at home (x, y), layer 10.
+    RGraphicAnswer* picture(const char* var, int x, int y, const char* attribute,
+                            const char* value = "0") {
+        auto* a =
+            static_cast<RGraphicAnswer*>(create(var, "RGraphicAnswer", std::to_string(x),
+                                                std::to_string(y), "10", "80", attribute, value));
+        dragtest::listenAnswer(a, var);
+        call(p, "addAnswer", var);
+        return a;
+    }
+    template <class... Args> RContainer* container(const char* var, const char* cls, Args... args) {
+        auto* c = static_cast<RContainer*>(create(var, cls, args...));
+        dragtest::listenContainer(c, var);
+        call(p, "addContainer", var);
+        return c;
+    }
+    // Empties the variable, which deletes what it holds.
+    static void destroy(const char* var) { YHeap::instance().setTrinketVariable(var, nullptr); }
+    static QZScriptableObject* held(const char* var) { return YHeap::instance().valueOf(var); }
+    // The main window's pixel after its update.
+    std::uint8_t pixel(int x, int y) {
+        window->update();
+        void* bits = nullptr;
+        std::int32_t pitch = 0;
+        window->getBackBuffer()->lock(bits, pitch);
+        const std::uint8_t v = static_cast<std::uint8_t*>(bits)[y * pitch + x];
+        window->getBackBuffer()->unlock();
+        return v;
+    }
+
+    // Builds the board again (into p and the variables) for each victim and event: a handler
+    // of the event destroys the victim, then the paths are dragged one after the other.
+    // Nothing may crash, and a handler fires at least minimum times in all.
+    using Path = std::vector<std::pair<int, int>>;
+    void everyHandlerDestroys(const std::function<void()>& build, const std::vector<Path>& paths,
+                              const std::vector<const char*>& victims, int minimum) {
+        const char* events[] = {
+            "containersFull", "answersUsed",   "puzzleSolved",     "puzzleWrong",
+            "pickedUp",       "dropped",       "addedToContainer", "removedFromContainer",
+            "answerPlaced",   "answerRemoved", "answerFlyOn",      "answerFlyOff"};
+        static std::string victim;
+        static int kills;
+        kills = 0;
+        for (const char* v : victims)
+            for (const char* e : events)
+                for (const char* source : victims) {
+                    YHeap::instance().clear();
+                    YHeap::instance().setUp();
+                    build();
+                    QZScriptableObject* o = held(source);
+                    if (!o || !o->findProperty(e, QZScriptableObjectProperty::kEvent))
+                        continue;
+                    victim = v;
+                    const QZLinkToFct kill([](void*) {
+                        ++kills;
+                        destroy(victim.c_str());
+                    });
+                    o->connect(e, &kill, nullptr);
+                    for (const Path& path : paths)
+                        drag(path);
+                }
+        YHeap::instance().clear();
+        YHeap::instance().setUp();
+        EXPECT_GE(kills, minimum) << "the events fire on the way";
+    }
+
+    RPuzzle* p = nullptr;
 };
 
 } // namespace cnttest
