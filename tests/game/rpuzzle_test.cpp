@@ -221,6 +221,26 @@ TEST_F(RPuzzleTest, WhichPuzzleEventsAPlacementFires) {
     }
 }
 
+TEST_F(RPuzzleTest, TheAnswersSoundsOnTheRoad) {
+    static std::vector<int> played;
+    played.clear();
+    RAnswer::setSoundURLEx([](std::int16_t id, const QZLink*, std::int32_t loop) {
+        played.push_back(loop ? -id : id);
+        return 0;
+    });
+    RAnswer::setDefaultPickUpSound(1);
+    RAnswer::setDefaultSnapSound(2);
+    RAnswer::setDefaultGoHomeSound(3);
+    board();
+    RAnswer::setDefaultPickUpSound(-1);
+    RAnswer::setDefaultSnapSound(-1);
+    RAnswer::setDefaultGoHomeSound(-1);
+    drag({{15, 15}, {115, 115}});   // picked up, snapped into A
+    drag({{125, 120}, {400, 400}}); // picked up, sent home
+    RAnswer::setSoundURLEx(nullptr);
+    EXPECT_EQ(played, (std::vector<int>{1, 2, 1, 3}));
+}
+
 TEST_F(RPuzzleTest, WithNoContainersEveryDropIsSolved) {
     RPuzzle* pz = puzzle();
     answer("a", 10, 10, "x");
