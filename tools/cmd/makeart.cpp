@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "aseqfix.h"
+#include "pentofix.h"
 #include "wavefix.h"
 
 using namespace fixtures;
@@ -21,6 +22,9 @@ const char kHelp[] = "usage: makeart palette OUT\n"
                      "       makeart figure X Y OUT\n"
                      "       makeart button X Y HUE OUT\n"
                      "       makeart cursor arrow|hand OUT\n"
+                     "       makeart tile X Y WIDTH HEIGHT HUE FRAMES OUT\n"
+                     "       makeart grid X Y COLUMNS ROWS CELL HUE OUT\n"
+                     "       makeart pento PIECE CELL HUE X Y OUT\n"
                      "Draws the sample game's palette and animation resources.\n";
 
 // Palette layout: 0 black, 255 white; six ramps of 39 shades from index 10.
@@ -176,6 +180,44 @@ Bytes panel(int x, int y, int w, int h, int hue) {
     return still(c, x, y, -1);
 }
 
+// FRAMES framed boxes of one size at (x, y), each a shade lighter than the one before but the
+// third, which is grey (a disabled button's frame).
+Bytes tile(int x, int y, int w, int h, int hue, int frames) {
+    const Ramp ramp = static_cast<Ramp>(std::clamp(hue, 0, 5));
+    w = std::clamp(w, 2, 640);
+    h = std::clamp(h, 2, 480);
+    frames = std::clamp(frames, 1, 64);
+    AseqAnimation a;
+    setAseqRegistration(a, x, y, 0);
+    std::vector<AseqEntry> seq;
+    for (int i = 0; i < frames; ++i) {
+        Canvas c(w, h, shade(Grey, 0.2));
+        const double level = frames == 1 ? 0.8 : 0.3 + 0.7 * i / (frames - 1);
+        const int edge = std::min({3, w / 4, h / 4});
+        c.rect(edge, edge, w - edge, h - edge, shade(i == 2 ? Grey : ramp, level));
+        a.frames.push_back(c.frame(-1));
+    }
+    seq.push_back({0, 0, 0, 0});
+    seq.push_back({0, 0, kAseqLoop, 0});
+    seq.push_back({0, 0, kAseqEnd, 0});
+    a.sequences.push_back(seq);
+    return buildAseq(a);
+}
+
+// A board of columns x rows square cells with dark lines between them, at (x, y).
+Bytes grid(int x, int y, int columns, int rows, int cell, int hue) {
+    const Ramp ramp = static_cast<Ramp>(std::clamp(hue, 0, 5));
+    cell = std::clamp(cell, 4, 160);
+    columns = std::clamp(columns, 1, 640 / cell);
+    rows = std::clamp(rows, 1, 480 / cell);
+    Canvas c(columns * cell, rows * cell, shade(ramp, 0.2));
+    for (int r = 0; r < rows; ++r)
+        for (int k = 0; k < columns; ++k)
+            c.rect(k * cell + 1, r * cell + 1, (k + 1) * cell - 1, (r + 1) * cell - 1,
+                   shade(ramp, (r + k) % 2 ? 0.7 : 0.8));
+    return still(c, x, y, -1);
+}
+
 Bytes cursor(const std::string& kind) {
     Canvas c(16, 16);
     for (int y = 0; y < 16; ++y)
@@ -208,7 +250,23 @@ int main(int argc, char** argv) {
     else if (what == "panel" && argc == 8)
         out = panel(std::atoi(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]),
                     std::atoi(argv[6]));
-    else if (what == "cursor" && argc == 4)
+    else if (what == "tile" && argc == 9)
+        out = tile(std::atoi(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]),
+                   std::atoi(argv[6]), std::atoi(argv[7]));
+    else if (what == "grid" && argc == 9)
+        out = grid(std::atoi(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]),
+                   std::atoi(argv[6]), std::atoi(argv[7]));
+    else if (what == "pento" && argc == 8) {
+        const int piece = std::atoi(argv[2]);
+        if (piece < 1 || piece > 12) {
+            std::fputs("makeart: a pentomino piece is 1 to 12\n", stderr);
+            return 2;
+        }
+        out = buildAseq(pentominoPieceAseq(
+            piece - 1, std::clamp(std::atoi(argv[3]), 1, 64), std::clamp(std::atoi(argv[3]), 1, 64),
+            shade(static_cast<Ramp>(std::clamp(std::atoi(argv[4]), 0, 5)), 0.75),
+            std::atoi(argv[5]), std::atoi(argv[6])));
+    } else if (what == "cursor" && argc == 4)
         out = cursor(argv[2]);
     else {
         std::fputs(kHelp, stderr);
