@@ -12,10 +12,12 @@
 #include "rpentgm.h"
 #include "rpento.h"
 #include "rvar.h"
+#include "rworldpt.h"
 #include "syscheck.h"
 #include "win/headless.h"
 #include "win/host.h"
 #include "win/screen.h"
+#include "worldmem.h"
 
 #include <gtest/gtest.h>
 
@@ -64,11 +66,13 @@ constexpr int kPackX = 230, kPackY = 120;
 constexpr win::POINT kQuitAt{250, 292};
 
 // Palette indexes of the sample art: the hub's menu panel, the first cell of the map walk's
-// board, the glyph of item 1, the long pentomino piece (shades of the sample palette's ramps).
+// board, the glyph of item 1, the long pentomino piece, the hub's covering screens (shades of the
+// sample palette's ramps).
 constexpr int kHubMenu = 10 + 4 * 39 + 32;
 constexpr int kBoardCell = 10 + 2 * 39 + 30;
 constexpr int kGlyph = 10 + 4 * 39 + 30;
 constexpr int kPiece12 = 10 + 3 * 39 + 29;
+constexpr int kHubScreen = 10 + 5 * 39 + 32;
 
 // The peg holes of the content's triangle (hole n at index n - 1), 24 pixels square.
 win::POINT pegHole(int n) {
@@ -100,7 +104,8 @@ bool solvePegs(std::array<bool, 15>& pegs, int left, std::vector<RPegJump>& move
 
 // The sample game copied into a temporary tree and played on the scripted host by a list of
 // steps: each waits for its condition (a line of the log, mostly), lets the game settle for a
-// while and then acts. A game that stops answering is ended through the quit question.
+// while and then acts. A game that stops answering, or goes on after the last step, is ended
+// through the quit question and fails the test.
 class WholeGame : public testing::Test {
 protected:
     struct Step {
@@ -141,7 +146,7 @@ protected:
         // The sound output paces itself by the clock: it never goes back between runs.
         host->now = clockAtEnd;
         tree.remove("brivalog.txt");
-        int polls = 0, waited = 0, settle = 0;
+        int polls = 0, waited = 0, settle = 0, doneAt = 0;
         std::string waitingFor = "the start";
         host->atPoll = [&] {
             ++polls;
@@ -149,9 +154,12 @@ protected:
                 --settle;
                 return;
             }
-            if (steps.empty() || polls > 400000) {
-                if (!steps.empty() && stuckAt.empty())
-                    stuckAt = waitingFor;
+            if (steps.empty() && !doneAt)
+                doneAt = polls;
+            // The steps are played but the game goes on, or it stopped answering them.
+            if ((doneAt && polls > doneAt + 3000) || polls > 400000) {
+                if (stuckAt.empty())
+                    stuckAt = steps.empty() ? "the end after the last step" : waitingFor;
                 if (polls % 500 == 0) { // ends a stuck game through the quit question
                     host->keyPress(win::VK_ESCAPE);
                     settle = 200;
@@ -160,7 +168,7 @@ protected:
                 }
                 return;
             }
-            if (++waited % 5 != 0 || !steps.front().ready())
+            if (steps.empty() || ++waited % 5 != 0 || !steps.front().ready())
                 return;
             Step step = std::move(steps.front());
             steps.pop_front();
@@ -277,6 +285,28 @@ protected:
                 const win::POINT a = pegHole(m.from), b = pegHole(m.to);
                 return std::make_pair(a, win::POINT{b.x + 3, b.y + 4});
             });
+    }
+
+    // A property of the player in the data file a run left, read through World Memory.
+    std::string storedProperty(const char* player, const char* name,
+                               std::initializer_list<const char*> args = {}) {
+        setDataFilePath(tree.win("BRIVAL.DAT").c_str());
+        startWorldMemory();
+        std::string value = "<none>";
+        {
+            RWorldPort port;
+            port.registerInterface();
+            port.invokeMethod("addIntProperty", "pegsSolved", QZScriptableObject::argsEnd);
+            port.invokeMethod("activateDataFile", QZScriptableObject::argsEnd);
+            port.invokeMethod("activatePlayer", player, QZScriptableObject::argsEnd);
+            QZScriptableObject::clearArgs();
+            for (const char* a : args)
+                QZScriptableObject::pushArg(a);
+            if (const char* v = port.getProperty(name))
+                value = v;
+        }
+        stopWorldMemory();
+        return value;
     }
 
     // The screen's pixel.
@@ -417,6 +447,61 @@ TEST_F(WholeGame, PentominoSolvedByDragsThenTheHubClosed) {
     expectInOrder(log, {"Location selected: CWS3\n", "Pentomino shown\n", "Pentomino solved\n",
                         "Hub shown", "Hub closed\n", "Title scene shown\n", "\nClosing Log\n\n"});
     EXPECT_EQ(snapped, kPiece12) << "the long piece on the board's first row";
+}
+
+// The hub's own screens from its main menu: the options (music off), the progress levels (a
+// level button pressed, applied at once away from its activity's place), a topic and the
+// pages, each back to the menu; what changed is in the data file.
+TEST_F(WholeGame, TheHubsScreensAndWhatTheyChange) {
+    signIn("ANA");
+    waitFor("Hub shown");
+    const auto press = [this](win::POINT p) {
+        click(p);
+        act(nullptr); // the click sound plays before the screen changes
+        act(nullptr);
+    };
+    constexpr win::POINT kOptions{400, 148}, kMusicOff{339, 159}, kBack{70, 440},
+        kProgress{400, 248}, kTopics{240, 248}, kTopic1{130, 130}, kTopicsBack{600, 25},
+        kPages{240, 298}, kForward{390, 440}, kPageBack{250, 440};
+    // Row 1 (CWS1) of the level buttons, its third button.
+    constexpr win::POINT kLevel3{420 + 2 * 24 + 10, 69 + 7};
+    int menu = -1, options = -1, before = -1, after = -1, page4Forward = -1;
+    act([&] { menu = pixel(170, 70); });
+    press(kOptions);
+    act([&] { options = pixel(170, 70); });
+    press(kMusicOff);
+    press(kBack);
+    press(kProgress);
+    act([&] { before = pixel(kLevel3.x, kLevel3.y); });
+    click(kLevel3);
+    act([&] { after = pixel(kLevel3.x, kLevel3.y); });
+    press(kBack);
+    press(kTopics);
+    press(kTopic1);
+    press(kBack); // the topic's own button to the topic menu
+    press(kTopicsBack);
+    press(kPages);
+    press(kForward);
+    press(kForward);
+    press(kForward);
+    // Page 4, the last: no forward button, the screen's own picture there.
+    act([&] { page4Forward = pixel(kForward.x, kForward.y); });
+    press(kPageBack);
+    press(kPageBack);
+    press(kBack);
+    act(nullptr);
+    click(kHubExit);
+    act(nullptr);
+    act(nullptr);
+    click(kQuitAt);
+    run();
+    EXPECT_EQ(menu, kHubMenu);
+    EXPECT_EQ(options, kHubScreen);
+    EXPECT_NE(before, after) << "the pressed level shows selected";
+    EXPECT_EQ(page4Forward, kHubScreen);
+    EXPECT_EQ(storedProperty("Ana", "isBackgroundMusicOff"), "1");
+    EXPECT_EQ(storedProperty("Ana", "currentLevel", {"CWS1"}), "3");
+    EXPECT_EQ(storedProperty("Ana", "seenProgressLevels"), "1");
 }
 
 // Two runs on one data file: the first solves the pegs and leaves by the hub's exit; the

@@ -196,8 +196,9 @@ Bytes tile(int x, int y, int w, int h, int hue, int frames) {
         const int edge = std::min({3, w / 4, h / 4});
         c.rect(edge, edge, w - edge, h - edge, shade(i == 2 ? Grey : ramp, level));
         a.frames.push_back(c.frame(-1));
+        // One entry per frame: a shown frame number picks its entry.
+        seq.push_back({0, 0, static_cast<std::int16_t>(i), 0});
     }
-    seq.push_back({0, 0, 0, 0});
     seq.push_back({0, 0, kAseqLoop, 0});
     seq.push_back({0, 0, kAseqEnd, 0});
     a.sequences.push_back(seq);
