@@ -1,5 +1,6 @@
 // Draws the sample game's pictures: its palette ("RRGB") and its animations ("ASEQ") of
-// backgrounds, a figure, buttons, framed panels and cursors, from a few shapes.
+// backgrounds, a figure, buttons and boxes, framed panels, boards, pentomino pieces, the
+// backpack and cursors, from a few shapes.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -25,6 +26,7 @@ const char kHelp[] = "usage: makeart palette OUT\n"
                      "       makeart tile X Y WIDTH HEIGHT HUE FRAMES OUT\n"
                      "       makeart grid X Y COLUMNS ROWS CELL HUE OUT\n"
                      "       makeart pento PIECE CELL HUE X Y OUT\n"
+                     "       makeart backpack OUT\n"
                      "Draws the sample game's palette and animation resources.\n";
 
 // Palette layout: 0 black, 255 white; six ramps of 39 shades from index 10.
@@ -180,8 +182,8 @@ Bytes panel(int x, int y, int w, int h, int hue) {
     return still(c, x, y, -1);
 }
 
-// FRAMES framed boxes of one size at (x, y), each a shade lighter than the one before but the
-// third, which is grey (a disabled button's frame).
+// FRAMES framed boxes of one size at (x, y): up to three are a button's normal, pressed and
+// grey disabled frames; more go from dark to light.
 Bytes tile(int x, int y, int w, int h, int hue, int frames) {
     const Ramp ramp = static_cast<Ramp>(std::clamp(hue, 0, 5));
     w = std::clamp(w, 2, 640);
@@ -192,7 +194,9 @@ Bytes tile(int x, int y, int w, int h, int hue, int frames) {
     std::vector<AseqEntry> seq;
     for (int i = 0; i < frames; ++i) {
         Canvas c(w, h, shade(Grey, 0.2));
-        const double level = frames == 1 ? 0.8 : 0.3 + 0.7 * i / (frames - 1);
+        // Up to three frames are a button's: normal, pressed, disabled; more are a ramp.
+        const double button[3] = {0.8, 0.45, 0.6};
+        const double level = frames <= 3 ? button[i] : 0.3 + 0.7 * i / (frames - 1);
         const int edge = std::min({3, w / 4, h / 4});
         c.rect(edge, edge, w - edge, h - edge, shade(i == 2 ? Grey : ramp, level));
         a.frames.push_back(c.frame(-1));
@@ -217,6 +221,20 @@ Bytes grid(int x, int y, int columns, int rows, int cell, int hue) {
             c.rect(k * cell + 1, r * cell + 1, (k + 1) * cell - 1, (r + 1) * cell - 1,
                    shade(ramp, (r + k) % 2 ? 0.7 : 0.8));
     return still(c, x, y, -1);
+}
+
+// The backpack: 180 x 170 with its twelve cells of 36 x 28 from (16, 74) and its red close
+// spot at (80, 18) to (100, 48).
+Bytes backpack() {
+    Canvas c(180, 170, shade(Grey, 0.2));
+    c.rect(4, 4, 176, 166, shade(Earth, 0.7));
+    for (int s = 0; s < 12; ++s) {
+        const int x = 16 + (s % 4) * 36, y = 74 + (s / 4) * 28;
+        c.rect(x, y, x + 36, y + 28, shade(Earth, 0.35));
+        c.rect(x + 1, y + 1, x + 35, y + 27, shade(Earth, 0.55));
+    }
+    c.rect(80, 18, 100, 48, shade(Red, 0.8));
+    return still(c, 0, 0, -1);
 }
 
 Bytes cursor(const std::string& kind) {
@@ -267,7 +285,9 @@ int main(int argc, char** argv) {
             piece - 1, std::clamp(std::atoi(argv[3]), 1, 64), std::clamp(std::atoi(argv[3]), 1, 64),
             shade(static_cast<Ramp>(std::clamp(std::atoi(argv[4]), 0, 5)), 0.75),
             std::atoi(argv[5]), std::atoi(argv[6])));
-    } else if (what == "cursor" && argc == 4)
+    } else if (what == "backpack" && argc == 3)
+        out = backpack();
+    else if (what == "cursor" && argc == 4)
         out = cursor(argv[2]);
     else {
         std::fputs(kHelp, stderr);
