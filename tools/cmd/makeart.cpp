@@ -166,8 +166,8 @@ Bytes button(int x, int y, int hue) {
         for (int k = 0; k < 10; ++k)
             c.rect(80 + k, 12 + k, 81 + k, 32 - k, shade(Grey, i == 1 ? 0.3 : 1.0));
         a.frames.push_back(c.frame(-1));
+        seq.push_back({0, 0, static_cast<std::int16_t>(i), 0}); // frame i + 1 shows it
     }
-    seq.push_back({0, 0, 0, 0});
     seq.push_back({0, 0, kAseqLoop, 0});
     seq.push_back({0, 0, kAseqEnd, 0});
     a.sequences.push_back(seq);
