@@ -27,6 +27,7 @@ public:
     void start() override;
 
     RAnimation* getAnimation() const { return animation; }
+    std::int32_t getRepeatCount() const { return repeatCount; }
 
     static void setSourceURL(SourceURL hook) { sourceURL = hook; }
     static SourceURL getSourceURL() { return sourceURL; }
@@ -35,7 +36,7 @@ public:
 private:
     void animationDone();
 
-    // Shown in the creation text only: the animation plays to its first pause point or end.
+    // Kept for the creation text: the animation plays to its first pause point or end.
     std::int32_t repeatCount;
     std::int32_t x, y, z;
     RAnimation* animation = nullptr; // owned while playing

@@ -9,6 +9,7 @@
 #include "qzsys.h"
 #include "ranswer.h"
 #include "rcharctr.h"
+#include "rcontain.h"
 #include "resloc.h"
 #include "rsport.h"
 #include "scriptglb.h"
@@ -48,6 +49,8 @@ void gameMain() {
         installSoundHooks();
         RAnswer::setSoundURLEx(playSoundById);
         RAnswer::setStopSoundURL(killSoundByHandle);
+        RContainer::setSoundURLEx(playSoundById);
+        RContainer::setStopSoundURL(killSoundByHandle);
         RAnswer::registerGlobalFunctions();
         registerScriptGlobals();
         FontFactory::startup();

@@ -1,8 +1,10 @@
 #include "ranswer.h"
 
+#include "deathint.h"
 #include "gamelog.h"
 #include "qzguard.h"
 #include "qzlink.h"
+#include "rcontain.h"
 #include "rthread.h"
 
 namespace {
@@ -47,10 +49,22 @@ RAnswer::RAnswer(std::int32_t x, std::int32_t y, std::int32_t layer)
 }
 
 RAnswer::~RAnswer() {
+    announceDeath();
+    if (RContainer* c = container) {
+        setContainerQuietly(nullptr);
+        c->forgetAnswer(this);
+    }
     delete droppedLink;
     droppedLink = nullptr;
     delete pickedUpLink;
     pickedUpLink = nullptr;
+}
+
+void RAnswer::announceDeath() {
+    if (announced)
+        return;
+    announced = true;
+    notifyObjectDeath(this);
 }
 
 void RAnswer::playSound(std::int16_t id) {
@@ -144,11 +158,38 @@ void RAnswer::setContainer(RContainer* c) {
             return;
     }
     if (c) {
+        // A handler may destroy the new container: the answer then stays free.
+        QZGuard target(*c);
         fireEvent("addedToContainer");
         if (!alive)
             return;
+        if (!target) {
+            RContainer* old = container;
+            setContainerQuietly(nullptr);
+            if (old && old->holds(this))
+                old->forgetAnswer(this);
+            return;
+        }
     }
+    setContainerQuietly(c);
+}
+
+// The container is watched while it is the answer's: however it goes, the answer is free.
+void RAnswer::setContainerQuietly(RContainer* c) {
+    if (c == container)
+        return;
+    if (container)
+        removeDeathInterest(container, this);
     container = c;
+    if (c) {
+        const Link died(this, &RAnswer::containerDied);
+        registerDeathInterest(c, this, &died);
+    }
+}
+
+void RAnswer::containerDied(void* dying) {
+    if (container == dying)
+        container = nullptr;
 }
 
 void RAnswer::setHome(std::int32_t x, std::int32_t y) {

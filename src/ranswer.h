@@ -17,6 +17,8 @@ public:
     using StopSoundURL = void (*)(std::int32_t handle);
 
     RAnswer(std::int32_t homeX, std::int32_t homeY, std::int32_t homeLayer);
+    // Leaves the container's list without events. A kind's destructor calls announceDeath
+    // first, so that those told of the death still find the whole answer.
     ~RAnswer() override;
 
     QZScriptableObject* duplicate() override { return nullptr; }
@@ -31,6 +33,8 @@ public:
     void drop();
     void setContainer(RContainer* c);
     RContainer* getContainer() const { return container; }
+    // The container let go of the answer (it is being destroyed): no events.
+    void forgetContainer() { setContainerQuietly(nullptr); }
     bool isUsed() const { return container != nullptr; }
     QZRect getDropRect();
 
@@ -69,7 +73,13 @@ public:
     // "SetAnswerGoHomeSound", "SetAnswerPickUpSound", "SetAnswerSnapSound".
     static void registerGlobalFunctions();
 
+protected:
+    // Tells those interested in this answer's death, once.
+    void announceDeath();
+
 private:
+    void setContainerQuietly(RContainer* c);
+    void containerDied(void* container);
     void playSound(std::int16_t id);
     void onDoubleClick();
 
@@ -101,6 +111,7 @@ private:
     QZLink* droppedLink = nullptr;
     QZLink* pickedUpLink = nullptr;
     RContainer* container = nullptr;
+    bool announced = false;
 
     static inline std::int16_t defaultGoHomeSound = -1;
     static inline std::int16_t defaultPickUpSound = -1;

@@ -2,8 +2,10 @@
 // static text, drawn in the system font with the static colours.
 #include <strings.h>
 
+#include <algorithm>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "controls_internal.h"
 #include "win/dialog.h"
@@ -21,6 +23,11 @@ struct ButtonState {
 
 std::unordered_map<HWND, ButtonState>& buttons() {
     static auto* m = new std::unordered_map<HWND, ButtonState>();
+    return *m;
+}
+
+std::unordered_map<HWND, HFONT>& fonts() {
+    static auto* m = new std::unordered_map<HWND, HFONT>();
     return *m;
 }
 
@@ -53,14 +60,23 @@ void paintButton(HWND h) {
     const DWORD kind = kindOf(h);
     const ButtonState& s = buttons()[h];
     const bool enabled = !(styleOf(h) & WS_DISABLED);
-    HGDIOBJ oldFont = SelectObject(dc, GetStockObject(SYSTEM_FONT));
+    HGDIOBJ oldFont = controls::selectFont(h, dc);
+    const bool boxed = isCheckKind(kind) || isRadioKind(kind);
+    // Check boxes and radio buttons take the parent's static colours; push buttons keep the
+    // face and only let the parent know.
+    controls::paintBackground(h, dc, boxed ? WM_CTLCOLORSTATIC : WM_CTLCOLORBTN, r,
+                              controls::kBlack, controls::kFace);
+    if (!boxed) {
+        controls::fill(dc, r, controls::kFace);
+        SetTextColor(dc, controls::kBlack);
+    }
+    if (!enabled)
+        SetTextColor(dc, controls::kGrayText);
     SetBkMode(dc, TRANSPARENT);
-    SetTextColor(dc, enabled ? controls::kBlack : controls::kGrayText);
     const std::string text = textOf(h);
     SIZE ext{0, 0};
     GetTextExtentPoint32A(dc, text.c_str(), static_cast<int>(text.size()), &ext);
-    controls::fill(dc, r, controls::kFace);
-    if (isCheckKind(kind) || isRadioKind(kind)) {
+    if (boxed) {
         const int box = 13, top = (r.bottom - box) / 2;
         controls::frame(dc, RECT{0, top, box, top + box}, controls::kBlack, 1);
         controls::fill(dc, RECT{1, top + 1, box - 1, top + box - 1},
@@ -98,6 +114,8 @@ void setCheck(HWND h, UINT check) {
 }
 
 LRESULT buttonProc(HWND h, UINT m, WPARAM w, LPARAM l) {
+    if (LRESULT r = 0; controls::fontMessage(h, m, w, l, r))
+        return r;
     switch (m) {
     case WM_PAINT:
         paintButton(h);
@@ -161,6 +179,7 @@ LRESULT buttonProc(HWND h, UINT m, WPARAM w, LPARAM l) {
     }
     case WM_DESTROY:
         buttons().erase(h);
+        controls::forgetControl(h);
         return 0;
     default:
         return DefWindowProcA(h, m, w, l);
@@ -168,16 +187,17 @@ LRESULT buttonProc(HWND h, UINT m, WPARAM w, LPARAM l) {
 }
 
 LRESULT staticProc(HWND h, UINT m, WPARAM w, LPARAM l) {
+    if (LRESULT r = 0; controls::fontMessage(h, m, w, l, r))
+        return r;
     switch (m) {
     case WM_PAINT: {
         PAINTSTRUCT ps;
         HDC dc = BeginPaint(h, &ps);
         RECT r;
         GetClientRect(h, &r);
-        controls::fill(dc, r, controls::kFace);
-        HGDIOBJ oldFont = SelectObject(dc, GetStockObject(SYSTEM_FONT));
+        controls::paintBackground(h, dc, WM_CTLCOLORSTATIC, r, controls::kBlack, controls::kFace);
+        HGDIOBJ oldFont = controls::selectFont(h, dc);
         SetBkMode(dc, TRANSPARENT);
-        SetTextColor(dc, controls::kBlack);
         const std::string text = textOf(h);
         int y = 0;
         for (std::size_t start = 0; start <= text.size();) {
@@ -202,6 +222,9 @@ LRESULT staticProc(HWND h, UINT m, WPARAM w, LPARAM l) {
         InvalidateRect(h, nullptr, TRUE);
         return r;
     }
+    case WM_DESTROY:
+        controls::forgetControl(h);
+        return 0;
     default:
         return DefWindowProcA(h, m, w, l);
     }
@@ -239,12 +262,68 @@ void registerClasses() {
     wc.style = 0;
     RegisterClassA(&wc);
     registerScrollBar();
+    registerListBox();
+    registerEdit();
 }
 
 bool isSystemClass(LPCSTR name) {
     return name && !IS_INTRESOURCE(name) &&
            (strcasecmp(name, "BUTTON") == 0 || strcasecmp(name, "STATIC") == 0 ||
-            strcasecmp(name, "SCROLLBAR") == 0);
+            strcasecmp(name, "SCROLLBAR") == 0 || strcasecmp(name, "LISTBOX") == 0 ||
+            strcasecmp(name, "EDIT") == 0);
+}
+
+HBRUSH paintBackground(HWND control, HDC dc, UINT message, const RECT& r, COLORREF text,
+                       COLORREF back) {
+    SetTextColor(dc, text);
+    SetBkColor(dc, back);
+    SetBkMode(dc, OPAQUE);
+    HWND parent = GetParent(control);
+    auto brush =
+        parent
+            ? reinterpret_cast<HBRUSH>(SendMessageA(parent, message, reinterpret_cast<WPARAM>(dc),
+                                                    reinterpret_cast<LPARAM>(control)))
+            : nullptr;
+    if (brush)
+        FillRect(dc, &r, brush);
+    else
+        fill(dc, r, back);
+    return brush;
+}
+
+bool fontMessage(HWND control, UINT message, WPARAM w, LPARAM l, LRESULT& result) {
+    if (message == WM_SETFONT) {
+        if (w)
+            fonts()[control] = reinterpret_cast<HFONT>(w);
+        else
+            fonts().erase(control);
+        if (l)
+            InvalidateRect(control, nullptr, TRUE);
+        result = 0;
+        return true;
+    }
+    if (message == WM_GETFONT) {
+        auto it = fonts().find(control);
+        result = it == fonts().end() ? 0 : reinterpret_cast<LRESULT>(it->second);
+        return true;
+    }
+    return false;
+}
+
+HGDIOBJ selectFont(HWND control, HDC dc) {
+    auto it = fonts().find(control);
+    return SelectObject(dc, it != fonts().end() ? static_cast<HGDIOBJ>(it->second)
+                                                : GetStockObject(SYSTEM_FONT));
+}
+
+void forgetControl(HWND control) {
+    fonts().erase(control);
+}
+
+void notifyParent(HWND control, WORD code) {
+    if (HWND parent = GetParent(control))
+        SendMessageA(parent, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(GetDlgCtrlID(control)), code),
+                     reinterpret_cast<LPARAM>(control));
 }
 
 void clickButton(HWND h) {
@@ -252,8 +331,7 @@ void clickButton(HWND h) {
     if (kind == BS_AUTOCHECKBOX)
         setCheck(h, buttons()[h].check == BST_CHECKED ? BST_UNCHECKED : BST_CHECKED);
     if (kind == BS_AUTORADIOBUTTON) {
-        HWND parent = GetParent(h);
-        for (HWND c = GetWindow(parent, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
+        for (HWND c : groupOf(h))
             if (c != h && buttons().count(c) && kindOf(c) == BS_AUTORADIOBUTTON)
                 setCheck(c, BST_UNCHECKED);
         setCheck(h, BST_CHECKED);
@@ -261,6 +339,28 @@ void clickButton(HWND h) {
     const int id = GetDlgCtrlID(h);
     SendMessageA(GetParent(h), WM_COMMAND, MAKEWPARAM(static_cast<WORD>(id), BN_CLICKED),
                  reinterpret_cast<LPARAM>(h));
+}
+
+std::vector<HWND> groupOf(HWND h) {
+    // The child list runs front to back, the last made in front: made order is its reverse.
+    std::vector<HWND> all;
+    for (HWND c = GetWindow(GetParent(h), GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
+        all.insert(all.begin(), c);
+    const auto at = std::find(all.begin(), all.end(), h);
+    if (at == all.end())
+        return {h};
+    auto starts = [](HWND c) { return (GetWindowLongA(c, GWL_STYLE) & WS_GROUP) != 0; };
+    auto first = at;
+    while (first != all.begin() && !starts(*first))
+        --first;
+    auto last = at + 1;
+    while (last != all.end() && !starts(*last))
+        ++last;
+    return std::vector<HWND>(first, last);
+}
+
+bool isRadio(HWND h) {
+    return buttons().count(h) && isRadioKind(kindOf(h));
 }
 
 bool isButton(HWND h) {

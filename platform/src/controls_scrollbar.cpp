@@ -12,6 +12,9 @@ namespace {
 
 struct Bar {
     int minPos = 0, maxPos = 100, pos = 0;
+    bool dragging = false;
+    int grip = 0;    // where along the thumb it was taken
+    int dragPos = 0; // the position the drag has reached
 };
 
 std::unordered_map<HWND, Bar>& bars() {
@@ -88,10 +91,47 @@ LRESULT scrollProc(HWND h, UINT m, WPARAM w, LPARAM l) {
             code = SB_PAGEUP;
         else if (at >= t + thick)
             code = SB_PAGEDOWN;
-        else
+        else {
+            // The thumb: dragged until the button comes up.
+            Bar& b = bars()[h];
+            b.dragging = true;
+            b.grip = at - t;
+            b.dragPos = b.pos;
+            SetCapture(h);
             return 0;
+        }
         SendMessageA(GetParent(h), vertical(h) ? WM_VSCROLL : WM_HSCROLL, MAKEWPARAM(code, 0),
                      reinterpret_cast<LPARAM>(h));
+        return 0;
+    }
+    case WM_MOUSEMOVE:
+    case WM_LBUTTONUP: {
+        Bar& b = bars()[h];
+        if (!b.dragging)
+            return 0;
+        int length = 0, thick = 0;
+        extents(h, length, thick);
+        const int at = (vertical(h) ? GET_Y_LPARAM(l) : GET_X_LPARAM(l)) - b.grip - thick;
+        const int track = std::max(1, length - 3 * thick);
+        const int span = b.maxPos - b.minPos;
+        const int pos = std::clamp(
+            b.minPos + static_cast<int>((static_cast<long long>(at) * span + track / 2) / track),
+            b.minPos, b.maxPos);
+        const UINT message = vertical(h) ? WM_VSCROLL : WM_HSCROLL;
+        HWND parent = GetParent(h);
+        if (m == WM_MOUSEMOVE) {
+            if (pos != b.dragPos) {
+                b.dragPos = pos;
+                SendMessageA(parent, message, MAKEWPARAM(SB_THUMBTRACK, static_cast<WORD>(pos)),
+                             reinterpret_cast<LPARAM>(h));
+            }
+            return 0;
+        }
+        b.dragging = false;
+        ReleaseCapture();
+        SendMessageA(parent, message, MAKEWPARAM(SB_THUMBPOSITION, static_cast<WORD>(pos)),
+                     reinterpret_cast<LPARAM>(h));
+        SendMessageA(parent, message, MAKEWPARAM(SB_ENDSCROLL, 0), reinterpret_cast<LPARAM>(h));
         return 0;
     }
     case WM_CREATE:

@@ -35,6 +35,8 @@ struct DialogTemplate {
     DWORD style = 0;
     short x = 0, y = 0, cx = 0, cy = 0;
     std::string title;
+    unsigned points = 0; // the font's, with DS_SETFONT
+    std::string face;
     std::vector<ItemTemplate> items;
 };
 
@@ -52,12 +54,8 @@ bool parseTemplate(const void* data, DWORD size, DialogTemplate& t) {
         return false;
     if ((t.style & 0xFFFF0000u) == 0xFFFF0000u || count > kMaxItems)
         return false; // the extended form is not read
-    if (t.style & DS_SETFONT) {
-        unsigned points = 0;
-        std::string face;
-        if (!r.word(points) || !r.text(face))
-            return false;
-    }
+    if ((t.style & DS_SETFONT) && (!r.word(t.points) || !r.text(t.face)))
+        return false;
     for (unsigned i = 0; i < count; ++i) {
         r.align();
         ItemTemplate it;
@@ -73,8 +71,14 @@ bool parseTemplate(const void* data, DWORD size, DialogTemplate& t) {
         it.id = static_cast<WORD>(id);
         if (it.cls == "#128")
             it.cls = "BUTTON";
+        else if (it.cls == "#129")
+            it.cls = "EDIT";
         else if (it.cls == "#130")
             it.cls = "STATIC";
+        else if (it.cls == "#131")
+            it.cls = "LISTBOX";
+        else if (it.cls == "#132")
+            it.cls = "SCROLLBAR";
         if (it.text.size() > 1 && it.text[0] == '#')
             it.text.clear(); // a picture by number: not shown
         t.items.push_back(it);
@@ -254,6 +258,28 @@ bool dialogKey(HWND dialog, const MSG& m) {
         if (HWND next = nextTabStop(dialog, GetFocus()))
             SetFocus(next);
         return true;
+    case VK_UP:
+    case VK_LEFT:
+    case VK_DOWN:
+    case VK_RIGHT: {
+        // The arrows move among a group's radio buttons, choosing the one they reach.
+        HWND focus = GetFocus();
+        if (!focus || !controls::isRadio(focus))
+            return false;
+        std::vector<HWND> radios;
+        for (HWND c : controls::groupOf(focus))
+            if (controls::isRadio(c) && IsWindowEnabled(c) && IsWindowVisible(c))
+                radios.push_back(c);
+        const auto at = std::find(radios.begin(), radios.end(), focus);
+        if (at == radios.end())
+            return true;
+        const bool back = m.wParam == VK_UP || m.wParam == VK_LEFT;
+        const std::size_t n = radios.size(), i = static_cast<std::size_t>(at - radios.begin());
+        HWND next = radios[back ? (i + n - 1) % n : (i + 1) % n];
+        SetFocus(next);
+        controls::clickButton(next);
+        return true;
+    }
     default:
         return false;
     }
@@ -267,9 +293,15 @@ INT_PTR DialogBoxIndirectParamA(HINSTANCE instance, const void* tmpl, DWORD size
     if (!parseTemplate(tmpl, size, t))
         return -1;
     registerDialogClass();
-    // Dialog units from the system font.
+    // Dialog units from the template's font (the system font without one, or when it cannot
+    // be had); its controls are given it.
+    HFONT font = nullptr;
+    if ((t.style & DS_SETFONT) && t.points > 0 && t.points < 200)
+        font = CreateFontA(-static_cast<int>((t.points * 96 + 36) / 72), 0, 0, 0, 400, 0, 0, 0, 0,
+                           0, 0, 0, 0, t.face.c_str());
     HDC sdc = GetDC(nullptr);
-    HGDIOBJ oldFont = SelectObject(sdc, GetStockObject(SYSTEM_FONT));
+    HGDIOBJ oldFont =
+        SelectObject(sdc, font ? static_cast<HGDIOBJ>(font) : GetStockObject(SYSTEM_FONT));
     SIZE ext{0, 0};
     const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
     GetTextExtentPoint32A(sdc, letters, 52, &ext);
@@ -284,8 +316,19 @@ INT_PTR DialogBoxIndirectParamA(HINSTANCE instance, const void* tmpl, DWORD size
     d.param = param;
     d.title = t.title;
     const int width = px(t.cx) + 2 * kBorder, height = py(t.cy) + 2 * kBorder + kTitleHeight;
-    const int x = (GetSystemMetrics(SM_CXSCREEN) - width) / 2;
-    const int y = (GetSystemMetrics(SM_CYSCREEN) - height) / 2;
+    // Centred with DS_CENTER; otherwise where the template says, from the owner's client
+    // area (the screen's corner with DS_ABSALIGN or without an owner); kept on the screen.
+    const int sw = GetSystemMetrics(SM_CXSCREEN), sh = GetSystemMetrics(SM_CYSCREEN);
+    int x = (sw - width) / 2, y = (sh - height) / 2;
+    if (!(t.style & DS_CENTER)) {
+        POINT o{0, 0};
+        if (owner && !(t.style & DS_ABSALIGN))
+            ClientToScreen(owner, &o);
+        x = o.x + px(t.x);
+        y = o.y + py(t.y);
+    }
+    x = std::max(0, std::min(x, sw - width));
+    y = std::max(0, std::min(y, sh - height));
     gCreating = &d;
     HWND h = CreateWindowExA(0, "#32770", t.title.c_str(), WS_POPUP, x, y, width, height, owner,
                              nullptr, instance, nullptr);
@@ -294,14 +337,19 @@ INT_PTR DialogBoxIndirectParamA(HINSTANCE instance, const void* tmpl, DWORD size
             dialogs()[h] = &d;
         gCreating = nullptr;
     }
-    if (!h)
+    if (!h) {
+        if (font)
+            DeleteObject(font);
         return -1;
+    }
     HWND firstStop = nullptr;
     for (const ItemTemplate& it : t.items) {
         HWND c = CreateWindowExA(
             0, it.cls.c_str(), it.text.c_str(), (it.style | WS_CHILD) & ~WS_VISIBLE,
             kBorder + px(it.x), kBorder + kTitleHeight + py(it.y), px(it.cx), py(it.cy), h,
             reinterpret_cast<HMENU>(static_cast<UINT_PTR>(it.id)), instance, nullptr);
+        if (c && font)
+            SendMessageA(c, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
         if (c && (it.style & WS_VISIBLE))
             ShowWindow(c, SW_SHOWNORMAL);
         if (c && !firstStop && (it.style & WS_TABSTOP) && !(it.style & WS_DISABLED))
@@ -358,6 +406,8 @@ INT_PTR DialogBoxIndirectParamA(HINSTANCE instance, const void* tmpl, DWORD size
         EnableWindow(owner, TRUE);
     DestroyWindow(h);
     dialogs().erase(h); // the record lives on this stack
+    if (font)
+        DeleteObject(font);
     if (quit)
         PostQuitMessage(quitCode);
     return d.result;

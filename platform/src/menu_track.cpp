@@ -1,5 +1,6 @@
 // TrackPopupMenu: a modal loop over the input queue that draws the menu on the screen.
 #include <algorithm>
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,7 @@ struct Item {
     std::string label;    // without '&'
     std::string shortcut; // the part after a tab
     RECT rect;            // screen coordinates
+    char mnemonic;        // the character after the '&', or 0
     bool separator() const { return (state & MF_SEPARATOR) != 0; }
     bool enabled() const { return !separator() && !(state & (MF_GRAYED | MF_DISABLED)); }
 };
@@ -41,6 +43,18 @@ struct Level {
     HBITMAP saved = nullptr;
     HGDIOBJ oldBitmap = nullptr;
 };
+
+// The character marked with '&' ("&&" is a plain '&'), upper case; 0 when none is.
+char mnemonicOf(const std::string& s) {
+    for (std::size_t i = 0; i + 1 < s.size(); ++i) {
+        if (s[i] != '&')
+            continue;
+        if (s[i + 1] != '&')
+            return static_cast<char>(std::toupper(static_cast<unsigned char>(s[i + 1])));
+        ++i;
+    }
+    return 0;
+}
 
 std::string strip(const std::string& s) {
     std::string out;
@@ -74,6 +88,7 @@ void layout(HDC dc, Level& l, int x, int y) {
         std::string all = text;
         const std::size_t tab = all.find('\t');
         it.label = strip(all.substr(0, tab));
+        it.mnemonic = mnemonicOf(all.substr(0, tab));
         if (tab != std::string::npos)
             it.shortcut = all.substr(tab + 1);
         labelWidth = std::max(labelWidth, textWidth(dc, it.label));
@@ -197,6 +212,10 @@ bool nextInput(MSG& out) {
     return true;
 }
 
+// Tracking a menu of the menu bar: Left and Right at its top level go to the next title.
+constexpr UINT kFromBar = 0x40000000u;
+int gBarStep = 0; // -1 or 1 when the tracking ended by one of them
+
 class Tracker {
 public:
     Tracker(HDC dc, UINT flags) : dc_(dc), flags_(flags) {}
@@ -231,12 +250,18 @@ public:
                     setHot(dc_, l, step(l, -1));
                     break;
                 case VK_RIGHT:
-                    openHot(owner);
+                    if (!openHot(owner) && (flags_ & kFromBar)) {
+                        gBarStep = 1;
+                        return 0;
+                    }
                     break;
                 case VK_LEFT:
                 case VK_ESCAPE:
-                    if (levels_.size() == 1)
+                    if (levels_.size() == 1) {
+                        if (m.wParam == VK_LEFT && (flags_ & kFromBar))
+                            gBarStep = -1;
                         return 0;
+                    }
                     close();
                     break;
                 case VK_MENU:
@@ -251,6 +276,19 @@ public:
                     }
                     break;
                 default:
+                    // A letter or digit chooses the item it marks.
+                    for (std::size_t i = 0; i < l.items.size(); ++i) {
+                        const Item& it = l.items[i];
+                        if (!it.enabled() || !it.mnemonic ||
+                            static_cast<WPARAM>(static_cast<unsigned char>(it.mnemonic)) !=
+                                m.wParam)
+                            continue;
+                        setHot(dc_, l, static_cast<int>(i));
+                        if (!it.sub)
+                            return it.id;
+                        openHot(owner);
+                        break;
+                    }
                     break;
                 }
             } else if (m.message >= WM_MOUSEFIRST && m.message <= WM_MBUTTONDBLCLK) {
@@ -264,18 +302,20 @@ public:
     }
 
 private:
-    void openHot(HWND owner) {
+    // Opens the hot item's submenu; false when it has none.
+    bool openHot(HWND owner) {
         Level& l = levels_.back();
         if (l.hot < 0 || levels_.size() >= kMaxLevels)
-            return;
+            return false;
         const Item& it = l.items[static_cast<std::size_t>(l.hot)];
         if (!it.sub || !it.enabled())
-            return;
+            return false;
         SendMessageA(owner, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(it.sub),
                      static_cast<LPARAM>(l.hot));
         open(it.sub, l.box.right - 4, it.rect.top - 2);
         Level& inner = levels_.back();
         setHot(dc_, inner, step(inner, 1));
+        return true;
     }
 
     // Mouse input; true when the tracking ends (id the command, or 0 when dismissed).
@@ -332,6 +372,7 @@ struct BarTitle {
     RECT rect;
     std::string label;
     bool enabled;
+    char mnemonic;
 };
 
 std::vector<BarTitle> barTitles(HDC dc, detail::Window* w) {
@@ -350,7 +391,7 @@ std::vector<BarTitle> barTitles(HDC dc, detail::Window* w) {
         const int width = textWidth(dc, label) + 16;
         const UINT state = GetMenuState(w->menu, static_cast<UINT>(i), MF_BYPOSITION);
         out.push_back(BarTitle{RECT{x, o.y - h, std::min<LONG>(x + width, o.x + client.right), o.y},
-                               label, !(state & (MF_GRAYED | MF_DISABLED))});
+                               label, !(state & (MF_GRAYED | MF_DISABLED)), mnemonicOf(text)});
         x += width;
     }
     return out;
@@ -391,18 +432,49 @@ void trackMenuBar(Window* w, POINT p) {
     const std::vector<BarTitle> titles = barTitles(dc, w);
     SelectObject(dc, oldFont);
     ReleaseDC(nullptr, dc);
-    for (std::size_t i = 0; i < titles.size(); ++i) {
-        const BarTitle& t = titles[i];
+    const int n = static_cast<int>(titles.size());
+    for (int i = 0; i < n; ++i) {
+        const BarTitle& t = titles[static_cast<std::size_t>(i)];
         if (p.x < t.rect.left || p.x >= t.rect.right || !t.enabled)
             continue;
-        HMENU sub = GetSubMenu(bar, static_cast<int>(i));
         SendMessageA(hwnd, WM_INITMENU, reinterpret_cast<WPARAM>(bar), 0);
-        if (!sub || !windowOf(hwnd) || windowOf(hwnd)->menu != bar)
-            return; // gone or changed during the notice
-        // The command arrives later as WM_COMMAND.
-        TrackPopupMenu(sub, 0, t.rect.left, t.rect.bottom, 0, hwnd, nullptr);
+        // Left and Right move along the titles, skipping the disabled ones; the command
+        // arrives later as WM_COMMAND.
+        for (int turns = 0; turns <= 2 * n; ++turns) {
+            HMENU sub = GetSubMenu(bar, i);
+            if (!sub || !windowOf(hwnd) || windowOf(hwnd)->menu != bar)
+                return; // gone or changed
+            const BarTitle& at = titles[static_cast<std::size_t>(i)];
+            gBarStep = 0;
+            TrackPopupMenu(sub, kFromBar, at.rect.left, at.rect.bottom, 0, hwnd, nullptr);
+            const int stepBy = gBarStep;
+            gBarStep = 0;
+            if (!stepBy)
+                return;
+            int next = i;
+            for (int k = 0; k < n; ++k) {
+                next = (next + stepBy + n) % n;
+                if (titles[static_cast<std::size_t>(next)].enabled)
+                    break;
+            }
+            i = next;
+        }
         return;
     }
+}
+
+void keyMenuBar(Window* w, char key) {
+    HDC dc = GetDC(nullptr);
+    HGDIOBJ oldFont = SelectObject(dc, GetStockObject(SYSTEM_FONT));
+    const std::vector<BarTitle> titles = barTitles(dc, w);
+    SelectObject(dc, oldFont);
+    ReleaseDC(nullptr, dc);
+    const char want = static_cast<char>(std::toupper(static_cast<unsigned char>(key)));
+    for (const BarTitle& t : titles)
+        if (t.enabled && (!key || t.mnemonic == want)) {
+            trackMenuBar(w, POINT{t.rect.left, t.rect.top});
+            return;
+        }
 }
 
 } // namespace detail

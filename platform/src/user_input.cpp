@@ -89,6 +89,23 @@ LPARAM pointParam(LONG x, LONG y) {
     return MAKELPARAM(static_cast<WORD>(x), static_cast<WORD>(y));
 }
 
+// A press in a child window: its parents hear of it first (WM_PARENTNOTIFY), up the chain
+// until a window that asks not to tell. False when that destroyed the window pressed.
+bool notifyParents(HWND pressed, UINT message, POINT screenPt) {
+    for (Window* w = windowOf(pressed);
+         w && w->isChild() && !(w->exStyle & WS_EX_NOPARENTNOTIFY) && w->parent != desktop();
+         w = windowOf(pressed) ? w->parent : nullptr) {
+        HWND parent = w->parent->handle();
+        POINT p = screenPt;
+        ScreenToClient(parent, &p);
+        SendMessageA(parent, WM_PARENTNOTIFY, MAKEWPARAM(static_cast<WORD>(message), 0),
+                     pointParam(p.x, p.y));
+        if (!windowOf(parent))
+            break;
+    }
+    return windowOf(pressed) != nullptr;
+}
+
 void mouseEvent(const HostEvent& e) {
     QueueState& q = queue();
     POINT pt{e.x, e.y};
@@ -140,6 +157,8 @@ void mouseEvent(const HostEvent& e) {
     UINT m = WM_MOUSEMOVE;
     if (e.type == HostEvent::MouseButton) {
         m = e.down ? WM_LBUTTONDOWN + base : WM_LBUTTONUP + base;
+        if (e.down && !notifyParents(th, m, pt))
+            return;
         if (e.down) {
             bool dbl = (target->cls->style & CS_DBLCLKS) && !q.lastWasDouble &&
                        q.lastClickWindow == th && q.lastClickButton == base &&
@@ -172,7 +191,7 @@ void keyEvent(const HostEvent& e) {
         return;
     if (e.down) {
         q.lastKeyScan = e.scan;
-        q.altOnly = vk == VK_MENU ? (!wasDown || q.altOnly) : false;
+        q.altOnly = vk == VK_MENU || vk == VK_F10 ? (!wasDown || q.altOnly) : false;
     }
     Window* target = windowOf(q.focus);
     if (!target)

@@ -55,6 +55,8 @@ struct Window {
 };
 
 Window* desktop();
+// WM_SETTEXT's default: the window's text, and the host's title for a shown top-level window.
+void setWindowText(Window* w, LPCSTR text);
 Window* windowOf(HWND hwnd);
 inline HWND handleOf(Window* w) {
     return w ? w->handle() : nullptr;
@@ -67,6 +69,9 @@ int menuBarHeight(const Window* w);
 // Draws the menu bar of a window on the screen; tracks its menu from a click on the bar.
 void drawMenuBar(Window* w);
 void trackMenuBar(Window* w, POINT screenPt);
+// The keyboard's way into the menu bar: the title whose mnemonic is key, or the first title
+// for 0 (Alt or F10 alone).
+void keyMenuBar(Window* w, char key);
 // Client rectangle in the window's own client coordinates, and its origin in screen coordinates.
 RECT clientRect(const Window* w);
 POINT clientOriginOnScreen(const Window* w);

@@ -6,6 +6,7 @@
 // and DispatchMessageA hands it to the window's procedure (QZWindow::windowProc for a framework
 // window), which calls the window's mouseDown and so the window's event link.
 #include <algorithm>
+#include <cstring>
 
 #include "user_internal.h"
 #include "win/menu.h"
@@ -446,11 +447,35 @@ LRESULT DefWindowProcA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         case SC_RESTORE:
             ShowWindow(hwnd, SW_RESTORE);
             return 0;
+        case SC_KEYMENU: {
+            Window* top = w;
+            while (top->isChild() && top->parent && top->parent != desktop())
+                top = top->parent;
+            if (menuBarHeight(top) > 0)
+                keyMenuBar(top, static_cast<char>(lParam));
+            return 0;
+        }
         default:
             return 0;
         }
     case WM_GETMINMAXINFO:
         return 0;
+    case WM_SETTEXT:
+        setWindowText(w, reinterpret_cast<LPCSTR>(lParam));
+        return TRUE;
+    case WM_GETTEXT: {
+        auto* buffer = reinterpret_cast<LPSTR>(lParam);
+        if (!buffer || wParam == 0)
+            return 0;
+        const std::size_t n = std::min(w->text.size(), static_cast<std::size_t>(wParam - 1));
+        std::memcpy(buffer, w->text.data(), n);
+        buffer[n] = 0;
+        return static_cast<LRESULT>(n);
+    }
+    case WM_GETTEXTLENGTH:
+        return static_cast<LRESULT>(w->text.size());
+    case WM_VKEYTOITEM:
+        return -1; // the list box's own handling of the key
     default:
         return 0;
     }

@@ -609,10 +609,15 @@ BOOL SetWindowTextA(HWND hwnd, LPCSTR text) {
     Window* w = windowOf(hwnd);
     if (!w || w == desktop())
         return FALSE;
+    // The window's procedure hears of it; the default one keeps the text.
+    return SendMessageA(hwnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text ? text : "")) ? TRUE
+                                                                                         : FALSE;
+}
+
+void detail::setWindowText(Window* w, LPCSTR text) {
     w->text = text ? text : "";
     if (!w->isChild() && w->visible())
         host().setTitle(w->text.c_str());
-    return TRUE;
 }
 
 int GetWindowTextA(HWND hwnd, LPSTR buffer, int size) {

@@ -66,6 +66,7 @@ public:
     void setFillColor(const QZColor& c) { fillColor = c; }
     void setFrameColor(const QZColor& c) { frameColor = c; }
     void setTextColor(const QZColor& c) { textColor = c; }
+    const QZColor& getTextColor() const { return textColor; }
     void setFill(bool on) { fill = on; }
     void setFrame(bool on) { frame = on; }
     void setFrameWidth(std::int32_t w) { frameWidth = w; }

@@ -1,6 +1,6 @@
-// Native controls: the system's buttons as child windows of a framework window, with links
-// for their events. The window routes their notifications, moves the focus with Tab and
-// turns Return into a press of its default push button.
+// Native controls: the system's buttons, scroll bars, list boxes and edit fields as child
+// windows of a framework window, with links for their events. The window routes their
+// notifications, moves the focus with Tab and turns Return into a press of its default push button.
 #pragma once
 
 #include <cstdint>
@@ -134,4 +134,97 @@ public:
     QZNRadioButton(QZWindow* window, const QZRect& bounds, const char* title, const QZColor& text,
                    const QZColor& back, QZFont* font = nullptr);
     const char* className() const override { return "QZNRadioButton"; }
+};
+
+class QZNListBox : public QZNControl {
+public:
+    // Sorted; many selected with multiple (ranges with Shift and Ctrl when also extended);
+    // in columns of equal width when columns is above 1.
+    QZNListBox(QZWindow* window, const QZRect& bounds, bool multiple, bool extended,
+               const QZColor& text, const QZColor& back, std::int32_t columns = 1,
+               QZFont* font = nullptr);
+    ~QZNListBox() override;
+    win::WNDPROC getDefaultProc() override;
+    // LBN_SETFOCUS the action link; a double click or Return openLink; a change of the
+    // selection selectLink.
+    void command(win::WPARAM first, win::LPARAM second) override;
+    const char* className() const override { return "QZNListBox"; }
+
+    void setOpenLink(const QZLink* link);
+    void setSelectLink(const QZLink* link);
+    void addString(const char* text);
+    void insertString(std::int32_t index, const char* text);
+    void deleteString(std::int32_t index);
+    void setString(std::int32_t index, const char* text);
+    // The plain files that match the pattern.
+    void addFiles(const char* pattern);
+    std::int32_t getCount();
+    // In a shared buffer; empty on error.
+    const char* getString(std::int32_t index);
+    void select(std::int32_t index, bool on);
+    // The selected items in order, one cursor shared by every list box: -1 after the last.
+    std::int32_t firstSelected();
+    std::int32_t nextSelected();
+    void setCaret(std::int32_t index);
+    std::int32_t getCaret();
+
+    QZLink* openLink = nullptr;
+    QZLink* selectLink = nullptr;
+    std::int32_t reserved = 0;
+    bool multiple;
+};
+
+class QZNEdit : public QZNControl {
+public:
+    QZNEdit(QZWindow* window, const QZRect& bounds, const char* text, bool multiLine,
+            bool scrollBars, QZFont* font, const QZColor& textColor, const QZColor& back,
+            win::DWORD style = 0);
+    ~QZNEdit() override;
+    win::HBRUSH onColor(win::HDC dc) override;
+    win::WNDPROC getDefaultProc() override;
+    void lostFocus() override {}
+    void gotFocus() override {}
+    // A press in it the action link; EN_SETFOCUS and EN_KILLFOCUS the focus links; EN_CHANGE
+    // marks it modified and calls changeLink.
+    void command(win::WPARAM first, win::LPARAM second) override;
+    void setText(const char* text) override;
+    // The whole text, in a shared buffer.
+    const char* getText() override;
+    const char* className() const override { return "QZNEdit"; }
+
+    void setChangeLink(const QZLink* link);
+    bool isModified() const { return modified; }
+    void setSelection(std::int32_t start, std::int32_t end);
+    // The selected text in a shared buffer (empty when nothing is selected).
+    const char* getSelection(std::int32_t* start, std::int32_t* end);
+    void replaceSelection(const char* text);
+    void scroll(std::int32_t columns, std::int32_t lines);
+    std::int32_t getLineCount();
+    // In a shared buffer of 512 bytes.
+    const char* getLine(std::int32_t index);
+    void copy();
+    void cut();
+    void paste();
+
+    QZLink* changeLink = nullptr;
+    bool modified = false;
+    win::DWORD style;
+    bool multiLine;
+};
+
+// Text shown in a read-only edit field, skipped by Tab; it takes no action link.
+class QZNStaticText : public QZNEdit {
+public:
+    QZNStaticText(QZWindow* window, const QZRect& bounds, const char* text, QZFont* font,
+                  const QZColor& textColor, const QZColor& back);
+    void setLink(const QZLink*) override {}
+    const char* className() const override { return "QZNStaticText"; }
+};
+
+// The clipboard's text for the edit fields; failures are alerts.
+class QZEdit {
+public:
+    static void setClip(const char* text);
+    // In a shared buffer; empty when there is none.
+    static const char* getClip();
 };

@@ -7,6 +7,7 @@
 #include "qzmulti.h"
 #include "win/screen.h"
 
+#include <algorithm>
 #include <functional>
 
 using namespace actiontest;
@@ -79,16 +80,23 @@ protected:
         host->advance(700);
         input([&] { host->click(origin.x + x, origin.y + y); });
     }
-    // Press at the first point, move through the others, release at the last.
+    // Press at the first point, move through the others, release at the last, all within one
+    // run of the main loop (a run lets the mouse capture go when it starts).
     void drag(const std::vector<std::pair<int, int>>& path) {
         host->advance(700);
         moveTo(path[0].first, path[0].second);
-        input(
+        std::vector<std::function<void()>> steps;
+        steps.push_back(
             [&] { host->mouseButton(origin.x + path[0].first, origin.y + path[0].second, true); });
         for (const auto& [x, y] : path)
-            moveTo(x, y);
-        input([&] {
+            steps.push_back([&, x = x, y = y] { host->mouseMove(origin.x + x, origin.y + y); });
+        steps.push_back([&] {
             host->mouseButton(origin.x + path.back().first, origin.y + path.back().second, false);
+        });
+        apptest::runLoop(*app, [&](int turn) {
+            if (turn % 2 == 0 && turn / 2 < static_cast<int>(steps.size()))
+                steps[static_cast<std::size_t>(turn / 2)]();
+            return turn < static_cast<int>(steps.size()) * 2 + 1;
         });
     }
     void moveTo(int x, int y) {
@@ -316,7 +324,11 @@ TEST_F(MultiTrinket, DraggingAChildMovesTheGroup) {
     int drags = 0;
     const QZLinkToFct count([](void* n) { ++*static_cast<int*>(n); }, &drags);
     g->mouseDragLink = count.clone();
+    listen(g.get(), "g");
+    journal().clear();
     drag({{105, 105}, {125, 115}, {135, 120}});
+    EXPECT_EQ(std::count(journal().begin(), journal().end(), "g:mouseUp"), 1)
+        << "the release reaches the group";
     EXPECT_EQ(a->getX(), 130);
     EXPECT_EQ(a->getY(), 115);
     EXPECT_EQ(b->getX(), 180);
@@ -324,13 +336,14 @@ TEST_F(MultiTrinket, DraggingAChildMovesTheGroup) {
     EXPECT_EQ(text(*g->getBounds()), "130,115,200,125");
     EXPECT_GT(drags, 0);
 
-    // Not movable: only the group's drag link runs.
+    // Not movable: the window lets go of a target that cannot move when it is pressed, so
+    // nothing moves and no drag step arrives.
     g->setMovable(0);
     const int before = drags;
     drag({{135, 120}, {160, 140}});
     EXPECT_EQ(a->getX(), 130);
     EXPECT_EQ(b->getX(), 180);
-    EXPECT_GT(drags, before);
+    EXPECT_EQ(drags, before);
 }
 
 } // namespace

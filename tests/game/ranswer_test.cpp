@@ -2,6 +2,7 @@
 // with the truncating centre; a double click followed by the drop; containers, locks and the
 // class-wide sound defaults.
 #include "ranswer.h"
+#include "rcontain.h"
 
 #include <memory>
 #include <string>
@@ -30,6 +31,15 @@ public:
         addTrinket(new Box(w, QZRect(x, y, x + 20, y + 10), 5), 0, 0, 1);
         registerInterface();
     }
+};
+
+// A container that takes nothing.
+class NullContainer : public RContainer {
+public:
+    NullContainer() : RContainer(0) {}
+    bool accepts(RAnswer*, std::int32_t&) override { return false; }
+    bool isFull() override { return false; }
+    bool isSolved() override { return false; }
 };
 
 class RAnswerTest : public TrinketTest {
@@ -168,8 +178,9 @@ TEST_F(RAnswerTest, ADoubleClickThenTheDropReachesTheAnswer) {
 
 TEST_F(RAnswerTest, ContainersLocksAndProperties) {
     RAnswer* a = make();
-    auto* c1 = reinterpret_cast<RContainer*>(0x10);
-    auto* c2 = reinterpret_cast<RContainer*>(0x20);
+    NullContainer k1, k2;
+    RContainer* c1 = &k1;
+    RContainer* c2 = &k2;
     a->setContainer(c1);
     a->setContainer(c1);
     a->setContainer(c2);

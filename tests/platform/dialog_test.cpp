@@ -213,6 +213,109 @@ TEST_F(DialogTest, BadTemplatesAreRefused) {
     EXPECT_FALSE(EndDialog(owner, 1));
 }
 
+// A dialog of its own, shown from its template: the procedure records, the init runs gOnInit.
+INT_PTR showTemplate(const fixtures::DialogTemplate& t, HWND owner) {
+    const std::vector<std::uint8_t> b = fixtures::writeDialogTemplate(t);
+    return DialogBoxIndirectParamA(nullptr, b.data(), static_cast<DWORD>(b.size()), owner,
+                                   warningProc, 0);
+}
+
+TEST_F(DialogTest, ArrowsMoveAmongAGroupsRadioButtons) {
+    fixtures::DialogTemplate t;
+    t.style = WS_POPUP | DS_CENTER;
+    t.cx = 200;
+    t.cy = 100;
+    const std::uint32_t radio = BS_AUTORADIOBUTTON;
+    t.controls = {{11, 0x80, radio | WS_GROUP | WS_TABSTOP, 4, 4, 80, 12, "Um"},
+                  {12, 0x80, radio, 4, 18, 80, 12, "Dois"},
+                  {13, 0x80, radio, 4, 32, 80, 12, "Tres"},
+                  {21, 0x80, radio | WS_GROUP | WS_TABSTOP, 100, 4, 80, 12, "Outro"},
+                  {IDOK, 0x80, BS_DEFPUSHBUTTON | WS_GROUP | WS_TABSTOP, 100, 60, 50, 14, "OK"}};
+    std::vector<std::vector<UINT>> seen;
+    gOnInit = [&](HWND h) {
+        CheckDlgButton(h, 21, BST_CHECKED);
+        auto state = [h] {
+            std::vector<UINT> v;
+            for (int id : {11, 12, 13, 21})
+                v.push_back(IsDlgButtonChecked(h, id));
+            return v;
+        };
+        host->onBlock = [this, h, state, &seen] {
+            seen.push_back(state());
+            if (seen.size() == 1) {
+                host->keyPress(VK_DOWN);
+            } else if (seen.size() == 2) {
+                host->keyPress(VK_DOWN);
+                host->keyPress(VK_RIGHT);
+            } else if (seen.size() == 3) {
+                host->keyPress(VK_UP);
+            } else {
+                EXPECT_EQ(GetFocus(), GetDlgItem(h, 13));
+                host->keyPress(VK_RETURN);
+            }
+        };
+    };
+    EXPECT_EQ(showTemplate(t, owner), IDOK);
+    ASSERT_EQ(seen.size(), 4u);
+    EXPECT_EQ(seen[0], (std::vector<UINT>{0, 0, 0, 1})) << "focus on the first, nothing chosen";
+    EXPECT_EQ(seen[1], (std::vector<UINT>{0, 1, 0, 1})) << "Down chooses the next";
+    EXPECT_EQ(seen[2], (std::vector<UINT>{1, 0, 0, 1})) << "and wraps, the other group kept";
+    EXPECT_EQ(seen[3], (std::vector<UINT>{0, 0, 1, 1})) << "Up wraps back to the last";
+    EXPECT_EQ(gOutcome.commands, (std::vector<int>{12, 13, 11, 13, IDOK}));
+}
+
+TEST_F(DialogTest, TheTemplatePlacesTheDialogAndGivesItsFont) {
+    fixtures::DialogTemplate t;
+    t.style = WS_POPUP;
+    t.x = 10;
+    t.y = 10;
+    t.cx = 100;
+    t.cy = 50;
+    t.font = "DejaVu Sans";
+    t.points = 8;
+    t.controls = {{IDOK, 0x80, BS_DEFPUSHBUTTON | WS_TABSTOP, 10, 10, 50, 14, "OK"}};
+    struct Seen {
+        RECT r{};
+        HFONT font = nullptr;
+        int buttonWidth = 0;
+    };
+    auto look = [](Seen& s) {
+        return [&s](HWND h) {
+            GetWindowRect(h, &s.r);
+            s.font = reinterpret_cast<HFONT>(SendMessageA(GetDlgItem(h, IDOK), WM_GETFONT, 0, 0));
+            RECT b;
+            GetWindowRect(GetDlgItem(h, IDOK), &b);
+            s.buttonWidth = b.right - b.left;
+            EndDialog(h, IDOK);
+        };
+    };
+    SetWindowPos(owner, nullptr, 40, 30, 400, 300, SWP_NOZORDER);
+    Seen placed, centred, clamped, plain;
+    gOnInit = look(placed);
+    showTemplate(t, owner);
+    EXPECT_GT(placed.r.left, 40) << "from the owner's corner";
+    EXPECT_GT(placed.r.top, 30);
+    EXPECT_LT(placed.r.left, 120);
+    EXPECT_NE(placed.font, nullptr) << "the template's font";
+    t.style |= DS_CENTER;
+    gOnInit = look(centred);
+    showTemplate(t, owner);
+    const int sw = GetSystemMetrics(SM_CXSCREEN), sh = GetSystemMetrics(SM_CYSCREEN);
+    EXPECT_EQ(centred.r.left, (sw - (centred.r.right - centred.r.left)) / 2);
+    EXPECT_EQ(centred.r.top, (sh - (centred.r.bottom - centred.r.top)) / 2);
+    t.style &= ~DS_CENTER;
+    t.x = 3000;
+    gOnInit = look(clamped);
+    showTemplate(t, owner);
+    EXPECT_EQ(clamped.r.right, sw) << "kept on the screen";
+    t.x = 10;
+    t.font.clear();
+    gOnInit = look(plain);
+    showTemplate(t, owner);
+    EXPECT_EQ(plain.font, nullptr) << "the system font";
+    EXPECT_NE(plain.buttonWidth, placed.buttonWidth) << "dialog units follow the font";
+}
+
 TEST_F(DialogTest, ButtonsOutsideDialogs) {
     HWND b = CreateWindowExA(0, "BUTTON", "Go", WS_CHILD | WS_VISIBLE | BS_AUTOCHECKBOX, 10, 10, 80,
                              20, owner, reinterpret_cast<HMENU>(7), nullptr, nullptr);

@@ -162,6 +162,9 @@ TEST_F(MenuTest, TrackingChoosesWithKeys) {
         {"Left closes only the submenu", {VK_UP, VK_RIGHT, VK_LEFT, VK_UP, VK_RETURN}, 10},
         {"Esc", {VK_DOWN, VK_ESCAPE}, 0},
         {"Return with nothing hot does nothing", {VK_RETURN, VK_ESCAPE}, 0},
+        {"a marked letter chooses its item", {'O'}, 10},
+        {"a marked letter opens its submenu", {'R', VK_DOWN, VK_RETURN}, 22},
+        {"an unmarked letter does nothing", {'Q', VK_ESCAPE}, 0},
     };
     for (const Case& c : cases) {
         std::vector<std::function<void()>> in;
@@ -259,6 +262,61 @@ TEST_F(MenuTest, ANonEmptyMenuBarTakesRoomIsDrawnAndOpensItsMenus) {
     EXPECT_EQ(r.bottom, before.bottom);
     DestroyMenu(bar);
     DestroyMenu(empty);
+}
+
+TEST_F(MenuTest, TheKeyboardOpensTheMenuBar) {
+    HMENU bar = CreateMenu();
+    AppendMenuA(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(fileMenu()), "&File");
+    HMENU help = CreatePopupMenu();
+    AppendMenuA(help, MF_STRING, 30, "&About");
+    AppendMenuA(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(help), "&Help");
+    SetMenu(owner, bar);
+    auto pump = [] {
+        MSG msg;
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&msg);
+            DispatchMessageA(&msg);
+        }
+    };
+    // Alt with a title's letter opens that title; its item's letter chooses.
+    host->key(VK_MENU, true);
+    host->keyPress('H');
+    host->key(VK_MENU, false);
+    host->keyPress('A');
+    pump();
+    EXPECT_EQ(gCommands, std::vector<UINT>{30});
+    // F10 alone, and Alt alone, open the first title; the keys after them come once the
+    // menu waits for them.
+    auto then = [this](std::vector<UINT> keys) {
+        host->onBlock = [this, keys] {
+            for (UINT k : keys)
+                host->keyPress(k);
+            host->onBlock = nullptr;
+        };
+    };
+    host->keyPress(VK_F10);
+    then({'O'});
+    pump();
+    host->keyPress(VK_MENU);
+    then({VK_DOWN, VK_RETURN});
+    pump();
+    EXPECT_EQ(gCommands, (std::vector<UINT>{30, 10, 10}));
+    EXPECT_EQ(gInitMenus.size(), 3u);
+    // Left and Right go along the titles, wrapping; Right on an item with a submenu opens it.
+    host->keyPress(VK_F10);
+    then({VK_LEFT, VK_DOWN, VK_RETURN});
+    pump();
+    host->keyPress(VK_F10);
+    then({VK_RIGHT, VK_RIGHT, VK_UP, VK_RIGHT, VK_RETURN});
+    pump();
+    EXPECT_EQ(gCommands, (std::vector<UINT>{30, 10, 10, 30, 21}));
+    EXPECT_EQ(gInitMenus.size(), 5u);
+    // Without a bar the keys open nothing.
+    SetMenu(owner, nullptr);
+    host->keyPress(VK_F10);
+    pump();
+    EXPECT_EQ(gInitMenus.size(), 5u);
+    DestroyMenu(bar);
 }
 
 TEST_F(MenuTest, TrackingRefusesBadHandles) {

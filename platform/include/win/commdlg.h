@@ -35,9 +35,15 @@ BOOL GetOpenFileNameA(OPENFILENAMEA* ofn);
 BOOL GetSaveFileNameA(OPENFILENAMEA* ofn);
 
 // What really asks the user. It answers true with a path, or false for cancel; save is
-// true for the save dialog. The default answers from the scripted answers below and
-// cancels when none is left (no backend shows a file dialog).
+// true for the save dialog. The default answers from the scripted answers below; when none
+// is left it shows the drawn dialog on a host that shows dialogs, and cancels elsewhere.
 using FileDialogHandler = bool (*)(const OPENFILENAMEA& ofn, bool save, std::string& path);
+// The layer's own dialog: the folder, a name field and a sorted list of the folder's
+// sub-folders ("[name]", "[..]" up) and of the files that match the pattern (from the
+// initial name, "*.*" without one). A double click or Return on a folder enters it, on a file
+// chooses it; a name with '*' or '?' lists anew. The default handler shows it when no
+// scripted answer is left and the host shows dialogs (sdl).
+bool drawnFileDialog(const OPENFILENAMEA& ofn, bool save, std::string& path);
 // Installs a handler (null restores the default); answers the previous one.
 FileDialogHandler setFileDialogHandler(FileDialogHandler handler);
 // The default handler's answers, taken first to last; an empty text cancels.

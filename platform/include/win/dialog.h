@@ -14,6 +14,7 @@ namespace win {
 
 inline constexpr UINT WM_INITDIALOG = 0x0110;
 inline constexpr UINT WM_SETFONT = 0x0030;
+inline constexpr UINT WM_GETFONT = 0x0031;
 inline constexpr UINT BM_GETCHECK = 0x00F0;
 inline constexpr UINT BM_SETCHECK = 0x00F1;
 inline constexpr UINT BM_GETSTATE = 0x00F2;
@@ -34,17 +35,20 @@ inline constexpr UINT BST_PUSHED = 4;
 
 inline constexpr DWORD WS_GROUP = 0x00020000;
 inline constexpr DWORD WS_TABSTOP = 0x00010000;
+inline constexpr DWORD DS_ABSALIGN = 0x01;
 inline constexpr DWORD DS_SETFONT = 0x40;
+inline constexpr DWORD DS_CENTER = 0x0800;
 inline constexpr DWORD DS_MODALFRAME = 0x80;
 
 using DLGPROC = INT_PTR (*)(HWND, UINT, WPARAM, LPARAM);
 
 // Shows the dialog of the template (RT_DIALOG, the 32-bit form with UTF-16 texts; its
-// controls of the classes BUTTON and STATIC, by name or by the standard atoms) centred on
-// the screen, disables the owner and runs its own loop until EndDialog. Esc, the close box
-// and WM_CLOSE send IDCANCEL, Return the default button's id, Tab moves the focus among the
-// WS_TABSTOP controls, Space presses the focused button. Answers EndDialog's result, or -1
-// when the template is missing or malformed.
+// controls of the layer's classes, by name or by the standard atoms) where the template puts
+// it (centred with DS_CENTER; kept on the screen), its controls in the template's font,
+// disables the owner and runs its own loop until EndDialog. Esc, the close box and WM_CLOSE
+// send IDCANCEL, Return the default button's id, Tab moves the focus among the WS_TABSTOP
+// controls, the arrows among a group's radio buttons, Space presses the focused button.
+// Answers EndDialog's result, or -1 when the template is missing or malformed.
 INT_PTR DialogBoxParamA(HINSTANCE instance, LPCSTR templateName, HWND owner, DLGPROC proc,
                         LPARAM param);
 INT_PTR DialogBoxIndirectParamA(HINSTANCE instance, const void* tmpl, DWORD size, HWND owner,

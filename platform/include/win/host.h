@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 struct pollfd;
@@ -103,6 +104,18 @@ public:
 
     // Why open() failed, or empty.
     virtual const char* message() const { return ""; }
+
+    // True when the host has a person in front of it to answer the layer's drawn dialogs
+    // (the file dialog); a test host answers from scripts.
+    virtual bool showsDialogs() const { return false; }
+
+    // The system's clipboard text, Windows-1252. By default a clipboard of the program's
+    // own, in memory.
+    virtual void setClipboardText(const std::string& text) { clipboard_ = text; }
+    virtual std::string clipboardText() { return clipboard_; }
+
+private:
+    std::string clipboard_;
 };
 
 // The host in use. Until one is chosen the headless host serves.

@@ -1,7 +1,9 @@
 // The SCROLLBAR control class (SBS_HORZ or SBS_VERT) drawn by the layer: arrows at both ends
 // and a thumb on the track. A click on an arrow sends the parent SB_LINEUP or SB_LINEDOWN, on
-// the track SB_PAGEUP or SB_PAGEDOWN (WM_VSCROLL or WM_HSCROLL, the control as lParam); the
-// owner moves the thumb with SetScrollPos. The thumb is not dragged.
+// the track SB_PAGEUP or SB_PAGEDOWN (WM_VSCROLL or WM_HSCROLL, the control as lParam); a
+// dragged thumb SB_THUMBTRACK with the position it has reached in the high word as it moves,
+// then SB_THUMBPOSITION and SB_ENDSCROLL when it is let go. The owner moves the thumb with
+// SetScrollPos.
 #pragma once
 
 #include "win/types.h"

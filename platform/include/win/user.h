@@ -22,6 +22,7 @@ inline constexpr UINT WM_KILLFOCUS = 0x0008;
 inline constexpr UINT WM_ENABLE = 0x000A;
 inline constexpr UINT WM_SETTEXT = 0x000C;
 inline constexpr UINT WM_GETTEXT = 0x000D;
+inline constexpr UINT WM_GETTEXTLENGTH = 0x000E;
 inline constexpr UINT WM_PAINT = 0x000F;
 inline constexpr UINT WM_CLOSE = 0x0010;
 inline constexpr UINT WM_QUERYENDSESSION = 0x0011;
@@ -87,6 +88,10 @@ inline constexpr UINT WM_MBUTTONUP = 0x0208;
 inline constexpr UINT WM_MBUTTONDBLCLK = 0x0209;
 inline constexpr UINT WM_MOUSELAST = 0x0209;
 inline constexpr UINT WM_PARENTNOTIFY = 0x0210;
+inline constexpr UINT WM_CUT = 0x0300;
+inline constexpr UINT WM_COPY = 0x0301;
+inline constexpr UINT WM_PASTE = 0x0302;
+inline constexpr UINT WM_CLEAR = 0x0303;
 inline constexpr UINT WM_CAPTURECHANGED = 0x0215;
 inline constexpr UINT WM_USER = 0x0400;
 
@@ -120,6 +125,7 @@ inline constexpr DWORD WS_HSCROLL = 0x00100000u;
 inline constexpr DWORD WS_SYSMENU = 0x00080000u;
 inline constexpr DWORD WS_THICKFRAME = 0x00040000u;
 inline constexpr DWORD WS_MINIMIZEBOX = 0x00020000u;
+inline constexpr DWORD WS_EX_NOPARENTNOTIFY = 0x00000004u;
 inline constexpr DWORD WS_MAXIMIZEBOX = 0x00010000u;
 inline constexpr DWORD WS_OVERLAPPEDWINDOW =
     WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX;

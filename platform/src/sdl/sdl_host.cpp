@@ -7,6 +7,7 @@
 #include <png.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -62,12 +63,74 @@ void keepXErrorsFromEndingTheProgram() {
 void keepXErrorsFromEndingTheProgram() {}
 #endif
 
+// Windows-1252 text with CR LF line ends as UTF-8 with LF line ends, and back; characters
+// outside Windows-1252 are dropped.
+std::string toUtf8(const std::string& text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
+            continue;
+        const unsigned cp = fromCp1252(c);
+        if (cp < 0x80) {
+            out += static_cast<char>(cp);
+        } else if (cp < 0x800) {
+            out += static_cast<char>(0xC0 | (cp >> 6));
+            out += static_cast<char>(0x80 | (cp & 0x3F));
+        } else {
+            out += static_cast<char>(0xE0 | (cp >> 12));
+            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (cp & 0x3F));
+        }
+    }
+    return out;
+}
+
+std::string fromUtf8(const char* utf8) {
+    std::string out;
+    const auto* p = reinterpret_cast<const unsigned char*>(utf8);
+    while (p && *p) {
+        std::uint32_t cp = *p++;
+        int extra = cp >= 0xF0 ? 3 : cp >= 0xE0 ? 2 : cp >= 0xC0 ? 1 : 0;
+        if (extra)
+            cp &= 0x3Fu >> extra;
+        for (; extra > 0 && (*p & 0xC0) == 0x80; --extra)
+            cp = (cp << 6) | (*p++ & 0x3Fu);
+        if (cp == '\n') {
+            out += "\r\n";
+            continue;
+        }
+        if (cp == '\r')
+            continue;
+        const int ch = toCp1252(cp);
+        if (ch > 0)
+            out += static_cast<char>(ch);
+    }
+    return out;
+}
+
 class SdlHost final : public Host {
 public:
     ~SdlHost() override { close(); }
     const char* name() const override { return "sdl"; }
     const char* message() const override { return message_.c_str(); }
     bool textFromKeys() const override { return false; }
+    bool showsDialogs() const override { return true; }
+
+    // SDL's clipboard once its video runs; the program's own before.
+    void setClipboardText(const std::string& text) override {
+        if (SDL_WasInit(SDL_INIT_VIDEO) && SDL_SetClipboardText(toUtf8(text).c_str()) == 0)
+            return;
+        Host::setClipboardText(text);
+    }
+    std::string clipboardText() override {
+        if (!SDL_WasInit(SDL_INIT_VIDEO))
+            return Host::clipboardText();
+        char* t = SDL_GetClipboardText();
+        std::string text = fromUtf8(t);
+        SDL_free(t);
+        return text;
+    }
 
     bool open(Screen& s, bool fullscreen) override {
         if (window_)

@@ -1,0 +1,197 @@
+#include "rattrcnt.h"
+
+#include "cntgeom.h"
+#include "gamelog.h"
+#include "gameutil.h"
+#include "qzalert.h"
+#include "qzanim.h"
+#include "qzlink.h"
+#include "qzsobexc.h"
+#include "ranswer.h"
+
+#include <array>
+
+namespace {
+
+using Link = QZLinkToObj<RAttributeContainer>;
+
+const QZSR sAttributeClass("RAttributeContainer", RAttributeContainer::create);
+
+constexpr const char* kNoHotPoint =
+    "RAttributeContainer attempting pixel comparison: RAnswer must have hot point enabled";
+
+std::int32_t number(const void* text) {
+    return parseScriptNumber(static_cast<const char*>(text));
+}
+
+QZRect moved(QZRect r, std::int32_t dx, std::int32_t dy) {
+    return QZRect(r.left + dx, r.top + dy, r.right + dx, r.bottom + dy);
+}
+
+} // namespace
+
+RAttributeContainer::RAttributeContainer(const QZRect& rect, std::int32_t z, const char* text)
+    : RShapedContainer(rect, z), attribute(text ? text : "") {}
+
+RAttributeContainer::RAttributeContainer(std::int16_t resource, std::int32_t x, std::int32_t y,
+                                         std::int32_t z, const char* text)
+    : RShapedContainer(resource, x, y, z), attribute(text ? text : "") {}
+
+RAttributeContainer::~RAttributeContainer() {
+    announceDeath();
+}
+
+QZScriptableObject* RAttributeContainer::create() {
+    std::array<std::string, 6> a;
+    for (std::string& s : a)
+        s = nextArg();
+    auto n = [&](int i) { return parseScriptNumber(a[i].c_str()); };
+    if (a[3].empty())
+        return new RAttributeContainer(parseScriptShort(a[0].c_str()), kQZEmbeddedCoordinate,
+                                       kQZEmbeddedCoordinate, n(1), a[2].c_str());
+    if (a[5].empty())
+        return new RAttributeContainer(parseScriptShort(a[0].c_str()), n(1), n(2), n(3),
+                                       a[4].c_str());
+    return new RAttributeContainer(rectOf(n(0), n(1), n(2), n(3)), n(4), a[5].c_str());
+}
+
+void RAttributeContainer::warnNoHotPoint(RAnswer* answer) {
+    for (auto it = warned.begin(); it != warned.end();) {
+        if (!*it->alive) {
+            it = warned.erase(it);
+        } else if (it->answer == answer) {
+            logMessage(kLogWarning, kNoHotPoint);
+            return;
+        } else {
+            ++it;
+        }
+    }
+    warned.push_back({answer, std::make_unique<QZGuard>(*answer)});
+    QZAlert(kNoHotPoint, 0x3000, nullptr);
+    QZSobExceptionPostWarning(kNoHotPoint, nullptr);
+}
+
+bool RAttributeContainer::accepts(RAnswer* answer, std::int32_t& score) {
+    if (!answer)
+        return false;
+    const bool base = enabled && answerCount() == 0;
+    bool hasHotFlag = false;
+    const bool usesHotPoint = numberOf(answer, "isUsingHotPoint", &hasHotFlag) != 0;
+    auto hotPoint = [&] {
+        return QZPoint(numberOf(answer, "hotPointX"), numberOf(answer, "hotPointY"));
+    };
+    bool result;
+    if (doPixelCompare && graphic()) {
+        if (hasHotFlag && !usesHotPoint)
+            warnNoHotPoint(answer);
+        score = contains(hotPoint()) ? 1 : 0;
+        result = base && score;
+    } else if (!usesHotPoint) {
+        result = base && answer->intersectsRect(*getBounds());
+        score = overlapScore(*getBounds(), answer->getDropRect());
+    } else {
+        score = holdsPoint(*getBounds(), hotPoint()) ? 1 : 0;
+        result = base && score;
+    }
+    if (result && rejectIncorrectAnswers)
+        result = propertyIs(answer, "attribute", attribute);
+    return result;
+}
+
+bool RAttributeContainer::isSolved() {
+    return answerCount() == 1 && propertyIs(answers.getHead()->data, "attribute", attribute);
+}
+
+// The answer goes to the container's centre, or with anchoring to the anchor point; an
+// answer with a hot point is moved back by the hot point's offset from its corner, so that
+// with anchoring the hot point lands on the anchor.
+void RAttributeContainer::answerPlaced(RAnswer* answer) {
+    if (!answer)
+        return;
+    const QZRect b = *answer->getBounds();
+    QZRect r = *getBounds();
+    if (anchorAnswerAtPoint && !b.isEmptyRect()) {
+        const std::int32_t x = getX() + answerAnchorPointX, y = getY() + answerAnchorPointY;
+        r = QZRect(x, y, x + (b.right - b.left), y + (b.bottom - b.top));
+    }
+    if (numberOf(answer, "isUsingHotPoint") != 0 && !r.isEmptyRect()) {
+        const std::int32_t hx = numberOf(answer, "hotPointX") - b.left;
+        const std::int32_t hy = numberOf(answer, "hotPointY") - b.top;
+        r = moved(r, -hx, -hy);
+    }
+    answer->snapTo(r);
+    answer->setZ(getZ() + 1);
+    QZGuard alive(*this);
+    QZGuard answerAlive(*answer);
+    RContainer::answerPlaced(answer);
+    if (!alive || !answerAlive)
+        return;
+    if (lockCorrectAnswers && isSolved())
+        answer->lock();
+}
+
+// ---- the script interface
+
+void RAttributeContainer::getAnswerProperty(void* b) {
+    const std::string name = nextArg();
+    std::string value;
+    if (answerCount() == 1)
+        if (const char* v = answers.getHead()->data->getProperty(name.c_str()))
+            value = v;
+    writeResult(b, value);
+}
+
+void RAttributeContainer::getAttributeProp(void* b) {
+    writeResult(b, attribute);
+}
+void RAttributeContainer::setAttributeProp(void* v) {
+    setAttributeText(static_cast<const char*>(v));
+}
+
+#define RATTR_NUMBER(Name, field)                                                                  \
+    void RAttributeContainer::get##Name(void* b) {                                                 \
+        writeResult(b, field);                                                                     \
+    }                                                                                              \
+    void RAttributeContainer::set##Name(void* v) {                                                 \
+        field = number(v);                                                                         \
+    }
+RATTR_NUMBER(AnchorText, anchorAnswerAtPoint)
+RATTR_NUMBER(AnchorXText, answerAnchorPointX)
+RATTR_NUMBER(AnchorYText, answerAnchorPointY)
+RATTR_NUMBER(PixelText, doPixelCompare)
+#undef RATTR_NUMBER
+
+void RAttributeContainer::replacePaletteMethod() {
+    const auto from = std::uint8_t(parseScriptNumber(nextArg()));
+    const auto to = std::uint8_t(parseScriptNumber(nextArg()));
+    replacePaletteEntry(from, to);
+}
+
+void RAttributeContainer::registerInterface() {
+    RShapedContainer::registerInterface();
+    struct Data {
+        const char* name;
+        Link::MemberWithArg set;
+        Link::MemberWithArg get;
+    };
+    static const Data kData[] = {
+        {"anchorAnswerAtPoint", &RAttributeContainer::setAnchorText,
+         &RAttributeContainer::getAnchorText},
+        {"answerAnchorPointX", &RAttributeContainer::setAnchorXText,
+         &RAttributeContainer::getAnchorXText},
+        {"answerAnchorPointY", &RAttributeContainer::setAnchorYText,
+         &RAttributeContainer::getAnchorYText},
+        {"answerProperty", &RAttributeContainer::ignoreValue,
+         &RAttributeContainer::getAnswerProperty},
+        {"attribute", &RAttributeContainer::setAttributeProp,
+         &RAttributeContainer::getAttributeProp},
+        {"doPixelCompare", &RAttributeContainer::setPixelText, &RAttributeContainer::getPixelText},
+    };
+    for (const Data& d : kData) {
+        const Link setter(this, d.set);
+        const Link getter(this, d.get);
+        addDataProperty(d.name, &setter, &getter);
+    }
+    const Link replace(this, &RAttributeContainer::replacePaletteMethod);
+    addMethod("replacePaletteEntry", &replace);
+}

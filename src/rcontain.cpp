@@ -1,0 +1,160 @@
+#include "rcontain.h"
+
+#include "deathint.h"
+#include "gamelog.h"
+#include "qzlink.h"
+#include "ranswer.h"
+
+namespace {
+
+using Link = QZLinkToObj<RContainer>;
+
+std::int32_t number(const void* text) {
+    return parseScriptNumber(static_cast<const char*>(text));
+}
+
+} // namespace
+
+RContainer::RContainer(std::int32_t z)
+    : QZMultiTrinket(QZTrinketWindow::firstWindow, kQZRedrawRegion) {
+    QZTrinket::setZ(z);
+    QZTrinket::setMovable(0);
+    QZTrinket::setTouchy(0);
+    corralled = 0;
+}
+
+RContainer::~RContainer() {
+    announceDeath();
+    while (const auto* head = answers.getHead()) {
+        RAnswer* a = head->data;
+        answers.remove(a);
+        removeDeathInterest(a, this);
+        if (a->getContainer() == this)
+            a->forgetContainer();
+    }
+}
+
+void RContainer::announceDeath() {
+    if (announced)
+        return;
+    announced = true;
+    notifyObjectDeath(this);
+}
+
+void RContainer::playSound(std::int16_t id) {
+    if (id != -1 && soundURLEx)
+        soundURLEx(id, nullptr, 0);
+}
+
+void RContainer::offset(std::int32_t& dx, std::int32_t& dy) {
+    QZMultiTrinket::offset(dx, dy);
+    for (const auto* e = answers.getHead(); e; e = e->next) {
+        std::int32_t x = dx, y = dy;
+        e->data->offset(x, y);
+    }
+}
+
+void RContainer::answerPlaced(RAnswer* answer) {
+    if (answer && !answers.contains(answer)) {
+        answers.add(answer);
+        // A held answer that is destroyed leaves the list, whoever destroys it.
+        const Link died(this, &RContainer::heldAnswerDied);
+        registerDeathInterest(answer, this, &died);
+    }
+    fireEvent("answerPlaced");
+}
+
+void RContainer::answerFlyOff(RAnswer*) {
+    fireEvent("answerFlyOff");
+}
+
+void RContainer::answerFlyOn(RAnswer*) {
+    fireEvent("answerFlyOn");
+}
+
+void RContainer::disable() {
+    enabled = 0;
+    for (const auto* e = answers.getHead(); e; e = e->next)
+        e->data->lock();
+}
+
+void RContainer::enable() {
+    enabled = 1;
+    for (const auto* e = answers.getHead(); e; e = e->next)
+        e->data->unlock();
+}
+
+void RContainer::removeAnswer(RAnswer* answer) {
+    forgetAnswer(answer);
+    fireEvent("answerRemoved");
+}
+
+void RContainer::forgetAnswer(RAnswer* answer) {
+    if (answer && answers.contains(answer)) {
+        answers.remove(answer);
+        removeDeathInterest(answer, this);
+    }
+}
+
+void RContainer::heldAnswerDied(void* answer) {
+    forgetAnswer(static_cast<RAnswer*>(answer));
+}
+
+// ---- the script interface
+
+void RContainer::getAnswerCountText(void* b) {
+    writeResult(b, answerCount());
+}
+void RContainer::getEnabledText(void* b) {
+    writeResult(b, enabled);
+}
+void RContainer::setEnabledText(void* v) {
+    if (number(v))
+        enable();
+    else
+        disable();
+}
+void RContainer::getIsFullText(void* b) {
+    writeResult(b, isFull() ? 1 : 0);
+}
+void RContainer::getIsSolvedText(void* b) {
+    writeResult(b, isSolved() ? 1 : 0);
+}
+void RContainer::getLockText(void* b) {
+    writeResult(b, lockCorrectAnswers);
+}
+void RContainer::setLockText(void* v) {
+    lockCorrectAnswers = number(v);
+}
+void RContainer::getRejectText(void* b) {
+    writeResult(b, rejectIncorrectAnswers);
+}
+void RContainer::setRejectText(void* v) {
+    rejectIncorrectAnswers = number(v);
+}
+
+void RContainer::registerInterface() {
+    QZMultiTrinket::registerInterface();
+    struct Data {
+        const char* name;
+        Link::MemberWithArg set;
+        Link::MemberWithArg get;
+    };
+    static const Data kData[] = {
+        {"answerCount", &RContainer::ignoreValue, &RContainer::getAnswerCountText},
+        {"enabled", &RContainer::setEnabledText, &RContainer::getEnabledText},
+        {"isFull", &RContainer::ignoreValue, &RContainer::getIsFullText},
+        {"isSolved", &RContainer::ignoreValue, &RContainer::getIsSolvedText},
+        {"lockCorrectAnswers", &RContainer::setLockText, &RContainer::getLockText},
+        {"rejectIncorrectAnswers", &RContainer::setRejectText, &RContainer::getRejectText},
+    };
+    for (const Data& d : kData) {
+        const Link setter(this, d.set);
+        const Link getter(this, d.get);
+        addDataProperty(d.name, &setter, &getter);
+    }
+    addEvent("answerFlyOff");
+    addEvent("answerFlyOn");
+    addEvent("answerPlaced");
+    addEvent("answerRemoved");
+}

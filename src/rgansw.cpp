@@ -1,0 +1,210 @@
+#include "rgansw.h"
+
+#include <string>
+
+#include "fontfact.h"
+#include "gamelog.h"
+#include "gameutil.h"
+#include "qzanim.h"
+#include "qzscrptb.h"
+#include "rtext.h"
+
+namespace {
+
+using Link = QZLinkToObj<RGraphicAnswer>;
+
+const QZSR sGraphicAnswerClass("RGraphicAnswer", RGraphicAnswer::create);
+
+std::int32_t number(const void* text) {
+    return parseScriptNumber(static_cast<const char*>(text));
+}
+
+} // namespace
+
+// ---- the shared pieces
+
+namespace answerparts {
+
+QZAnimation* makeGraphic(std::int16_t id, std::int32_t x, std::int32_t y) {
+    QZTrinketWindow* w = QZTrinketWindow::firstWindow;
+    if (!QZAnimation::sourceURL || !w)
+        return nullptr;
+    QZIStream* stream = QZAnimation::sourceURL(id);
+    if (!stream)
+        return nullptr;
+    auto* a = new QZAnimation(stream, x, y, w);
+    a->play();
+    return a;
+}
+
+RText* makeLabel(const char* text, const QZRect& on) {
+    const std::int32_t x = on.left + (on.right - on.left) / 2;
+    const std::int32_t y = on.top + (on.bottom - on.top) / 2;
+    return new RText(text, nullptr, 0, x, y, 1, QZTrinketWindow::firstWindow);
+}
+
+QZFont* readFontArgs(std::int16_t& colour) {
+    const std::string first = QZScriptableObject::nextArg();
+    const std::string second = QZScriptableObject::nextArg();
+    const std::string third = QZScriptableObject::nextArg();
+    const std::string fourth = QZScriptableObject::nextArg();
+    if (third.empty()) {
+        colour = parseScriptShort(second.c_str());
+        return FontFactory::useNFNTFont(parseScriptShort(first.c_str()));
+    }
+    colour = parseScriptShort(fourth.c_str());
+    return FontFactory::useTTFont(first.c_str(), parseScriptNumber(second.c_str()),
+                                  parseScriptNumber(third.c_str()));
+}
+
+void readAnimationFlags(std::int32_t& flag1, std::int32_t& flag2) {
+    const std::string first = QZScriptableObject::nextArg();
+    const std::string second = QZScriptableObject::nextArg();
+    if (second.empty()) {
+        flag1 = parseScriptNumber(first.c_str());
+        flag2 = 0;
+    } else if (first.empty()) {
+        flag1 = 0;
+        flag2 = 1;
+    } else {
+        flag1 = flag2 = 1;
+    }
+}
+
+void playGraphic(QZTrinket* graphic) {
+    if (auto* a = dynamic_cast<QZAnimation*>(graphic)) {
+        a->setLoopCount(-1);
+        a->unpause();
+    }
+}
+
+void stopGraphic(QZTrinket* graphic) {
+    if (auto* a = dynamic_cast<QZAnimation*>(graphic))
+        a->stop();
+}
+
+} // namespace answerparts
+
+// ---- the picture answer
+
+RGraphicAnswer::RGraphicAnswer(std::int32_t x, std::int32_t y, std::int32_t layer,
+                               std::int16_t graphicID, const char* attr, std::int32_t v)
+    : RAnswer(x, y, layer), attribute(attr ? attr : ""), value(v) {
+    if (QZAnimation* g = answerparts::makeGraphic(graphicID, x, y))
+        addTrinket(g, 0, 1, 1);
+}
+
+RGraphicAnswer::~RGraphicAnswer() {
+    announceDeath();
+    attribute.clear();
+}
+
+QZScriptableObject* RGraphicAnswer::create() {
+    const std::int32_t x = parseScriptNumber(nextArg());
+    const std::int32_t y = parseScriptNumber(nextArg());
+    const std::int32_t layer = parseScriptNumber(nextArg());
+    const std::int16_t id = parseScriptShort(nextArg());
+    const std::string attr = nextArg();
+    const std::int32_t v = parseScriptNumber(nextArg());
+    if (!QZTrinketWindow::firstWindow)
+        return nullptr;
+    return new RGraphicAnswer(x, y, layer, id, attr.c_str(), v);
+}
+
+void RGraphicAnswer::setGraphic(std::int16_t id) {
+    removeTrinkets(1);
+    if (QZAnimation* g = answerparts::makeGraphic(id, getHomeX(), getHomeY()))
+        addTrinket(g, 0, 1, 1);
+}
+
+void RGraphicAnswer::playAnimation() {
+    answerparts::playGraphic(getTrinket(1));
+}
+
+void RGraphicAnswer::stopAnimation() {
+    answerparts::stopGraphic(getTrinket(1));
+}
+
+void RGraphicAnswer::replacePaletteEntry(std::uint8_t from, std::uint8_t to) {
+    if (auto* a = dynamic_cast<QZAnimation*>(getTrinket(1)))
+        a->replaceColorIndices(from, to, -2);
+}
+
+QZPoint RGraphicAnswer::getHotPoint() {
+    const QZRect& b = *getBounds();
+    return QZPoint(b.left + hotPoint.x, b.top + hotPoint.y);
+}
+
+// ---- the script interface
+
+void RGraphicAnswer::setAttributeText(void* v) {
+    setAttributeString(static_cast<const char*>(v));
+}
+void RGraphicAnswer::getAttributeText(void* b) {
+    writeResult(b, attribute);
+}
+void RGraphicAnswer::setValueText(void* v) {
+    value = number(v);
+}
+void RGraphicAnswer::getValueText(void* b) {
+    writeResult(b, value);
+}
+void RGraphicAnswer::setGraphicText(void* v) {
+    setGraphic(parseScriptShort(static_cast<const char*>(v)));
+}
+void RGraphicAnswer::getNothing(void* b) {
+    writeResult(b, std::string_view());
+}
+void RGraphicAnswer::setHotPointXText(void* v) {
+    hotPoint.x = number(v);
+}
+void RGraphicAnswer::getHotPointXText(void* b) {
+    writeResult(b, getHotPoint().x);
+}
+void RGraphicAnswer::setHotPointYText(void* v) {
+    hotPoint.y = number(v);
+}
+void RGraphicAnswer::getHotPointYText(void* b) {
+    writeResult(b, getHotPoint().y);
+}
+void RGraphicAnswer::setUsingHotPointText(void* v) {
+    isUsingHotPoint = number(v);
+}
+void RGraphicAnswer::getUsingHotPointText(void* b) {
+    writeResult(b, isUsingHotPoint);
+}
+
+void RGraphicAnswer::scriptReplacePaletteEntry() {
+    const std::int32_t from = parseScriptNumber(nextArg());
+    const std::int32_t to = parseScriptNumber(nextArg());
+    replacePaletteEntry(std::uint8_t(from), std::uint8_t(to));
+}
+
+void RGraphicAnswer::registerInterface() {
+    RAnswer::registerInterface();
+    struct Data {
+        const char* name;
+        Link::MemberWithArg set;
+        Link::MemberWithArg get;
+    };
+    static const Data kData[] = {
+        {"attribute", &RGraphicAnswer::setAttributeText, &RGraphicAnswer::getAttributeText},
+        {"value", &RGraphicAnswer::setValueText, &RGraphicAnswer::getValueText},
+        {"graphicID", &RGraphicAnswer::setGraphicText, &RGraphicAnswer::getNothing},
+        {"hotPointX", &RGraphicAnswer::setHotPointXText, &RGraphicAnswer::getHotPointXText},
+        {"hotPointY", &RGraphicAnswer::setHotPointYText, &RGraphicAnswer::getHotPointYText},
+        {"isUsingHotPoint", &RGraphicAnswer::setUsingHotPointText,
+         &RGraphicAnswer::getUsingHotPointText},
+    };
+    for (const Data& d : kData) {
+        const Link setter(this, d.set);
+        const Link getter(this, d.get);
+        addDataProperty(d.name, &setter, &getter);
+    }
+    const Link play(this, &RGraphicAnswer::playAnimation);
+    const Link stop(this, &RGraphicAnswer::stopAnimation);
+    const Link replace(this, &RGraphicAnswer::scriptReplacePaletteEntry);
+    addMethod("playAnimation", &play);
+    addMethod("stopAnimation", &stop);
+    addMethod("replacePaletteEntry", &replace);
+}

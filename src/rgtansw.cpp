@@ -1,0 +1,205 @@
+#include "rgtansw.h"
+
+#include "fontfact.h"
+#include "gamelog.h"
+#include "gameutil.h"
+#include "qzanim.h"
+#include "qzfont.h"
+#include "qzlink.h"
+#include "qzscrptb.h"
+#include "rgansw.h"
+#include "rtext.h"
+
+namespace {
+
+using Link = QZLinkToObj<RGraphicTextAnswer>;
+
+const QZSR sGraphicTextAnswerClass("RGraphicTextAnswer", RGraphicTextAnswer::create);
+
+std::int32_t number(const void* text) {
+    return parseScriptNumber(static_cast<const char*>(text));
+}
+
+} // namespace
+
+RGraphicTextAnswer::RGraphicTextAnswer(std::int32_t x, std::int32_t y, std::int32_t layer,
+                                       std::int16_t graphicID, const char* text, const char* attr,
+                                       std::int32_t v)
+    : RAnswer(x, y, layer), attribute(attr ? attr : ""), value(v) {
+    if (QZAnimation* g = answerparts::makeGraphic(graphicID, x, y))
+        addTrinket(g, 0, 1, 1);
+    addTrinket(answerparts::makeLabel(text, *getBounds()), 1, 2, 1);
+}
+
+RGraphicTextAnswer::~RGraphicTextAnswer() {
+    announceDeath();
+    attribute.clear();
+    if (font) {
+        FontFactory::doneUsingFont(font);
+        font = nullptr;
+    }
+}
+
+QZScriptableObject* RGraphicTextAnswer::create() {
+    const std::int32_t x = parseScriptNumber(nextArg());
+    const std::int32_t y = parseScriptNumber(nextArg());
+    const std::int32_t layer = parseScriptNumber(nextArg());
+    const std::int16_t id = parseScriptShort(nextArg());
+    const std::string text = nextArg();
+    const std::string attr = nextArg();
+    const std::int32_t v = parseScriptNumber(nextArg());
+    if (!QZTrinketWindow::firstWindow)
+        return nullptr;
+    return new RGraphicTextAnswer(x, y, layer, id, text.c_str(), attr.c_str(), v);
+}
+
+RText* RGraphicTextAnswer::getLabel() const {
+    return dynamic_cast<RText*>(getTrinket(2));
+}
+
+const char* RGraphicTextAnswer::getText() const {
+    const RText* label = getLabel();
+    return label ? label->getText() : "";
+}
+
+void RGraphicTextAnswer::setGraphic(std::int16_t id) {
+    removeTrinkets(1);
+    if (QZAnimation* g = answerparts::makeGraphic(id, getHomeX(), getHomeY()))
+        addTrinket(g, 0, 1, 1);
+}
+
+void RGraphicTextAnswer::playAnimation() {
+    answerparts::playGraphic(getTrinket(1));
+}
+
+void RGraphicTextAnswer::stopAnimation() {
+    answerparts::stopGraphic(getTrinket(1));
+}
+
+void RGraphicTextAnswer::adoptFont(QZFont* next, std::int16_t colour) {
+    QZFont* old = font;
+    font = next;
+    if (old)
+        FontFactory::doneUsingFont(old);
+    textColorIndex = colour;
+    if (RText* label = getLabel()) {
+        label->setFont(font);
+        label->setColorIndex(colour);
+    }
+    recomputeBounds();
+}
+
+void RGraphicTextAnswer::setFont(QZFont* f, std::int16_t colour) {
+    adoptFont(FontFactory::useFont(f ? f : new QZSysFont()), colour);
+}
+
+void RGraphicTextAnswer::setFont(std::int16_t nfntID, std::int16_t colour) {
+    adoptFont(FontFactory::useNFNTFont(nfntID), colour);
+}
+
+void RGraphicTextAnswer::setFont(const char* faceName, std::int32_t style, std::int32_t size,
+                                 std::int16_t colour) {
+    adoptFont(FontFactory::useTTFont(faceName ? faceName : "", style, size), colour);
+}
+
+void RGraphicTextAnswer::setText(const char* text) {
+    if (RText* label = getLabel()) {
+        label->setText(text);
+        recomputeBounds();
+    }
+}
+
+void RGraphicTextAnswer::setTextColorIndex(std::int16_t colour) {
+    textColorIndex = colour;
+    if (RText* label = getLabel())
+        label->setColorIndex(colour);
+}
+
+void RGraphicTextAnswer::setTextOffset(std::int32_t x, std::int32_t y) {
+    if (RText* label = getLabel()) {
+        std::int32_t dx = x - textOffset.x, dy = y - textOffset.y;
+        label->offset(dx, dy);
+    }
+    textOffset = QZPoint(x, y);
+    recomputeBounds();
+}
+
+// ---- the script interface
+
+void RGraphicTextAnswer::setAttributeText(void* v) {
+    setAttributeString(static_cast<const char*>(v));
+}
+void RGraphicTextAnswer::getAttributeText(void* b) {
+    writeResult(b, attribute);
+}
+void RGraphicTextAnswer::setValueText(void* v) {
+    value = number(v);
+}
+void RGraphicTextAnswer::getValueText(void* b) {
+    writeResult(b, value);
+}
+void RGraphicTextAnswer::setGraphicText(void* v) {
+    setGraphic(parseScriptShort(static_cast<const char*>(v)));
+}
+void RGraphicTextAnswer::getNothing(void* b) {
+    writeResult(b, std::string_view());
+}
+void RGraphicTextAnswer::setTextText(void* v) {
+    setText(static_cast<const char*>(v));
+}
+void RGraphicTextAnswer::getTextText(void* b) {
+    writeResult(b, getText());
+}
+void RGraphicTextAnswer::setColorText(void* v) {
+    setTextColorIndex(parseScriptShort(static_cast<const char*>(v)));
+}
+void RGraphicTextAnswer::getColorText(void* b) {
+    writeResult(b, textColorIndex);
+}
+void RGraphicTextAnswer::setOffsetXText(void* v) {
+    setTextOffset(number(v), textOffset.y);
+}
+void RGraphicTextAnswer::getOffsetXText(void* b) {
+    writeResult(b, textOffset.x);
+}
+void RGraphicTextAnswer::setOffsetYText(void* v) {
+    setTextOffset(textOffset.x, number(v));
+}
+void RGraphicTextAnswer::getOffsetYText(void* b) {
+    writeResult(b, textOffset.y);
+}
+
+void RGraphicTextAnswer::scriptSetFont() {
+    std::int16_t colour = 0;
+    QZFont* f = answerparts::readFontArgs(colour);
+    adoptFont(f, colour);
+}
+
+void RGraphicTextAnswer::registerInterface() {
+    RAnswer::registerInterface();
+    struct Data {
+        const char* name;
+        Link::MemberWithArg set;
+        Link::MemberWithArg get;
+    };
+    static const Data kData[] = {
+        {"attribute", &RGraphicTextAnswer::setAttributeText, &RGraphicTextAnswer::getAttributeText},
+        {"value", &RGraphicTextAnswer::setValueText, &RGraphicTextAnswer::getValueText},
+        {"graphicID", &RGraphicTextAnswer::setGraphicText, &RGraphicTextAnswer::getNothing},
+        {"text", &RGraphicTextAnswer::setTextText, &RGraphicTextAnswer::getTextText},
+        {"textColorIndex", &RGraphicTextAnswer::setColorText, &RGraphicTextAnswer::getColorText},
+        {"textOffsetX", &RGraphicTextAnswer::setOffsetXText, &RGraphicTextAnswer::getOffsetXText},
+        {"textOffsetY", &RGraphicTextAnswer::setOffsetYText, &RGraphicTextAnswer::getOffsetYText},
+    };
+    for (const Data& d : kData) {
+        const Link setter(this, d.set);
+        const Link getter(this, d.get);
+        addDataProperty(d.name, &setter, &getter);
+    }
+    const Link play(this, &RGraphicTextAnswer::playAnimation);
+    const Link stop(this, &RGraphicTextAnswer::stopAnimation);
+    const Link font(this, &RGraphicTextAnswer::scriptSetFont);
+    addMethod("playAnimation", &play);
+    addMethod("stopAnimation", &stop);
+    addMethod("setFont", &font);
+}

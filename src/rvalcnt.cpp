@@ -1,0 +1,244 @@
+#include "rvalcnt.h"
+
+#include "cntgeom.h"
+#include "gamelog.h"
+#include "gameutil.h"
+#include "qzanim.h"
+#include "qzlink.h"
+#include "ranswer.h"
+
+#include <array>
+#include <string>
+
+namespace {
+
+const QZSR sValueClass("RValueContainer", RValueContainer::create);
+const QZSR sStackingClass("RStackingContainer", RStackingContainer::create);
+
+std::int32_t number(const void* text) {
+    return parseScriptNumber(static_cast<const char*>(text));
+}
+
+template <std::size_t N> std::array<std::string, N> readArgs() {
+    std::array<std::string, N> a;
+    for (std::string& s : a)
+        s = QZScriptableObject::nextArg();
+    return a;
+}
+
+std::int32_t heightOf(RAnswer* a) {
+    const QZRect d = a->getDropRect();
+    return d.bottom - d.top;
+}
+
+// Sums that wrap as 32-bit sums do, without overflowing.
+std::int32_t wrapAdd(std::int32_t a, std::int32_t b) {
+    return std::int32_t(std::uint32_t(a) + std::uint32_t(b));
+}
+
+} // namespace
+
+// ---- the value container
+
+RValueContainer::RValueContainer(const QZRect& rect, std::int32_t z, std::int32_t v)
+    : RShapedContainer(rect, z), value(v) {}
+
+RValueContainer::RValueContainer(std::int16_t resource, std::int32_t x, std::int32_t y,
+                                 std::int32_t z, std::int32_t v)
+    : RShapedContainer(resource, x, y, z), value(v) {}
+
+RValueContainer::~RValueContainer() {
+    announceDeath();
+}
+
+QZScriptableObject* RValueContainer::create() {
+    const auto a = readArgs<6>();
+    auto n = [&](int i) { return parseScriptNumber(a[i].c_str()); };
+    if (a[3].empty())
+        return new RValueContainer(parseScriptShort(a[0].c_str()), kQZEmbeddedCoordinate,
+                                   kQZEmbeddedCoordinate, n(1), n(2));
+    if (a[5].empty())
+        return new RValueContainer(parseScriptShort(a[0].c_str()), n(1), n(2), n(3), n(4));
+    return new RValueContainer(rectOf(n(0), n(1), n(2), n(3)), n(4), n(5));
+}
+
+bool RValueContainer::accepts(RAnswer* answer, std::int32_t& score) {
+    if (!answer)
+        return false;
+    score = overlapScore(*getBounds(), answer->getDropRect());
+    if (!enabled || answerCount() != 0 || !answer->intersectsRect(*getBounds()))
+        return false;
+    if (rejectIncorrectAnswers) {
+        bool present = false;
+        const std::int32_t v = numberOf(answer, "value", &present);
+        return present && v == value;
+    }
+    return true;
+}
+
+bool RValueContainer::isSolved() {
+    if (answerCount() != 1)
+        return false;
+    bool present = false;
+    const std::int32_t v = numberOf(answers.getHead()->data, "value", &present);
+    return present && v == value;
+}
+
+void RValueContainer::answerPlaced(RAnswer* answer) {
+    if (!answer)
+        return;
+    answer->snapTo(*getBounds());
+    answer->setZ(getZ() + 1);
+    QZGuard alive(*this);
+    QZGuard answerAlive(*answer);
+    RContainer::answerPlaced(answer);
+    if (!alive || !answerAlive)
+        return;
+    if (lockCorrectAnswers && isSolved())
+        answer->lock();
+}
+
+void RValueContainer::getValueText(void* b) {
+    writeResult(b, value);
+}
+void RValueContainer::setValueText(void* v) {
+    value = number(v);
+}
+
+void RValueContainer::registerInterface() {
+    RShapedContainer::registerInterface();
+    using Link = QZLinkToObj<RValueContainer>;
+    const Link setter(this, &RValueContainer::setValueText);
+    const Link getter(this, &RValueContainer::getValueText);
+    addDataProperty("value", &setter, &getter);
+}
+
+// ---- the stacking container
+
+RStackingContainer::RStackingContainer(const QZRect& rect, std::int32_t z, std::int32_t v,
+                                       std::int32_t count)
+    : RShapedContainer(rect, z), solvedAnswerCount(count), value(v) {}
+
+RStackingContainer::RStackingContainer(std::int16_t resource, std::int32_t x, std::int32_t y,
+                                       std::int32_t z, std::int32_t v, std::int32_t count)
+    : RShapedContainer(resource, x, y, z), solvedAnswerCount(count), value(v) {}
+
+RStackingContainer::~RStackingContainer() {
+    announceDeath();
+}
+
+QZScriptableObject* RStackingContainer::create() {
+    const auto a = readArgs<7>();
+    auto n = [&](int i) { return parseScriptNumber(a[i].c_str()); };
+    if (a[4].empty())
+        return new RStackingContainer(parseScriptShort(a[0].c_str()), kQZEmbeddedCoordinate,
+                                      kQZEmbeddedCoordinate, n(1), n(2), n(3));
+    if (a[6].empty())
+        return new RStackingContainer(parseScriptShort(a[0].c_str()), n(1), n(2), n(3), n(4), n(5));
+    return new RStackingContainer(rectOf(n(0), n(1), n(2), n(3)), n(4), n(5), n(6));
+}
+
+bool RStackingContainer::accepts(RAnswer* answer, std::int32_t& score) {
+    if (!answer)
+        return false;
+    score = overlapScore(*getBounds(), answer->getDropRect());
+    const QZRect& b = *getBounds();
+    return enabled && std::int64_t(heightOf(answer)) + stackHeight() <= b.bottom - b.top &&
+           answer->intersectsRect(b);
+}
+
+bool RStackingContainer::isFull() {
+    return stackHeight() < getBounds()->bottom - getBounds()->top;
+}
+
+std::int32_t RStackingContainer::stackHeight() const {
+    std::int32_t sum = 0;
+    for (const auto* e = answers.getHead(); e; e = e->next)
+        sum = wrapAdd(sum, heightOf(e->data));
+    return sum;
+}
+
+std::int32_t RStackingContainer::answerValue() {
+    std::int32_t sum = 0;
+    for (const auto* e = answers.getHead(); e; e = e->next)
+        sum = wrapAdd(sum, numberOf(e->data, "value"));
+    return sum;
+}
+
+bool RStackingContainer::isSolved() {
+    return answerValue() == value &&
+           (solvedAnswerCount == -1 || solvedAnswerCount == answerCount());
+}
+
+void RStackingContainer::answerPlaced(RAnswer* answer) {
+    if (!answer)
+        return;
+    if (!holds(answer)) {
+        const std::int32_t h = heightOf(answer);
+        const QZRect& b = *getBounds();
+        const std::int32_t top = stackTop();
+        answer->snapTo(QZRect(b.left, top - h, b.right, top));
+    }
+    RContainer::answerPlaced(answer);
+}
+
+void RStackingContainer::removeAnswer(RAnswer* answer) {
+    if (answer && holds(answer)) {
+        const std::int32_t h = heightOf(answer);
+        const std::int32_t y0 = answer->getDropRect().top;
+        bool moved = false;
+        for (const auto* e = answers.getHead(); e; e = e->next) {
+            if (e->data == answer || e->data->getDropRect().top >= y0)
+                continue;
+            std::int32_t dx = 0, dy = h;
+            e->data->offset(dx, dy);
+            moved = true;
+        }
+        if (moved)
+            playSound(droppedSound);
+    }
+    RContainer::removeAnswer(answer);
+}
+
+void RStackingContainer::getValueText(void* b) {
+    writeResult(b, value);
+}
+void RStackingContainer::setValueText(void* v) {
+    value = number(v);
+}
+void RStackingContainer::getCountText(void* b) {
+    writeResult(b, solvedAnswerCount);
+}
+void RStackingContainer::setCountText(void* v) {
+    solvedAnswerCount = number(v);
+}
+void RStackingContainer::getSoundText(void* b) {
+    writeResult(b, std::int32_t(droppedSound));
+}
+void RStackingContainer::setSoundText(void* v) {
+    droppedSound = std::int16_t(number(v));
+}
+void RStackingContainer::getAnswerValueText(void* b) {
+    writeResult(b, answerValue());
+}
+
+void RStackingContainer::registerInterface() {
+    RShapedContainer::registerInterface();
+    using Link = QZLinkToObj<RStackingContainer>;
+    struct Data {
+        const char* name;
+        Link::MemberWithArg set;
+        Link::MemberWithArg get;
+    };
+    static const Data kData[] = {
+        {"answerValue", &RStackingContainer::ignoreValue, &RStackingContainer::getAnswerValueText},
+        {"droppedSound", &RStackingContainer::setSoundText, &RStackingContainer::getSoundText},
+        {"solvedAnswerCount", &RStackingContainer::setCountText, &RStackingContainer::getCountText},
+        {"value", &RStackingContainer::setValueText, &RStackingContainer::getValueText},
+    };
+    for (const Data& d : kData) {
+        const Link setter(this, d.set);
+        const Link getter(this, d.get);
+        addDataProperty(d.name, &setter, &getter);
+    }
+}
