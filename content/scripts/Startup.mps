@@ -1,7 +1,8 @@
 ; The sample game: a title scene with a figure and a button, a meadow scene with a button
 ; back and one to the players' list, where a picked name signs the player in and plays a
 ; movie that leads to the hub. From the hub's Cairo map the player reaches the activities:
-; a map walk, peg solitaire, a pentomino board and the backpack; each leads back to the hub.
+; a map walk, peg solitaire, a pentomino board, the backpack and a puzzle; each leads back to
+; the hub.
 ; The hub's exit, and Esc anywhere, ask to quit.
 yield off
 LogMessage 'Sample game starting'

@@ -187,3 +187,48 @@ procedure packClosed
   LogMessage 'Backpack closed'
   call showHub
 ]
+
+; The puzzle: the sun goes to the sky's place, the leaf to the grass's. Both places filled
+; wrongly say so; filled rightly, the puzzle is solved.
+procedure showPuzzle
+[
+  StartTransition
+  drop trinkets
+  Scene 101
+  w=RWorldPort 0
+  board=QZAnimation 11111 11111 900
+  play board forever
+  skyPlace=QZAnimation 11111 11111 901
+  play skyPlace forever
+  grassPlace=QZAnimation 11111 11111 902
+  play grassPlace forever
+  pz=RPuzzle 0
+  set pz scrambleAnswers 0
+  sun=RGraphicAnswer 200 300 25 903 '' 0
+  leaf=RGraphicAnswer 400 300 25 904 '' 0
+  skyBox=RAttributeContainer 140 120 160 100 24 '-'
+  grassBox=RAttributeContainer 340 120 160 100 24 '-'
+  play pz addAnswer 'sun'
+  play pz addAnswer 'leaf'
+  play pz addContainer 'skyBox'
+  play pz addContainer 'grassBox'
+  play pz setAnswer 1 'sky' 903 'grass' 904
+  play pz setContainer 1 'sky' 'grass'
+  play pz play
+  set pz puzzleWrong puzzleMiss
+  set pz puzzleSolved puzzleDone
+  leave=RPButton 620
+  set leave clickSoundID 401
+  set leave hit toHub
+  EndTransition 0
+  LogMessage 'Puzzle shown'
+]
+procedure puzzleMiss
+[
+  LogMessage 'Puzzle wrong'
+]
+procedure puzzleDone
+[
+  LogMessage 'Puzzle solved'
+  call showHub
+]

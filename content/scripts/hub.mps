@@ -40,5 +40,5 @@ procedure hubSelected
   if where='CBA2'
     call showHub
   if where='CMA'
-    call showHub
+    call showPuzzle
 ]

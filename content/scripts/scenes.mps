@@ -120,8 +120,8 @@ procedure afterMovie
   LogMessage 'Movie finished'
   call showHub
 ]
-; The four activities of the Cairo map are open to every player from the start: a map button
-; of a place never visited only tells so.
+; The activities of the Cairo map are open to every player from the start: a map button of a
+; place never visited only tells so.
 procedure knowCairo
 [
   for i 1 4
@@ -131,4 +131,7 @@ procedure knowCairo
     if seen=0
       set w visitedCount place 1
   ]
+  get w visitedCount CMA seen
+  if seen=0
+    set w visitedCount CMA 1
 ]

@@ -1,7 +1,8 @@
 // The whole sample game on the headless host, played by injected clicks, drags and keys: the
 // sign-in, the hub and its Cairo map, each activity played to its end and back to the hub (the
-// map walk, peg solitaire, the pentomino board, the backpack), the hub's exit through the quit
-// question, and two runs on one data file where the second finds the first one's progress.
+// map walk, peg solitaire, the pentomino board, the backpack, a puzzle), the hub's own screens,
+// the hub's exit through the quit question, and two runs on one data file where the second finds
+// the first one's progress.
 #include "gamemain.h"
 
 #include "gamecfg.h"
@@ -59,15 +60,16 @@ constexpr win::POINT kSceneButton{540, 422};
 constexpr win::POINT kHubExit{240, 98};
 constexpr win::POINT kHubMap{240, 198};
 constexpr win::POINT kHubSignIn{240, 148};
-constexpr win::POINT kMapCWS1{120, 100}, kMapCWS2{280, 100}, kMapCWS3{440, 100}, kMapCWS4{120, 260};
+constexpr win::POINT kMapCWS1{120, 100}, kMapCWS2{280, 100}, kMapCWS3{440, 100}, kMapCWS4{120, 260},
+    kMapCMA{280, 360};
 constexpr win::POINT kWalkRight{540, 422}, kWalkGo{360, 422};
 constexpr win::POINT kLeave{540, 422};
 constexpr int kPackX = 230, kPackY = 120;
 constexpr win::POINT kQuitAt{250, 292};
 
 // Palette indexes of the sample art: the hub's menu panel, the first cell of the map walk's
-// board, the glyph of item 1, the long pentomino piece, the hub's covering screens (shades of the
-// sample palette's ramps).
+// board, the glyph of item 1 and the puzzle's sun, the long pentomino piece, the hub's covering
+// screens (shades of the sample palette's ramps).
 constexpr int kHubMenu = 10 + 4 * 39 + 32;
 constexpr int kBoardCell = 10 + 2 * 39 + 30;
 constexpr int kGlyph = 10 + 4 * 39 + 30;
@@ -205,6 +207,12 @@ protected:
         return n;
     }
     bool logHas(const std::string& line) const { return seen(line) > 0; }
+    static std::size_t seenIn(const std::string& log, const std::string& line) {
+        std::size_t n = 0;
+        for (std::size_t at = log.find(line); at != std::string::npos; at = log.find(line, at + 1))
+            ++n;
+        return n;
+    }
 
     // Waits for the nth appearance of the line (counted from the start of the run).
     void waitFor(const std::string& line, std::size_t nth = 1) {
@@ -447,6 +455,46 @@ TEST_F(WholeGame, PentominoSolvedByDragsThenTheHubClosed) {
     expectInOrder(log, {"Location selected: CWS3\n", "Pentomino shown\n", "Pentomino solved\n",
                         "Hub shown", "Hub closed\n", "Title scene shown\n", "\nClosing Log\n\n"});
     EXPECT_EQ(snapped, kPiece12) << "the long piece on the board's first row";
+}
+
+// The puzzle: the sun and the leaf dropped into each other's places are wrong; taken out
+// and put right, the puzzle is solved and the hub comes back.
+TEST_F(WholeGame, PuzzleWrongThenSolvedByDrags) {
+    signIn("ANA");
+    toLocation(kMapCMA, 1);
+    waitFor("Puzzle shown");
+    // The middle of the answer held by the variable, wherever it lies now.
+    auto answer = [](const char* name) {
+        auto* t = dynamic_cast<QZTrinket*>(YHeap::instance().valueOf(name));
+        return t ? win::POINT{t->getX() + 20, t->getY() + 20} : win::POINT{0, 0};
+    };
+    auto to = [answer](const char* name, win::POINT p) {
+        return [answer, name, p] { return std::make_pair(answer(name), p); };
+    };
+    constexpr win::POINT kSky{220, 170}, kGrass{420, 170}, kAside{600, 300};
+    drag(to("sun", kGrass));
+    drag(to("leaf", kSky));
+    waitFor("Puzzle wrong");
+    win::POINT sunAt{0, 0};
+    int sunPixel = -1;
+    act([&] {
+        sunAt = answer("sun");
+        sunPixel = pixel(sunAt.x, sunAt.y);
+    });
+    drag(to("sun", kAside));
+    drag(to("leaf", kGrass));
+    drag(to("sun", kSky));
+    act(nullptr);
+    waitFor("Hub shown", 2);
+    quitFromHub(2);
+    const std::string log = run();
+    expectInOrder(log, {"Location selected: CMA\n", "Puzzle shown\n", "Puzzle wrong\n",
+                        "Puzzle solved\n", "Hub shown", "\nClosing Log\n\n"});
+    EXPECT_EQ(seenIn(log, "Puzzle wrong\n"), 1u);
+    // The wrong drop kept the sun in the grass's place, on the screen.
+    EXPECT_TRUE(sunAt.x > 340 && sunAt.x < 500 && sunAt.y > 120 && sunAt.y < 220)
+        << sunAt.x << "," << sunAt.y;
+    EXPECT_EQ(sunPixel, kGlyph) << "the sun's gold";
 }
 
 // The hub's own screens from its main menu: the options (music off), the progress levels (a
