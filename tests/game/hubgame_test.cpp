@@ -458,7 +458,8 @@ TEST_F(WholeGame, PentominoSolvedByDragsThenTheHubClosed) {
 }
 
 // The puzzle: the sun and the leaf dropped into each other's places are wrong; taken out
-// and put right, the puzzle is solved and the hub comes back.
+// and put right, the puzzle is solved and the hub comes back; its sign-in button leads to the
+// players' list.
 TEST_F(WholeGame, PuzzleWrongThenSolvedByDrags) {
     signIn("ANA");
     toLocation(kMapCMA, 1);
@@ -485,11 +486,20 @@ TEST_F(WholeGame, PuzzleWrongThenSolvedByDrags) {
     drag(to("leaf", kGrass));
     drag(to("sun", kSky));
     act(nullptr);
+    // The hub's sign-in button goes back to the players' list; Esc there to the meadow, and
+    // Esc again asks to quit.
     waitFor("Hub shown", 2);
-    quitFromHub(2);
+    click(kHubSignIn);
+    waitFor("Players scene shown", 2);
+    key(win::VK_ESCAPE);
+    waitFor("Meadow scene shown", 2);
+    key(win::VK_ESCAPE);
+    act(nullptr);
+    click(kQuitAt);
     const std::string log = run();
     expectInOrder(log, {"Location selected: CMA\n", "Puzzle shown\n", "Puzzle wrong\n",
-                        "Puzzle solved\n", "Hub shown", "\nClosing Log\n\n"});
+                        "Puzzle solved\n", "Hub shown", "Location selected: SIGNIN\n",
+                        "Players scene shown\n", "Meadow scene shown\n", "\nClosing Log\n\n"});
     EXPECT_EQ(seenIn(log, "Puzzle wrong\n"), 1u);
     // The wrong drop kept the sun in the grass's place, on the screen.
     EXPECT_TRUE(sunAt.x > 340 && sunAt.x < 500 && sunAt.y > 120 && sunAt.y < 220)
