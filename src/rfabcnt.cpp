@@ -24,43 +24,6 @@ std::int32_t number(const void* text) {
     return parseScriptNumber(static_cast<const char*>(text));
 }
 
-// Links taken off an answer or out of a container while one of them may be running: they
-// are deleted once no fabric call is on the stack.
-struct Retired {
-    std::int32_t depth = 0;
-    std::vector<QZLink*> links;
-    ~Retired() {
-        for (QZLink* l : links)
-            delete l;
-    }
-};
-Retired& retired() {
-    static Retired r;
-    return r;
-}
-
-void retire(QZLink* link) {
-    if (link)
-        retired().links.push_back(link);
-}
-
-void flushRetired() {
-    Retired& r = retired();
-    if (r.depth > 0 || r.links.empty())
-        return;
-    std::vector<QZLink*> dead;
-    dead.swap(r.links);
-    for (QZLink* l : dead)
-        delete l;
-}
-
-struct CallDepth {
-    CallDepth() { ++retired().depth; }
-    ~CallDepth() { --retired().depth; }
-    CallDepth(const CallDepth&) = delete;
-    CallDepth& operator=(const CallDepth&) = delete;
-};
-
 } // namespace
 
 // The drag link that a fabric container gives the answer it follows.
@@ -82,7 +45,7 @@ public:
 private:
     FabricTrackLink(const FabricTrackLink&) = default;
     void run() {
-        CallDepth depth;
+        QZLinkCallScope scope;
         if (RFabricContainer* c = *owner)
             c->trackAnswer(answer);
     }
@@ -122,7 +85,6 @@ RFabricContainer::~RFabricContainer() {
     announceDeath();
     release();
     *self = nullptr;
-    flushRetired();
 }
 
 QZScriptableObject* RFabricContainer::create() {
@@ -188,10 +150,10 @@ void RFabricContainer::release() {
     RAnswer* a = followedAnswer();
     auto* t = a ? dynamic_cast<FabricTrackLink*>(a->mouseDragLink) : nullptr;
     if (t && t->container() == this) {
-        retire(a->mouseDragLink);
+        QZLinkRetire(a->mouseDragLink);
         a->mouseDragLink = savedDragLink;
     } else {
-        retire(savedDragLink);
+        QZLinkRetire(savedDragLink);
     }
     savedDragLink = nullptr;
     followed = nullptr;
@@ -199,7 +161,7 @@ void RFabricContainer::release() {
 }
 
 void RFabricContainer::trackAnswer(RAnswer* answer) {
-    CallDepth depth;
+    QZLinkCallScope scope;
     select(segmentsUnder(answer));
     showInfo();
     if (savedDragLink)
@@ -209,7 +171,6 @@ void RFabricContainer::trackAnswer(RAnswer* answer) {
 void RFabricContainer::answerFlyOn(RAnswer* answer) {
     if (!answer)
         return;
-    flushRetired();
     QZGuard alive(*this);
     select(segmentsUnder(answer));
     // One container follows an answer at a time, and never passes a step on to a tracking

@@ -28,37 +28,6 @@ std::int32_t number(const void* text) {
     return parseScriptNumber(static_cast<const char*>(text));
 }
 
-// The answers' drag links are called in place by the trinket: one that the puzzle takes away
-// while one of its link calls runs is deleted when the outermost call has returned.
-std::int32_t sCallDepth = 0;
-std::vector<QZLink*>& retired() {
-    static std::vector<QZLink*> links;
-    return links;
-}
-
-struct CallScope {
-    CallScope() { ++sCallDepth; }
-    ~CallScope() {
-        if (--sCallDepth == 0 && !retired().empty()) {
-            std::vector<QZLink*> gone;
-            gone.swap(retired());
-            for (QZLink* l : gone)
-                delete l;
-        }
-    }
-    CallScope(const CallScope&) = delete;
-    CallScope& operator=(const CallScope&) = delete;
-};
-
-void retire(QZLink* link) {
-    if (!link)
-        return;
-    if (sCallDepth > 0)
-        retired().push_back(link);
-    else
-        delete link;
-}
-
 template <class T> std::vector<T*> snapshot(const QZList<T>& list) {
     std::vector<T*> v;
     v.reserve(std::size_t(list.getCount()));
@@ -190,7 +159,7 @@ void RPuzzle::addAnswerObject(RAnswer* answer) {
     answer->setPickedUpLink(&picked);
     QZLink* old = answer->mouseDragLink;
     answer->mouseDragLink = dragged.clone();
-    retire(old);
+    QZLinkRetire(old);
     const Link died(this, &RPuzzle::answerDied);
     registerDeathInterest(answer, this, &died);
 }
@@ -216,7 +185,7 @@ void RPuzzle::releaseAnswer(RAnswer* answer) {
     QZLink* drag = answer->mouseDragLink;
     if (drag && drag->getObject() == this) {
         answer->mouseDragLink = nullptr;
-        retire(drag);
+        QZLinkRetire(drag);
     }
     removeDeathInterest(answer, this);
 }
@@ -338,17 +307,17 @@ bool RPuzzle::isSolved() const {
 // ---- the drag-and-drop road
 
 void RPuzzle::onPickedUp(void* answer) {
-    CallScope scope;
+    QZLinkCallScope scope;
     answerPickedUp(static_cast<RAnswer*>(answer));
 }
 
 void RPuzzle::onDragged(void* answer) {
-    CallScope scope;
+    QZLinkCallScope scope;
     answerDragged(static_cast<RAnswer*>(answer));
 }
 
 void RPuzzle::onDropped(void* answer) {
-    CallScope scope;
+    QZLinkCallScope scope;
     answerDropped(static_cast<RAnswer*>(answer));
 }
 

@@ -1,5 +1,6 @@
 #include "scriptglb.h"
 
+#include "action.h"
 #include "app.h"
 #include "deathint.h"
 #include "efwindow.h"
@@ -12,13 +13,20 @@
 #include "qzapp.h"
 #include "qzistream.h"
 #include "qzlink.h"
+#include "qzmulti.h"
 #include "qzscrptb.h"
 #include "qzsys.h"
 #include "qztask.h"
+#include "ranim.h"
 #include "resloc.h"
+#include "rhotspot.h"
+#include "rpuzzle.h"
 #include "rsport.h"
+#include "rtext.h"
 #include "rthread.h"
+#include "rtrigger.h"
 #include "rvar.h"
+#include "rworldpt.h"
 #include "scriptfns.h"
 #include "sndbyid.h"
 #include "win/files.h"
@@ -46,6 +54,20 @@ Globals& globals() {
 
 void reportDeath(QZScriptableObject* dying) {
     notifyObjectDeath(dying);
+}
+
+// The classes that tell the death-interest registry of their destruction through a hook
+// of their own.
+void setDeleteHooks(const QZLink* hook) {
+    Action::setDeleteHook(hook);
+    QZMultiTrinket::setDeleteHook(hook);
+    RAnimation::setDeleteHook(hook);
+    RAnimationTrigger::setDeleteHook(hook);
+    RHotSpot::setDeleteHook(hook);
+    RPuzzle::setDeleteHook(hook);
+    RText::setDeleteHook(hook);
+    RTrigger::setDeleteHook(hook);
+    RWorldPort::setDeleteHook(hook);
 }
 
 void quitAtFirstTurn() {
@@ -293,6 +315,8 @@ void registerScriptGlobals() {
     registerLogFunctions();
 
     QZScriptableObject::destroyHook = reportDeath;
+    const QZLinkToFct notify([](void* dying) { notifyObjectDeath(dying); });
+    setDeleteHooks(&notify);
     YThread::setSynchronousEvents(1);
 
     Globals& g = globals();
@@ -315,6 +339,7 @@ void unregisterScriptGlobals() {
     Globals& g = globals();
     g.startup.reset();
     clearDeathInterests();
+    setDeleteHooks(nullptr);
     QZScriptableObject::destroyHook = nullptr;
     if (g.quitTask) {
         if (QZApp* app = QZApp::getApp())

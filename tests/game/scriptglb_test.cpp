@@ -2,6 +2,7 @@
 // file, transitions and scenes, double clicks, and the death callback of scriptable objects.
 #include "scriptglb.h"
 
+#include "action.h"
 #include "app.h"
 #include "aseqfix.h"
 #include "deathint.h"
@@ -13,9 +14,16 @@
 #include "qzao.h"
 #include "qzapp.h"
 #include "qzlink.h"
+#include "qzmulti.h"
+#include "ranim.h"
 #include "resloc.h"
+#include "rhotspot.h"
+#include "rpuzzle.h"
 #include "rsclib.h"
+#include "rtext.h"
 #include "rthread.h"
+#include "rtrigger.h"
+#include "rworldpt.h"
 #include "win/headless.h"
 #include "worldmem.h"
 
@@ -207,6 +215,16 @@ TEST_F(ScriptGlobalsTest, DestroyedObjectsReachTheDeathInterestRegistry) {
     appInit(2);
     tree.write("Startup.mps", "yield off\n");
     registerScriptGlobals();
+    // The classes with a delete hook of their own tell the registry through it.
+    const auto hooks = [] {
+        return std::vector<QZLink*>{Action::getDeleteHook(),     QZMultiTrinket::getDeleteHook(),
+                                    RAnimation::getDeleteHook(), RAnimationTrigger::getDeleteHook(),
+                                    RHotSpot::getDeleteHook(),   RPuzzle::getDeleteHook(),
+                                    RText::getDeleteHook(),      RTrigger::getDeleteHook(),
+                                    RWorldPort::getDeleteHook()};
+    };
+    for (QZLink* h : hooks())
+        EXPECT_NE(h, nullptr);
     gTold = 0;
     auto* t = new Plain(gameMainWindow());
     QZLinkToFct link(told);
@@ -218,6 +236,8 @@ TEST_F(ScriptGlobalsTest, DestroyedObjectsReachTheDeathInterestRegistry) {
     registerDeathInterest(&link, &gTold, &link);
     unregisterScriptGlobals();
     EXPECT_FALSE(hasDeathRecord(&link));
+    for (QZLink* h : hooks())
+        EXPECT_EQ(h, nullptr);
     auto* u = new Plain(gameMainWindow());
     registerDeathInterest(u, &gTold, &link);
     delete u;
