@@ -1,5 +1,5 @@
 ; The scenes of the sample game, each framed by a transition: the title, the meadow, the
-; players' list fed by the keyboard, and a movie that leads back to the title.
+; players' list fed by the keyboard, and a movie that leads to the hub.
 procedure showTitle
 [
   StartTransition
@@ -49,6 +49,7 @@ procedure showPlayers
   StartTransition
   drop trinkets
   Scene 101
+  w=RWorldPort 0
   names=RSelList 220 140 200 120
   set names textFontID 500
   set names visibleLines 5
@@ -92,6 +93,9 @@ procedure pickPlayer
   else
   [
     LogMessage 'Player chosen: '+who
+    play w activatePlayer who
+    set w inGame 1
+    call knowCairo
     call showMovie
   ]
 ]
@@ -114,5 +118,20 @@ procedure showMovie
 procedure afterMovie
 [
   LogMessage 'Movie finished'
-  call showTitle
+  call showHub
+]
+; The activities of the Cairo map are open to every player from the start: a map button of a
+; place never visited only tells so.
+procedure knowCairo
+[
+  for i 1 4
+  [
+    place='CWS'+i
+    get w visitedCount place seen
+    if seen=0
+      set w visitedCount place 1
+  ]
+  get w visitedCount CMA seen
+  if seen=0
+    set w visitedCount CMA 1
 ]

@@ -1,6 +1,6 @@
 // The sample game on the headless host: start-up to the title scene in the log's order, a click
 // on its button reaching the meadow scene, the meadow's button to the players' list, a name
-// typed into it and picked with Return, the movie played to its end and the title after it,
+// typed into it and picked with Return, the movie played to its end and the hub after it,
 // Esc asking to quit, the stay button going back to the game, and Esc again with the quit
 // button ending it through its shutdown steps; the title's frame is compared with the stored
 // picture.
@@ -131,7 +131,7 @@ protected:
     }
 };
 
-TEST_F(SampleGame, TitleMeadowPlayersMovieTitleThenEsc) {
+TEST_F(SampleGame, TitleMeadowPlayersMovieHubThenEsc) {
     const std::string shot = tree.host("title.png");
     // The movie (160x120 at 240,180) stripes its rows every 8 pixels from index 16: its row
     // 32 is all index 16, which the players' list there before it is not.
@@ -203,7 +203,7 @@ TEST_F(SampleGame, TitleMeadowPlayersMovieTitleThenEsc) {
                         "Player chosen: Ana\n",
                         "Movie started\n",
                         "Movie finished\n",
-                        "Title scene shown\n",
+                        "Hub shown, pegs games solved: 0\n",
                         "Loading ASEQ resource 30566 from file scenes.rsc(CD)",
                         "Loading ASEQ resource 30561 from file scenes.rsc(CD)",
                         "Loading ASEQ resource 30563 from file scenes.rsc(CD)",
@@ -235,7 +235,7 @@ TEST_F(SampleGame, TitleMeadowPlayersMovieTitleThenEsc) {
     EXPECT_EQ(pixelDifference(got, want), "");
 }
 
-// Without keyboard input, a double click on a name picks it: the movie, then the title.
+// Without keyboard input, a double click on a name picks it: the movie, then the hub.
 TEST_F(SampleGame, ADoubleClickedNamePicksItWithoutKeyboardInput) {
     host->atPoll = [&](int n) {
         if (n == 100 || n == 400)
@@ -250,8 +250,7 @@ TEST_F(SampleGame, ADoubleClickedNamePicksItWithoutKeyboardInput) {
             host->click(kQuitAt.x, kQuitAt.y);
     };
     expectInOrder(run(), {"Meadow scene shown\n", "Players scene shown\n", "Player chosen: BIA\n",
-                          "Movie started\n", "Movie finished\n", "Title scene shown\n",
-                          "\nClosing Log\n\n"});
+                          "Movie started\n", "Movie finished\n", "Hub shown", "\nClosing Log\n\n"});
     EXPECT_TRUE(host->boxes.empty()) << host->boxes[0].text;
 }
 
@@ -273,9 +272,9 @@ TEST_F(SampleGame, EscLeavesTheListAndTheArrowsPickAName) {
         if (n == 2300)
             host->click(kQuitAt.x, kQuitAt.y);
     };
-    expectInOrder(run(), {"Players scene shown\n", "Meadow scene shown\n", "Players scene shown\n",
-                          "Player chosen: LUIS\n", "Movie finished\n", "Title scene shown\n",
-                          "\nClosing Log\n\n"});
+    expectInOrder(run(),
+                  {"Players scene shown\n", "Meadow scene shown\n", "Players scene shown\n",
+                   "Player chosen: LUIS\n", "Movie finished\n", "Hub shown", "\nClosing Log\n\n"});
     EXPECT_TRUE(host->boxes.empty()) << host->boxes[0].text;
 }
 

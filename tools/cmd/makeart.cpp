@@ -1,5 +1,6 @@
 // Draws the sample game's pictures: its palette ("RRGB") and its animations ("ASEQ") of
-// backgrounds, a figure, buttons, framed panels and cursors, from a few shapes.
+// backgrounds, a figure, buttons and boxes, framed panels, boards, pentomino pieces, the
+// backpack and cursors, from a few shapes.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "aseqfix.h"
+#include "pentofix.h"
 #include "wavefix.h"
 
 using namespace fixtures;
@@ -21,6 +23,10 @@ const char kHelp[] = "usage: makeart palette OUT\n"
                      "       makeart figure X Y OUT\n"
                      "       makeart button X Y HUE OUT\n"
                      "       makeart cursor arrow|hand OUT\n"
+                     "       makeart tile X Y WIDTH HEIGHT HUE FRAMES OUT\n"
+                     "       makeart grid X Y COLUMNS ROWS CELL HUE OUT\n"
+                     "       makeart pento PIECE CELL HUE X Y OUT\n"
+                     "       makeart backpack OUT\n"
                      "Draws the sample game's palette and animation resources.\n";
 
 // Palette layout: 0 black, 255 white; six ramps of 39 shades from index 10.
@@ -160,8 +166,8 @@ Bytes button(int x, int y, int hue) {
         for (int k = 0; k < 10; ++k)
             c.rect(80 + k, 12 + k, 81 + k, 32 - k, shade(Grey, i == 1 ? 0.3 : 1.0));
         a.frames.push_back(c.frame(-1));
+        seq.push_back({0, 0, static_cast<std::int16_t>(i), 0}); // frame i + 1 shows it
     }
-    seq.push_back({0, 0, 0, 0});
     seq.push_back({0, 0, kAseqLoop, 0});
     seq.push_back({0, 0, kAseqEnd, 0});
     a.sequences.push_back(seq);
@@ -174,6 +180,61 @@ Bytes panel(int x, int y, int w, int h, int hue) {
     Canvas c(std::clamp(w, 8, 640), std::clamp(h, 8, 480), shade(Grey, 0.2));
     c.rect(4, 4, c.w - 4, c.h - 4, shade(ramp, 0.85));
     return still(c, x, y, -1);
+}
+
+// FRAMES framed boxes of one size at (x, y): up to three are a button's normal, pressed and
+// grey disabled frames; more go from dark to light.
+Bytes tile(int x, int y, int w, int h, int hue, int frames) {
+    const Ramp ramp = static_cast<Ramp>(std::clamp(hue, 0, 5));
+    w = std::clamp(w, 2, 640);
+    h = std::clamp(h, 2, 480);
+    frames = std::clamp(frames, 1, 64);
+    AseqAnimation a;
+    setAseqRegistration(a, x, y, 0);
+    std::vector<AseqEntry> seq;
+    for (int i = 0; i < frames; ++i) {
+        Canvas c(w, h, shade(Grey, 0.2));
+        // Up to three frames are a button's: normal, pressed, disabled; more are a ramp.
+        const double button[3] = {0.8, 0.45, 0.6};
+        const double level = frames <= 3 ? button[i] : 0.3 + 0.7 * i / (frames - 1);
+        const int edge = std::min({3, w / 4, h / 4});
+        c.rect(edge, edge, w - edge, h - edge, shade(i == 2 ? Grey : ramp, level));
+        a.frames.push_back(c.frame(-1));
+        // One entry per frame: a shown frame number picks its entry.
+        seq.push_back({0, 0, static_cast<std::int16_t>(i), 0});
+    }
+    seq.push_back({0, 0, kAseqLoop, 0});
+    seq.push_back({0, 0, kAseqEnd, 0});
+    a.sequences.push_back(seq);
+    return buildAseq(a);
+}
+
+// A board of columns x rows square cells with dark lines between them, at (x, y).
+Bytes grid(int x, int y, int columns, int rows, int cell, int hue) {
+    const Ramp ramp = static_cast<Ramp>(std::clamp(hue, 0, 5));
+    cell = std::clamp(cell, 4, 160);
+    columns = std::clamp(columns, 1, 640 / cell);
+    rows = std::clamp(rows, 1, 480 / cell);
+    Canvas c(columns * cell, rows * cell, shade(ramp, 0.2));
+    for (int r = 0; r < rows; ++r)
+        for (int k = 0; k < columns; ++k)
+            c.rect(k * cell + 1, r * cell + 1, (k + 1) * cell - 1, (r + 1) * cell - 1,
+                   shade(ramp, (r + k) % 2 ? 0.7 : 0.8));
+    return still(c, x, y, -1);
+}
+
+// The backpack: 180 x 170 with its twelve cells of 36 x 28 from (16, 74) and its red close
+// spot at (80, 18) to (100, 48).
+Bytes backpack() {
+    Canvas c(180, 170, shade(Grey, 0.2));
+    c.rect(4, 4, 176, 166, shade(Earth, 0.7));
+    for (int s = 0; s < 12; ++s) {
+        const int x = 16 + (s % 4) * 36, y = 74 + (s / 4) * 28;
+        c.rect(x, y, x + 36, y + 28, shade(Earth, 0.35));
+        c.rect(x + 1, y + 1, x + 35, y + 27, shade(Earth, 0.55));
+    }
+    c.rect(80, 18, 100, 48, shade(Red, 0.8));
+    return still(c, 0, 0, -1);
 }
 
 Bytes cursor(const std::string& kind) {
@@ -208,6 +269,24 @@ int main(int argc, char** argv) {
     else if (what == "panel" && argc == 8)
         out = panel(std::atoi(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]),
                     std::atoi(argv[6]));
+    else if (what == "tile" && argc == 9)
+        out = tile(std::atoi(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]),
+                   std::atoi(argv[6]), std::atoi(argv[7]));
+    else if (what == "grid" && argc == 9)
+        out = grid(std::atoi(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]),
+                   std::atoi(argv[6]), std::atoi(argv[7]));
+    else if (what == "pento" && argc == 8) {
+        const int piece = std::atoi(argv[2]);
+        if (piece < 1 || piece > 12) {
+            std::fputs("makeart: a pentomino piece is 1 to 12\n", stderr);
+            return 2;
+        }
+        out = buildAseq(pentominoPieceAseq(
+            piece - 1, std::clamp(std::atoi(argv[3]), 1, 64), std::clamp(std::atoi(argv[3]), 1, 64),
+            shade(static_cast<Ramp>(std::clamp(std::atoi(argv[4]), 0, 5)), 0.75),
+            std::atoi(argv[5]), std::atoi(argv[6])));
+    } else if (what == "backpack" && argc == 3)
+        out = backpack();
     else if (what == "cursor" && argc == 4)
         out = cursor(argv[2]);
     else {
