@@ -29,8 +29,12 @@ std::unique_ptr<Host>& current() {
 }
 
 std::map<std::string, HostFactory>& factories() {
-    static auto* f = new std::map<std::string, HostFactory>{
-        {"headless", []() -> std::unique_ptr<Host> { return std::make_unique<HeadlessHost>(); }}};
+    static auto* f =
+        new std::map<std::string, HostFactory>{{"headless", []() -> std::unique_ptr<Host> {
+                                                    auto h = std::make_unique<HeadlessHost>();
+                                                    h->realTime = true;
+                                                    return h;
+                                                }}};
     return *f;
 }
 

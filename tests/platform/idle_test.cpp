@@ -4,10 +4,13 @@
 
 #include <poll.h>
 
+#include <chrono>
+#include <cstdlib>
 #include <thread>
 #include <vector>
 
 #include "win/headless.h"
+#include "win/host.h"
 #include "win/mmsystem.h"
 #include "win/screen.h"
 #include "win/user.h"
@@ -118,6 +121,29 @@ TEST_F(Idle, AnotherThreadWakesTheYield) {
     EXPECT_TRUE(host->woken);
     turn(); // the wake-up was taken
     EXPECT_FALSE(host->woken);
+}
+
+// The headless backend chosen by name, as a program run by hand gets it: its clock follows
+// real time and an idle turn sleeps instead of turning the loop at once.
+TEST(IdleByHand, TheHeadlessBackendChosenByNameWaitsInRealTime) {
+    setenv("BRIVAL_BACKEND", "headless", 1);
+    const char* why = nullptr;
+    ASSERT_TRUE(chooseHost(nullptr, &why)) << (why ? why : "");
+    unsetenv("BRIVAL_BACKEND");
+    host().open(screen(), false);
+    screen().takeDirty();
+    MSG m;
+    EXPECT_FALSE(PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300)); // past the busy quarter second
+    const auto wall = [] { return std::chrono::steady_clock::now(); };
+    const auto before = wall();
+    const DWORD t0 = timeGetTime();
+    for (int i = 0; i < 2; ++i)
+        EXPECT_FALSE(PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE));
+    const auto slept = std::chrono::duration_cast<std::chrono::milliseconds>(wall() - before);
+    EXPECT_GE(slept.count(), 30) << "two idle turns sleep";
+    EXPECT_GE(static_cast<long>(timeGetTime() - t0), static_cast<long>(slept.count()) - 2);
+    useHeadlessHost();
 }
 
 } // namespace

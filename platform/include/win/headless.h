@@ -23,7 +23,8 @@ public:
     void present(Screen& s) override;
     bool pollEvent(HostEvent& e) override;
     void waitEvent(DWORD timeoutMs) override;
-    DWORD ticks() override { return now; }
+    void idleWait(DWORD timeoutMs, pollfd* fds, int count) override;
+    DWORD ticks() override;
     void showCursor(bool visible) override { cursorVisible = visible; }
     void setCursor(HostCursor shape) override { cursor = shape; }
     // The screen, then the further displays when there are any.
@@ -65,6 +66,9 @@ public:
     std::function<void()> onBlock;
 
     DWORD now = 0;
+    // The program run on this backend by hand (BRIVAL_BACKEND=headless): the clock follows
+    // real time and the loop's waits sleep, as on a display. Tests keep the virtual clock.
+    bool realTime = false;
     bool open_ = false;
     bool fullscreen = false;
     std::string title;

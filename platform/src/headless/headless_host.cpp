@@ -5,7 +5,10 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <vector>
+
+#include <poll.h>
 
 #include "../backend.h"
 #include "win/msgbox.h"
@@ -61,11 +64,42 @@ bool HeadlessHost::pollEvent(HostEvent& e) {
     return true;
 }
 
+namespace {
+
+DWORD monotonicMs() {
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<DWORD>(static_cast<std::uint64_t>(ts.tv_sec) * 1000u +
+                              static_cast<std::uint64_t>(ts.tv_nsec) / 1000000u);
+}
+
+} // namespace
+
+DWORD HeadlessHost::ticks() {
+    if (realTime)
+        now = monotonicMs();
+    return now;
+}
+
+void HeadlessHost::idleWait(DWORD timeoutMs, pollfd* fds, int count) {
+    if (!realTime || !events.empty()) {
+        Host::idleWait(timeoutMs, fds, count);
+        return;
+    }
+    if (poll(fds, static_cast<nfds_t>(count), static_cast<int>(timeoutMs)) <= 0)
+        for (int i = 0; i < count; ++i)
+            fds[i].revents = 0;
+}
+
 void HeadlessHost::waitEvent(DWORD timeoutMs) {
     if (!events.empty() || timeoutMs <= 1)
         return;
     if (onBlock) {
         onBlock();
+        return;
+    }
+    if (realTime && timeoutMs != 0xFFFFFFFFu) {
+        poll(nullptr, 0, static_cast<int>(timeoutMs));
         return;
     }
     std::fprintf(stderr, "headless host: the program waits for input that no test provides\n");
