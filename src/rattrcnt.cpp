@@ -169,12 +169,7 @@ void RAttributeContainer::replacePaletteMethod() {
 
 void RAttributeContainer::registerInterface() {
     RShapedContainer::registerInterface();
-    struct Data {
-        const char* name;
-        Link::MemberWithArg set;
-        Link::MemberWithArg get;
-    };
-    static const Data kData[] = {
+    static const QZSDataRow<RAttributeContainer> kData[] = {
         {"anchorAnswerAtPoint", &RAttributeContainer::setAnchorText,
          &RAttributeContainer::getAnchorText},
         {"answerAnchorPointX", &RAttributeContainer::setAnchorXText,
@@ -187,11 +182,7 @@ void RAttributeContainer::registerInterface() {
          &RAttributeContainer::getAttributeProp},
         {"doPixelCompare", &RAttributeContainer::setPixelText, &RAttributeContainer::getPixelText},
     };
-    for (const Data& d : kData) {
-        const Link setter(this, d.set);
-        const Link getter(this, d.get);
-        addDataProperty(d.name, &setter, &getter);
-    }
+    addDataProperties(kData);
     const Link replace(this, &RAttributeContainer::replacePaletteMethod);
     addMethod("replacePaletteEntry", &replace);
 }

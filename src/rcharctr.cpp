@@ -573,26 +573,13 @@ void RCharacter::setVisible(std::int32_t flag) {
 
 void RCharacter::registerInterface() {
     QZMultiTrinket::registerInterface();
-    struct Data {
-        const char* name;
-        Link::MemberWithArg set;
-        Link::MemberWithArg get;
-    };
-    static const Data kData[] = {
+    static const QZSDataRow<RCharacter> kData[] = {
         {"animateSettled", &RCharacter::setAnimateSettledText, &RCharacter::getAnimateSettledText},
         {"enabled", &RCharacter::setEnabledText, &RCharacter::getEnabledText},
         {"settlePoseID", &RCharacter::setSettlePoseText, &RCharacter::getSettlePoseText},
     };
-    for (const Data& d : kData) {
-        const Link setter(this, d.set);
-        const Link getter(this, d.get);
-        addDataProperty(d.name, &setter, &getter);
-    }
-    struct Method {
-        const char* name;
-        Link::MemberNoArg method;
-    };
-    static const Method kMethods[] = {
+    addDataProperties(kData);
+    static const QZSMethodRow<RCharacter> kMethods[] = {
         {"addFidget", &RCharacter::scriptAddFidget},
         {"addFidgetGroup", &RCharacter::scriptAddFidgetGroup},
         {"addSpeechAnim", &RCharacter::scriptAddSpeechAnim},
@@ -604,10 +591,7 @@ void RCharacter::registerInterface() {
         {"setAOCursor", &RCharacter::scriptSetCursor},
         {"stop", &RCharacter::scriptStop},
     };
-    for (const Method& m : kMethods) {
-        const Link link(this, m.method);
-        addMethod(m.name, &link);
-    }
+    addMethods(kMethods);
     addEvent("finished");
 }
 

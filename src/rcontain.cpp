@@ -135,12 +135,7 @@ void RContainer::setRejectText(void* v) {
 
 void RContainer::registerInterface() {
     QZMultiTrinket::registerInterface();
-    struct Data {
-        const char* name;
-        Link::MemberWithArg set;
-        Link::MemberWithArg get;
-    };
-    static const Data kData[] = {
+    static const QZSDataRow<RContainer> kData[] = {
         {"answerCount", &RContainer::ignoreValue, &RContainer::getAnswerCountText},
         {"enabled", &RContainer::setEnabledText, &RContainer::getEnabledText},
         {"isFull", &RContainer::ignoreValue, &RContainer::getIsFullText},
@@ -148,11 +143,7 @@ void RContainer::registerInterface() {
         {"lockCorrectAnswers", &RContainer::setLockText, &RContainer::getLockText},
         {"rejectIncorrectAnswers", &RContainer::setRejectText, &RContainer::getRejectText},
     };
-    for (const Data& d : kData) {
-        const Link setter(this, d.set);
-        const Link getter(this, d.get);
-        addDataProperty(d.name, &setter, &getter);
-    }
+    addDataProperties(kData);
     addEvent("answerFlyOff");
     addEvent("answerFlyOn");
     addEvent("answerPlaced");

@@ -698,12 +698,7 @@ void RPuzzle::setScrambleText(void* v) {
 }
 
 void RPuzzle::registerInterface() {
-    struct Data {
-        const char* name;
-        Link::MemberWithArg set;
-        Link::MemberWithArg get;
-    };
-    static const Data kData[] = {
+    static const QZSDataRow<RPuzzle> kData[] = {
         {"areAnswersUsed", &RPuzzle::ignoreValue, &RPuzzle::getAnswersUsedText},
         {"areContainersFull", &RPuzzle::ignoreValue, &RPuzzle::getContainersFullText},
         {"isSolved", &RPuzzle::ignoreValue, &RPuzzle::getSolvedText},
@@ -712,16 +707,8 @@ void RPuzzle::registerInterface() {
         {"rejectIncorrectAnswers", &RPuzzle::setRejectText, &RPuzzle::getRejectText},
         {"scrambleAnswers", &RPuzzle::setScrambleText, &RPuzzle::getScrambleText},
     };
-    for (const Data& d : kData) {
-        const Link setter(this, d.set);
-        const Link getter(this, d.get);
-        addDataProperty(d.name, &setter, &getter);
-    }
-    struct Method {
-        const char* name;
-        Link::MemberNoArg call;
-    };
-    static const Method kMethods[] = {
+    addDataProperties(kData);
+    static const QZSMethodRow<RPuzzle> kMethods[] = {
         {"addAnswer", &RPuzzle::scriptAddAnswer},
         {"addAnswerToContainer", &RPuzzle::scriptAddAnswerToContainer},
         {"addContainer", &RPuzzle::scriptAddContainer},
@@ -741,10 +728,7 @@ void RPuzzle::registerInterface() {
         {"start", &RPuzzle::play},
         {"unanchorAnswers", &RPuzzle::unanchorAnswers},
     };
-    for (const Method& m : kMethods) {
-        const Link link(this, m.call);
-        addMethod(m.name, &link);
-    }
+    addMethods(kMethods);
     addEvent("containersFull");
     addEvent("answersUsed");
     addEvent("puzzleSolved");

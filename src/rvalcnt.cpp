@@ -224,21 +224,11 @@ void RStackingContainer::getAnswerValueText(void* b) {
 
 void RStackingContainer::registerInterface() {
     RShapedContainer::registerInterface();
-    using Link = QZLinkToObj<RStackingContainer>;
-    struct Data {
-        const char* name;
-        Link::MemberWithArg set;
-        Link::MemberWithArg get;
-    };
-    static const Data kData[] = {
+    static const QZSDataRow<RStackingContainer> kData[] = {
         {"answerValue", &RStackingContainer::ignoreValue, &RStackingContainer::getAnswerValueText},
         {"droppedSound", &RStackingContainer::setSoundText, &RStackingContainer::getSoundText},
         {"solvedAnswerCount", &RStackingContainer::setCountText, &RStackingContainer::getCountText},
         {"value", &RStackingContainer::setValueText, &RStackingContainer::getValueText},
     };
-    for (const Data& d : kData) {
-        const Link setter(this, d.set);
-        const Link getter(this, d.get);
-        addDataProperty(d.name, &setter, &getter);
-    }
+    addDataProperties(kData);
 }
