@@ -9,8 +9,6 @@
 #include "qzsobexc.h"
 #include "ranswer.h"
 
-#include <array>
-
 namespace {
 
 using Link = QZLinkToObj<RAttributeContainer>;
@@ -42,17 +40,7 @@ RAttributeContainer::~RAttributeContainer() {
 }
 
 QZScriptableObject* RAttributeContainer::create() {
-    std::array<std::string, 6> a;
-    for (std::string& s : a)
-        s = nextArg();
-    auto n = [&](int i) { return parseScriptNumber(a[i].c_str()); };
-    if (a[3].empty())
-        return new RAttributeContainer(parseScriptShort(a[0].c_str()), kQZEmbeddedCoordinate,
-                                       kQZEmbeddedCoordinate, n(1), a[2].c_str());
-    if (a[5].empty())
-        return new RAttributeContainer(parseScriptShort(a[0].c_str()), n(1), n(2), n(3),
-                                       a[4].c_str());
-    return new RAttributeContainer(rectOf(n(0), n(1), n(2), n(3)), n(4), a[5].c_str());
+    return createFromArgs<RAttributeContainer, const char*>();
 }
 
 void RAttributeContainer::warnNoHotPoint(RAnswer* answer) {

@@ -7,7 +7,6 @@
 #include "qzlink.h"
 #include "ranswer.h"
 
-#include <array>
 #include <string>
 
 namespace {
@@ -17,13 +16,6 @@ const QZSR sStackingClass("RStackingContainer", RStackingContainer::create);
 
 std::int32_t number(const void* text) {
     return parseScriptNumber(static_cast<const char*>(text));
-}
-
-template <std::size_t N> std::array<std::string, N> readArgs() {
-    std::array<std::string, N> a;
-    for (std::string& s : a)
-        s = QZScriptableObject::nextArg();
-    return a;
 }
 
 std::int32_t heightOf(RAnswer* a) {
@@ -52,14 +44,7 @@ RValueContainer::~RValueContainer() {
 }
 
 QZScriptableObject* RValueContainer::create() {
-    const auto a = readArgs<6>();
-    auto n = [&](int i) { return parseScriptNumber(a[i].c_str()); };
-    if (a[3].empty())
-        return new RValueContainer(parseScriptShort(a[0].c_str()), kQZEmbeddedCoordinate,
-                                   kQZEmbeddedCoordinate, n(1), n(2));
-    if (a[5].empty())
-        return new RValueContainer(parseScriptShort(a[0].c_str()), n(1), n(2), n(3), n(4));
-    return new RValueContainer(rectOf(n(0), n(1), n(2), n(3)), n(4), n(5));
+    return createFromArgs<RValueContainer, std::int32_t>();
 }
 
 bool RValueContainer::accepts(RAnswer* answer, std::int32_t& score) {
@@ -128,14 +113,7 @@ RStackingContainer::~RStackingContainer() {
 }
 
 QZScriptableObject* RStackingContainer::create() {
-    const auto a = readArgs<7>();
-    auto n = [&](int i) { return parseScriptNumber(a[i].c_str()); };
-    if (a[4].empty())
-        return new RStackingContainer(parseScriptShort(a[0].c_str()), kQZEmbeddedCoordinate,
-                                      kQZEmbeddedCoordinate, n(1), n(2), n(3));
-    if (a[6].empty())
-        return new RStackingContainer(parseScriptShort(a[0].c_str()), n(1), n(2), n(3), n(4), n(5));
-    return new RStackingContainer(rectOf(n(0), n(1), n(2), n(3)), n(4), n(5), n(6));
+    return createFromArgs<RStackingContainer, std::int32_t, std::int32_t>();
 }
 
 bool RStackingContainer::accepts(RAnswer* answer, std::int32_t& score) {
