@@ -109,13 +109,7 @@ void RAttributeContainer::answerPlaced(RAnswer* answer) {
     }
     answer->snapTo(r);
     answer->setZ(getZ() + 1);
-    QZGuard alive(*this);
-    QZGuard answerAlive(*answer);
-    RContainer::answerPlaced(answer);
-    if (!alive || !answerAlive)
-        return;
-    if (lockCorrectAnswers && isSolved())
-        answer->lock();
+    answerPlacedThenLock(answer);
 }
 
 // ---- the script interface

@@ -64,6 +64,16 @@ void RContainer::answerPlaced(RAnswer* answer) {
     fireEvent("answerPlaced");
 }
 
+void RContainer::answerPlacedThenLock(RAnswer* answer) {
+    QZGuard alive(*this);
+    QZGuard answerAlive(*answer);
+    RContainer::answerPlaced(answer);
+    if (!alive || !answerAlive)
+        return;
+    if (lockCorrectAnswers && isSolved())
+        answer->lock();
+}
+
 void RContainer::answerFlyOff(RAnswer*) {
     fireEvent("answerFlyOff");
 }

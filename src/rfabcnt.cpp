@@ -226,13 +226,7 @@ void RFabricContainer::answerPlaced(RAnswer* answer) {
     answer->snapTo(target);
     answer->setZ(getZ() + segmentCount);
     showInfo();
-    QZGuard alive(*this);
-    QZGuard answerAlive(*answer);
-    RContainer::answerPlaced(answer);
-    if (!alive || !answerAlive)
-        return;
-    if (lockCorrectAnswers && isSolved())
-        answer->lock();
+    answerPlacedThenLock(answer);
 }
 
 // ---- settings

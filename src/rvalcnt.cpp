@@ -74,13 +74,7 @@ void RValueContainer::answerPlaced(RAnswer* answer) {
         return;
     answer->snapTo(*getBounds());
     answer->setZ(getZ() + 1);
-    QZGuard alive(*this);
-    QZGuard answerAlive(*answer);
-    RContainer::answerPlaced(answer);
-    if (!alive || !answerAlive)
-        return;
-    if (lockCorrectAnswers && isSolved())
-        answer->lock();
+    answerPlacedThenLock(answer);
 }
 
 void RValueContainer::getValueText(void* b) {
