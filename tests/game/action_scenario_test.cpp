@@ -25,10 +25,7 @@ TEST_F(ActionScenario, AQueueOfAnAnimationADelayAndASound) {
                                       "[\n"
                                       "  LogMessage 'queue finished'\n"
                                       "]\n");
-    ASSERT_TRUE(locateResources());
-    appInit(2);
-    installSoundHooks();
-    registerScriptGlobals();
+    ASSERT_TRUE(startGame());
     bool shown = false;
     std::uint32_t finishedAt = 0;
     for (int i = 0; i < 200 && !finishedAt; ++i) {

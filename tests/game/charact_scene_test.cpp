@@ -69,10 +69,7 @@ TEST_F(CharacterScene, ACharacterSpeaksThenPlaysAndHides) {
                                       "[\n"
                                       "  LogMessage 'queue finished'\n"
                                       "]\n");
-    ASSERT_TRUE(locateResources());
-    appInit(2);
-    installSoundHooks();
-    registerScriptGlobals();
+    ASSERT_TRUE(startGame());
     RCharacter* hero = nullptr;
     bool spoke = false;
     for (int i = 0; i < 300; ++i) {

@@ -39,10 +39,7 @@ TEST_F(MapScenario, AQueueWalksTheMapOffTheBoard) {
                                       "[\n"
                                       "  LogMessage 'queue finished'\n"
                                       "]\n");
-    ASSERT_TRUE(locateResources());
-    appInit(2);
-    installSoundHooks();
-    registerScriptGlobals();
+    ASSERT_TRUE(startGame());
     bool done = false, sounded = false;
     for (int i = 0; i < 200 && !done; ++i) {
         turn(10);

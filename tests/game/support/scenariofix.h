@@ -84,6 +84,16 @@ protected:
         QZWaveSound::closeDevice();
         QZApp::setInitialized(false);
     }
+    // Finds the resource libraries, starts the application with its main window, hooks the
+    // sounds by id and registers the script globals; false (nothing started) without a library.
+    bool startGame() {
+        if (!locateResources())
+            return false;
+        appInit(2);
+        installSoundHooks();
+        registerScriptGlobals();
+        return true;
+    }
     // One turn of the main loop after ms: the scripts, every task, the mixer.
     void turn(win::DWORD ms) {
         host->advance(ms);
