@@ -503,14 +503,18 @@ void RCharacter::stop() {
         setVisible(0);
 }
 
+QZAnimation* RCharacter::showing() const {
+    QZAnimation* a = playing();
+    if (!a && currentFidget)
+        a = childAnimation(currentFidget->childIndex);
+    if (!a && animateSettled)
+        a = settlePose();
+    return a;
+}
+
 void RCharacter::pause() {
     if (!paused) {
-        QZAnimation* a = playing();
-        if (!a && currentFidget)
-            a = childAnimation(currentFidget->childIndex);
-        if (!a && animateSettled)
-            a = settlePose();
-        if (a)
+        if (QZAnimation* a = showing())
             a->pause();
     }
     paused = 1;
@@ -518,12 +522,7 @@ void RCharacter::pause() {
 
 void RCharacter::resume() {
     if (paused) {
-        QZAnimation* a = playing();
-        if (!a && currentFidget)
-            a = childAnimation(currentFidget->childIndex);
-        if (!a && animateSettled)
-            a = settlePose();
-        if (a)
+        if (QZAnimation* a = showing())
             a->resume();
     }
     paused = 0;
