@@ -390,22 +390,13 @@ void QZMultiTrinket::onChildDeath(void* child) {
 
 void QZMultiTrinket::registerInterface() {
     QZTrinket::registerInterface();
-    struct Data {
-        const char* name;
-        Link::MemberWithArg set;
-        Link::MemberWithArg get;
-    };
-    static const Data kData[] = {
+    static const QZSDataRow<QZMultiTrinket> kData[] = {
         {"height", &QZMultiTrinket::ignore, &QZMultiTrinket::getHeightText},
         {"isCorralled", &QZMultiTrinket::setCorralledText, &QZMultiTrinket::getCorralledText},
         {"userData", &QZMultiTrinket::setUserDataText, &QZMultiTrinket::getUserDataText},
         {"width", &QZMultiTrinket::ignore, &QZMultiTrinket::getWidthText},
     };
-    for (const Data& d : kData) {
-        const Link setter(this, d.set);
-        const Link getter(this, d.get);
-        addDataProperty(d.name, &setter, &getter);
-    }
+    addDataProperties(kData);
     const Link add(this, &QZMultiTrinket::scriptAddTrinket);
     addMethod("addTrinket", &add);
     const Link remove(this, &QZMultiTrinket::scriptRemoveTrinkets);

@@ -151,12 +151,7 @@ QZScriptableObject* RAnimation::create() {
 
 void RAnimation::registerInterface() {
     QZAnimation::registerInterface();
-    struct Data {
-        const char* name;
-        Link::MemberWithArg set;
-        Link::MemberWithArg get;
-    };
-    static const Data kData[] = {
+    static const QZSDataRow<RAnimation> kData[] = {
         {"frameCount", &RAnimation::ignore, &RAnimation::getFrameCount},
         {"frameNotification", &RAnimation::setNotification, &RAnimation::getNotification},
         {"framerate", &RAnimation::setFramerate, &RAnimation::getFramerate},
@@ -166,16 +161,8 @@ void RAnimation::registerInterface() {
         {"userData", &RAnimation::setUserDataText, &RAnimation::getUserDataText},
         {"width", &RAnimation::ignore, &RAnimation::getWidth},
     };
-    for (const Data& d : kData) {
-        const Link setter(this, d.set);
-        const Link getter(this, d.get);
-        addDataProperty(d.name, &setter, &getter);
-    }
-    struct Method {
-        const char* name;
-        Link::MemberNoArg method;
-    };
-    static const Method kMethods[] = {
+    addDataProperties(kData);
+    static const QZSMethodRow<RAnimation> kMethods[] = {
         {"hide", &RAnimation::scriptHide},
         {"paint", &RAnimation::scriptPaint},
         {"pause", &RAnimation::scriptPause},
@@ -186,10 +173,7 @@ void RAnimation::registerInterface() {
         {"show", &RAnimation::scriptShow},
         {"suspend", &RAnimation::scriptSuspend},
     };
-    for (const Method& m : kMethods) {
-        const Link link(this, m.method);
-        addMethod(m.name, &link);
-    }
+    addMethods(kMethods);
     addEvent("frameNotify");
 }
 

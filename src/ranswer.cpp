@@ -248,12 +248,7 @@ void RAnswer::getIsUsed(void* b) {
 
 void RAnswer::registerInterface() {
     QZMultiTrinket::registerInterface();
-    struct Data {
-        const char* name;
-        Link::MemberWithArg set;
-        Link::MemberWithArg get;
-    };
-    static const Data kData[] = {
+    static const QZSDataRow<RAnswer> kData[] = {
         {"extraBottom", &RAnswer::setExtraBottom, &RAnswer::getExtraBottom},
         {"extraLeft", &RAnswer::setExtraLeft, &RAnswer::getExtraLeft},
         {"extraRight", &RAnswer::setExtraRight, &RAnswer::getExtraRight},
@@ -265,11 +260,7 @@ void RAnswer::registerInterface() {
         {"pickUpSound", &RAnswer::setPickUpSound, &RAnswer::getPickUpSound},
         {"snapSound", &RAnswer::setSnapSound, &RAnswer::getSnapSound},
     };
-    for (const Data& d : kData) {
-        const Link setter(this, d.set);
-        const Link getter(this, d.get);
-        addDataProperty(d.name, &setter, &getter);
-    }
+    addDataProperties(kData);
     addEvent("addedToContainer");
     addEvent("dropped");
     addEvent("pickedUp");

@@ -9,8 +9,6 @@
 #include "qzsobexc.h"
 #include "ranswer.h"
 
-#include <array>
-
 namespace {
 
 using Link = QZLinkToObj<RAttributeContainer>;
@@ -42,17 +40,7 @@ RAttributeContainer::~RAttributeContainer() {
 }
 
 QZScriptableObject* RAttributeContainer::create() {
-    std::array<std::string, 6> a;
-    for (std::string& s : a)
-        s = nextArg();
-    auto n = [&](int i) { return parseScriptNumber(a[i].c_str()); };
-    if (a[3].empty())
-        return new RAttributeContainer(parseScriptShort(a[0].c_str()), kQZEmbeddedCoordinate,
-                                       kQZEmbeddedCoordinate, n(1), a[2].c_str());
-    if (a[5].empty())
-        return new RAttributeContainer(parseScriptShort(a[0].c_str()), n(1), n(2), n(3),
-                                       a[4].c_str());
-    return new RAttributeContainer(rectOf(n(0), n(1), n(2), n(3)), n(4), a[5].c_str());
+    return createFromArgs<RAttributeContainer, const char*>();
 }
 
 void RAttributeContainer::warnNoHotPoint(RAnswer* answer) {
@@ -121,13 +109,7 @@ void RAttributeContainer::answerPlaced(RAnswer* answer) {
     }
     answer->snapTo(r);
     answer->setZ(getZ() + 1);
-    QZGuard alive(*this);
-    QZGuard answerAlive(*answer);
-    RContainer::answerPlaced(answer);
-    if (!alive || !answerAlive)
-        return;
-    if (lockCorrectAnswers && isSolved())
-        answer->lock();
+    answerPlacedThenLock(answer);
 }
 
 // ---- the script interface
@@ -169,12 +151,7 @@ void RAttributeContainer::replacePaletteMethod() {
 
 void RAttributeContainer::registerInterface() {
     RShapedContainer::registerInterface();
-    struct Data {
-        const char* name;
-        Link::MemberWithArg set;
-        Link::MemberWithArg get;
-    };
-    static const Data kData[] = {
+    static const QZSDataRow<RAttributeContainer> kData[] = {
         {"anchorAnswerAtPoint", &RAttributeContainer::setAnchorText,
          &RAttributeContainer::getAnchorText},
         {"answerAnchorPointX", &RAttributeContainer::setAnchorXText,
@@ -187,11 +164,7 @@ void RAttributeContainer::registerInterface() {
          &RAttributeContainer::getAttributeProp},
         {"doPixelCompare", &RAttributeContainer::setPixelText, &RAttributeContainer::getPixelText},
     };
-    for (const Data& d : kData) {
-        const Link setter(this, d.set);
-        const Link getter(this, d.get);
-        addDataProperty(d.name, &setter, &getter);
-    }
+    addDataProperties(kData);
     const Link replace(this, &RAttributeContainer::replacePaletteMethod);
     addMethod("replacePaletteEntry", &replace);
 }

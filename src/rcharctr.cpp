@@ -503,14 +503,18 @@ void RCharacter::stop() {
         setVisible(0);
 }
 
+QZAnimation* RCharacter::showing() const {
+    QZAnimation* a = playing();
+    if (!a && currentFidget)
+        a = childAnimation(currentFidget->childIndex);
+    if (!a && animateSettled)
+        a = settlePose();
+    return a;
+}
+
 void RCharacter::pause() {
     if (!paused) {
-        QZAnimation* a = playing();
-        if (!a && currentFidget)
-            a = childAnimation(currentFidget->childIndex);
-        if (!a && animateSettled)
-            a = settlePose();
-        if (a)
+        if (QZAnimation* a = showing())
             a->pause();
     }
     paused = 1;
@@ -518,12 +522,7 @@ void RCharacter::pause() {
 
 void RCharacter::resume() {
     if (paused) {
-        QZAnimation* a = playing();
-        if (!a && currentFidget)
-            a = childAnimation(currentFidget->childIndex);
-        if (!a && animateSettled)
-            a = settlePose();
-        if (a)
+        if (QZAnimation* a = showing())
             a->resume();
     }
     paused = 0;
@@ -573,26 +572,13 @@ void RCharacter::setVisible(std::int32_t flag) {
 
 void RCharacter::registerInterface() {
     QZMultiTrinket::registerInterface();
-    struct Data {
-        const char* name;
-        Link::MemberWithArg set;
-        Link::MemberWithArg get;
-    };
-    static const Data kData[] = {
+    static const QZSDataRow<RCharacter> kData[] = {
         {"animateSettled", &RCharacter::setAnimateSettledText, &RCharacter::getAnimateSettledText},
         {"enabled", &RCharacter::setEnabledText, &RCharacter::getEnabledText},
         {"settlePoseID", &RCharacter::setSettlePoseText, &RCharacter::getSettlePoseText},
     };
-    for (const Data& d : kData) {
-        const Link setter(this, d.set);
-        const Link getter(this, d.get);
-        addDataProperty(d.name, &setter, &getter);
-    }
-    struct Method {
-        const char* name;
-        Link::MemberNoArg method;
-    };
-    static const Method kMethods[] = {
+    addDataProperties(kData);
+    static const QZSMethodRow<RCharacter> kMethods[] = {
         {"addFidget", &RCharacter::scriptAddFidget},
         {"addFidgetGroup", &RCharacter::scriptAddFidgetGroup},
         {"addSpeechAnim", &RCharacter::scriptAddSpeechAnim},
@@ -604,10 +590,7 @@ void RCharacter::registerInterface() {
         {"setAOCursor", &RCharacter::scriptSetCursor},
         {"stop", &RCharacter::scriptStop},
     };
-    for (const Method& m : kMethods) {
-        const Link link(this, m.method);
-        addMethod(m.name, &link);
-    }
+    addMethods(kMethods);
     addEvent("finished");
 }
 

@@ -116,6 +116,9 @@ public:
 private:
     FidgetGroup* findGroup(std::int32_t id) const;
     QZAnimation* playing() const; // the played animation, else the speech animation
+    // The played or speech animation, else the running fidget's, else the settle pose when it
+    // animates.
+    QZAnimation* showing() const;
     void fidgetDone(void* record);
     void setCompletion(const QZLink* link);
 

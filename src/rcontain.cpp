@@ -64,6 +64,16 @@ void RContainer::answerPlaced(RAnswer* answer) {
     fireEvent("answerPlaced");
 }
 
+void RContainer::answerPlacedThenLock(RAnswer* answer) {
+    QZGuard alive(*this);
+    QZGuard answerAlive(*answer);
+    RContainer::answerPlaced(answer);
+    if (!alive || !answerAlive)
+        return;
+    if (lockCorrectAnswers && isSolved())
+        answer->lock();
+}
+
 void RContainer::answerFlyOff(RAnswer*) {
     fireEvent("answerFlyOff");
 }
@@ -135,12 +145,7 @@ void RContainer::setRejectText(void* v) {
 
 void RContainer::registerInterface() {
     QZMultiTrinket::registerInterface();
-    struct Data {
-        const char* name;
-        Link::MemberWithArg set;
-        Link::MemberWithArg get;
-    };
-    static const Data kData[] = {
+    static const QZSDataRow<RContainer> kData[] = {
         {"answerCount", &RContainer::ignoreValue, &RContainer::getAnswerCountText},
         {"enabled", &RContainer::setEnabledText, &RContainer::getEnabledText},
         {"isFull", &RContainer::ignoreValue, &RContainer::getIsFullText},
@@ -148,11 +153,7 @@ void RContainer::registerInterface() {
         {"lockCorrectAnswers", &RContainer::setLockText, &RContainer::getLockText},
         {"rejectIncorrectAnswers", &RContainer::setRejectText, &RContainer::getRejectText},
     };
-    for (const Data& d : kData) {
-        const Link setter(this, d.set);
-        const Link getter(this, d.get);
-        addDataProperty(d.name, &setter, &getter);
-    }
+    addDataProperties(kData);
     addEvent("answerFlyOff");
     addEvent("answerFlyOn");
     addEvent("answerPlaced");

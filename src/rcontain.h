@@ -65,6 +65,10 @@ protected:
     void announceDeath();
     // Plays the sound once through the hook (nothing for -1 or without a hook).
     static void playSound(std::int16_t id);
+    // RContainer::answerPlaced for an answer the kind has put in place, then the answer is
+    // locked when correct answers lock and the container is solved; nothing more when the
+    // event's handler destroyed the container or the answer.
+    void answerPlacedThenLock(RAnswer* answer);
 
     std::int32_t lockCorrectAnswers = 0;
     std::int32_t rejectIncorrectAnswers = 0;

@@ -287,12 +287,7 @@ void RDoubleGraphicTextAnswer::scriptStopAnimations() {
 void RDoubleGraphicTextAnswer::registerInterface() {
     RAnswer::registerInterface();
     using D = RDoubleGraphicTextAnswer;
-    struct Data {
-        const char* name;
-        Link::MemberWithArg set;
-        Link::MemberWithArg get;
-    };
-    static const Data kData[] = {
+    static const QZSDataRow<RDoubleGraphicTextAnswer> kData[] = {
         {"attribute", &D::setAttributeText, &D::getAttributeText},
         {"value", &D::setValueText, &D::getValueText},
         {"graphic1ID", &D::setGraphic1Text, &D::getNothing},
@@ -307,11 +302,7 @@ void RDoubleGraphicTextAnswer::registerInterface() {
         {"text2OffsetX", &D::setText2XText, &D::getText2XText},
         {"text2OffsetY", &D::setText2YText, &D::getText2YText},
     };
-    for (const Data& d : kData) {
-        const Link setter(this, d.set);
-        const Link getter(this, d.get);
-        addDataProperty(d.name, &setter, &getter);
-    }
+    addDataProperties(kData);
     const Link font(this, &D::scriptSetFont);
     const Link play(this, &D::scriptPlayAnimations);
     const Link stop(this, &D::scriptStopAnimations);

@@ -226,13 +226,7 @@ void RFabricContainer::answerPlaced(RAnswer* answer) {
     answer->snapTo(target);
     answer->setZ(getZ() + segmentCount);
     showInfo();
-    QZGuard alive(*this);
-    QZGuard answerAlive(*answer);
-    RContainer::answerPlaced(answer);
-    if (!alive || !answerAlive)
-        return;
-    if (lockCorrectAnswers && isSolved())
-        answer->lock();
+    answerPlacedThenLock(answer);
 }
 
 // ---- settings
@@ -304,22 +298,13 @@ void RFabricContainer::replacePaletteMethod() {
 
 void RFabricContainer::registerInterface() {
     RContainer::registerInterface();
-    struct Data {
-        const char* name;
-        Link::MemberWithArg set;
-        Link::MemberWithArg get;
-    };
-    static const Data kData[] = {
+    static const QZSDataRow<RFabricContainer> kData[] = {
         {"correctSegments", &RFabricContainer::setCorrectText, &RFabricContainer::getCorrectText},
         {"infoAOID", &RFabricContainer::setInfoIdText, &RFabricContainer::getInfoIdText},
         {"infoVerticalOffset", &RFabricContainer::setInfoOffsetText,
          &RFabricContainer::getInfoOffsetText},
     };
-    for (const Data& d : kData) {
-        const Link setter(this, d.set);
-        const Link getter(this, d.get);
-        addDataProperty(d.name, &setter, &getter);
-    }
+    addDataProperties(kData);
     const Link replace(this, &RFabricContainer::replacePaletteMethod);
     addMethod("replacePaletteEntry", &replace);
 }

@@ -182,12 +182,7 @@ void RGraphicAnswer::scriptReplacePaletteEntry() {
 
 void RGraphicAnswer::registerInterface() {
     RAnswer::registerInterface();
-    struct Data {
-        const char* name;
-        Link::MemberWithArg set;
-        Link::MemberWithArg get;
-    };
-    static const Data kData[] = {
+    static const QZSDataRow<RGraphicAnswer> kData[] = {
         {"attribute", &RGraphicAnswer::setAttributeText, &RGraphicAnswer::getAttributeText},
         {"value", &RGraphicAnswer::setValueText, &RGraphicAnswer::getValueText},
         {"graphicID", &RGraphicAnswer::setGraphicText, &RGraphicAnswer::getNothing},
@@ -196,11 +191,7 @@ void RGraphicAnswer::registerInterface() {
         {"isUsingHotPoint", &RGraphicAnswer::setUsingHotPointText,
          &RGraphicAnswer::getUsingHotPointText},
     };
-    for (const Data& d : kData) {
-        const Link setter(this, d.set);
-        const Link getter(this, d.get);
-        addDataProperty(d.name, &setter, &getter);
-    }
+    addDataProperties(kData);
     const Link play(this, &RGraphicAnswer::playAnimation);
     const Link stop(this, &RGraphicAnswer::stopAnimation);
     const Link replace(this, &RGraphicAnswer::scriptReplacePaletteEntry);

@@ -177,12 +177,7 @@ void RGraphicTextAnswer::scriptSetFont() {
 
 void RGraphicTextAnswer::registerInterface() {
     RAnswer::registerInterface();
-    struct Data {
-        const char* name;
-        Link::MemberWithArg set;
-        Link::MemberWithArg get;
-    };
-    static const Data kData[] = {
+    static const QZSDataRow<RGraphicTextAnswer> kData[] = {
         {"attribute", &RGraphicTextAnswer::setAttributeText, &RGraphicTextAnswer::getAttributeText},
         {"value", &RGraphicTextAnswer::setValueText, &RGraphicTextAnswer::getValueText},
         {"graphicID", &RGraphicTextAnswer::setGraphicText, &RGraphicTextAnswer::getNothing},
@@ -191,11 +186,7 @@ void RGraphicTextAnswer::registerInterface() {
         {"textOffsetX", &RGraphicTextAnswer::setOffsetXText, &RGraphicTextAnswer::getOffsetXText},
         {"textOffsetY", &RGraphicTextAnswer::setOffsetYText, &RGraphicTextAnswer::getOffsetYText},
     };
-    for (const Data& d : kData) {
-        const Link setter(this, d.set);
-        const Link getter(this, d.get);
-        addDataProperty(d.name, &setter, &getter);
-    }
+    addDataProperties(kData);
     const Link play(this, &RGraphicTextAnswer::playAnimation);
     const Link stop(this, &RGraphicTextAnswer::stopAnimation);
     const Link font(this, &RGraphicTextAnswer::scriptSetFont);

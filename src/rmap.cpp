@@ -362,12 +362,7 @@ void RMap::setFinishedLink(const QZLink* link) {
 
 void RMap::registerInterface() {
     QZMultiTrinket::registerInterface();
-    struct Data {
-        const char* name;
-        Link::MemberWithArg set;
-        Link::MemberWithArg get;
-    };
-    static const Data kData[] = {
+    static const QZSDataRow<RMap> kData[] = {
         {"cellsH", &RMap::setCellsHText, &RMap::getCellsH},
         {"cellSizeH", &RMap::setCellSizeH, &RMap::getCellSizeH},
         {"cellSizeV", &RMap::setCellSizeV, &RMap::getCellSizeV},
@@ -384,16 +379,8 @@ void RMap::registerInterface() {
         {"startY", &RMap::setStartY, &RMap::getStartY},
         {"trapSoundID", &RMap::setTrapSoundID, &RMap::getTrapSoundID},
     };
-    for (const Data& d : kData) {
-        const Link setter(this, d.set);
-        const Link getter(this, d.get);
-        addDataProperty(d.name, &setter, &getter);
-    }
-    struct Method {
-        const char* name;
-        Link::MemberNoArg method;
-    };
-    static const Method kMethods[] = {
+    addDataProperties(kData);
+    static const QZSMethodRow<RMap> kMethods[] = {
         {"addMove", &RMap::scriptAddMove},
         {"clearMoves", &RMap::scriptClearMoves},
         {"interruptMove", &RMap::scriptInterruptMove},
@@ -402,10 +389,7 @@ void RMap::registerInterface() {
         {"resume", &RMap::scriptResume},
         {"setTerrain", &RMap::scriptSetTerrain},
     };
-    for (const Method& m : kMethods) {
-        const Link link(this, m.method);
-        addMethod(m.name, &link);
-    }
+    addMethods(kMethods);
     addEvent("finished");
 }
 

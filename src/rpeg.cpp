@@ -174,23 +174,14 @@ std::int32_t RPegGame::holeArg() {
 }
 
 void RPegGame::registerInterface() {
-    struct Data {
-        const char* name;
-        Link::MemberWithArg set;
-        Link::MemberWithArg get;
-    };
-    static const Data kData[] = {
+    static const QZSDataRow<RPegGame> kData[] = {
         {"pegID", &RPegGame::setPegID, &RPegGame::getPegID},
         {"pegMovingZ", &RPegGame::setPegMovingZ, &RPegGame::getPegMovingZ},
         {"pegX", &RPegGame::setPegX, &RPegGame::getPegX},
         {"pegY", &RPegGame::setPegY, &RPegGame::getPegY},
         {"pegsLeftForSolved", &RPegGame::setPegsLeftForSolved, &RPegGame::getPegsLeftForSolved},
     };
-    for (const Data& d : kData) {
-        const Link setter(this, d.set);
-        const Link getter(this, d.get);
-        addDataProperty(d.name, &setter, &getter);
-    }
+    addDataProperties(kData);
     const Link fillLink(this, &RPegGame::scriptFill);
     addMethod("fill", &fillLink);
     const Link removeLink(this, &RPegGame::scriptRemovePeg);

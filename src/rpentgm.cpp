@@ -328,12 +328,7 @@ void RPentominoGame::endChange(bool wasStamped) {
 
 void RPentominoGame::registerInterface() {
     QZTrinket::registerInterface();
-    struct Data {
-        const char* name;
-        Link::MemberWithArg set;
-        Link::MemberWithArg get;
-    };
-    static const Data kData[] = {
+    static const QZSDataRow<RPentominoGame> kData[] = {
         {"cellsH", &RPentominoGame::setCellsHText, &RPentominoGame::getCellsHText},
         {"cellsV", &RPentominoGame::setCellsVText, &RPentominoGame::getCellsVText},
         {"cellHeight", &RPentominoGame::setCellHeightText, &RPentominoGame::getCellHeightText},
@@ -360,16 +355,8 @@ void RPentominoGame::registerInterface() {
         {"solutionBoxGraphicID", &RPentominoGame::setSolutionBoxText,
          &RPentominoGame::getSolutionBoxText},
     };
-    for (const Data& d : kData) {
-        const Link setter(this, d.set);
-        const Link getter(this, d.get);
-        addDataProperty(d.name, &setter, &getter);
-    }
-    struct Method {
-        const char* name;
-        Link::MemberNoArg method;
-    };
-    static const Method kMethods[] = {
+    addDataProperties(kData);
+    static const QZSMethodRow<RPentominoGame> kMethods[] = {
         {"reset", &RPentominoGame::scriptReset},
         {"setPieceCellXY", &RPentominoGame::scriptSetPieceCellXY},
         {"setPieceHomeBox", &RPentominoGame::scriptSetPieceHomeBox},
@@ -377,10 +364,7 @@ void RPentominoGame::registerInterface() {
         {"stamp", &RPentominoGame::scriptStamp},
         {"unstamp", &RPentominoGame::scriptUnstamp},
     };
-    for (const Method& m : kMethods) {
-        const Link link(this, m.method);
-        addMethod(m.name, &link);
-    }
+    addMethods(kMethods);
     addEvent("piecePickedUp");
     addEvent("solved");
 }

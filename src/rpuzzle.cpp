@@ -28,6 +28,16 @@ std::int32_t number(const void* text) {
     return parseScriptNumber(static_cast<const char*>(text));
 }
 
+// Deletes every trinket the list owns, each taken off it and its death interest dropped first.
+template <class T> void deleteOwned(QZList<T>& list, const void* owner) {
+    while (const auto* head = list.getHead()) {
+        T* t = head->data;
+        list.remove(t);
+        removeDeathInterest(t, owner);
+        delete t;
+    }
+}
+
 template <class T> std::vector<T*> snapshot(const QZList<T>& list) {
     std::vector<T*> v;
     v.reserve(std::size_t(list.getCount()));
@@ -85,12 +95,7 @@ RPuzzle::~RPuzzle() {
         FontFactory::doneUsingFont(font);
         font = nullptr;
     }
-    while (const auto* head = graphics.getHead()) {
-        QZAnimation* g = head->data;
-        graphics.remove(g);
-        removeDeathInterest(g, this);
-        delete g;
-    }
+    deleteOwned(graphics, this);
     while (const auto* head = answers.getHead()) {
         RAnswer* a = head->data;
         answers.remove(a);
@@ -102,12 +107,7 @@ RPuzzle::~RPuzzle() {
         removeDeathInterest(c, this);
     }
     currentContainer = nullptr;
-    while (const auto* head = texts.getHead()) {
-        RText* t = head->data;
-        texts.remove(t);
-        removeDeathInterest(t, this);
-        delete t;
-    }
+    deleteOwned(texts, this);
     if (sDeleteHook)
         sDeleteHook->callWith(this);
 }
@@ -394,18 +394,8 @@ std::int32_t RPuzzle::setNested(QZScriptableObject* object, const char* name, co
 }
 
 void RPuzzle::clearPlay() {
-    while (const auto* head = graphics.getHead()) {
-        QZAnimation* g = head->data;
-        graphics.remove(g);
-        removeDeathInterest(g, this);
-        delete g;
-    }
-    while (const auto* head = texts.getHead()) {
-        RText* t = head->data;
-        texts.remove(t);
-        removeDeathInterest(t, this);
-        delete t;
-    }
+    deleteOwned(graphics, this);
+    deleteOwned(texts, this);
 }
 
 void RPuzzle::play() {
@@ -698,12 +688,7 @@ void RPuzzle::setScrambleText(void* v) {
 }
 
 void RPuzzle::registerInterface() {
-    struct Data {
-        const char* name;
-        Link::MemberWithArg set;
-        Link::MemberWithArg get;
-    };
-    static const Data kData[] = {
+    static const QZSDataRow<RPuzzle> kData[] = {
         {"areAnswersUsed", &RPuzzle::ignoreValue, &RPuzzle::getAnswersUsedText},
         {"areContainersFull", &RPuzzle::ignoreValue, &RPuzzle::getContainersFullText},
         {"isSolved", &RPuzzle::ignoreValue, &RPuzzle::getSolvedText},
@@ -712,16 +697,8 @@ void RPuzzle::registerInterface() {
         {"rejectIncorrectAnswers", &RPuzzle::setRejectText, &RPuzzle::getRejectText},
         {"scrambleAnswers", &RPuzzle::setScrambleText, &RPuzzle::getScrambleText},
     };
-    for (const Data& d : kData) {
-        const Link setter(this, d.set);
-        const Link getter(this, d.get);
-        addDataProperty(d.name, &setter, &getter);
-    }
-    struct Method {
-        const char* name;
-        Link::MemberNoArg call;
-    };
-    static const Method kMethods[] = {
+    addDataProperties(kData);
+    static const QZSMethodRow<RPuzzle> kMethods[] = {
         {"addAnswer", &RPuzzle::scriptAddAnswer},
         {"addAnswerToContainer", &RPuzzle::scriptAddAnswerToContainer},
         {"addContainer", &RPuzzle::scriptAddContainer},
@@ -741,10 +718,7 @@ void RPuzzle::registerInterface() {
         {"start", &RPuzzle::play},
         {"unanchorAnswers", &RPuzzle::unanchorAnswers},
     };
-    for (const Method& m : kMethods) {
-        const Link link(this, m.call);
-        addMethod(m.name, &link);
-    }
+    addMethods(kMethods);
     addEvent("containersFull");
     addEvent("answersUsed");
     addEvent("puzzleSolved");

@@ -7,7 +7,6 @@
 #include "ranswer.h"
 
 #include <algorithm>
-#include <array>
 
 namespace {
 
@@ -16,13 +15,6 @@ const QZSR sHorizontalValueClass("RHorizontalValueContainer", RHorizontalValueCo
 
 std::int32_t number(const void* text) {
     return parseScriptNumber(static_cast<const char*>(text));
-}
-
-template <std::size_t N> std::array<std::string, N> readArgs() {
-    std::array<std::string, N> a;
-    for (std::string& s : a)
-        s = QZScriptableObject::nextArg();
-    return a;
 }
 
 // An answer goes after the held ones whose left edge is strictly smaller.
@@ -161,14 +153,7 @@ RHorizontalContainer::~RHorizontalContainer() {
 }
 
 QZScriptableObject* RHorizontalContainer::create() {
-    const auto a = readArgs<5>();
-    auto n = [&](int i) { return parseScriptNumber(a[i].c_str()); };
-    if (a[2].empty())
-        return new RHorizontalContainer(parseScriptShort(a[0].c_str()), kQZEmbeddedCoordinate,
-                                        kQZEmbeddedCoordinate, n(1));
-    if (a[4].empty())
-        return new RHorizontalContainer(parseScriptShort(a[0].c_str()), n(1), n(2), n(3));
-    return new RHorizontalContainer(rectOf(n(0), n(1), n(2), n(3)), n(4));
+    return createFromArgs<RHorizontalContainer>();
 }
 
 std::string RHorizontalContainer::getAnswerMatchString() {
@@ -219,15 +204,7 @@ RHorizontalValueContainer::~RHorizontalValueContainer() {
 }
 
 QZScriptableObject* RHorizontalValueContainer::create() {
-    const auto a = readArgs<6>();
-    auto n = [&](int i) { return parseScriptNumber(a[i].c_str()); };
-    if (a[3].empty())
-        return new RHorizontalValueContainer(parseScriptShort(a[0].c_str()), kQZEmbeddedCoordinate,
-                                             kQZEmbeddedCoordinate, n(1), n(2));
-    if (a[5].empty())
-        return new RHorizontalValueContainer(parseScriptShort(a[0].c_str()), n(1), n(2), n(3),
-                                             n(4));
-    return new RHorizontalValueContainer(rectOf(n(0), n(1), n(2), n(3)), n(4), n(5));
+    return createFromArgs<RHorizontalValueContainer, std::int32_t>();
 }
 
 std::int32_t RHorizontalValueContainer::getAnswerValue() {

@@ -4,9 +4,15 @@
 // their factories and judgements use.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
+#include <type_traits>
+#include <utility>
 
+#include "gamelog.h"
+#include "gameutil.h"
+#include "qzanim.h"
 #include "rcontain.h"
 
 class QZAnimation;
@@ -41,6 +47,11 @@ public:
                                  bool* present = nullptr);
     // The answer's property equals the text exactly; false without the property.
     static bool propertyIs(QZScriptableObject* answer, const char* name, const std::string& text);
+    // A kind's factory over the argument list. Its constructors take the kind's own values
+    // (Extra: std::int32_t or const char*) after z, and the form is told apart by which
+    // arguments are given: resource, z, own values (the graphic at the resource's own
+    // coordinate); resource, x, y, z, own values; or x, y, width, height, z, own values.
+    template <class T, class... Extra> static QZScriptableObject* createFromArgs();
 
 protected:
     std::int32_t highlighted = 0;
@@ -49,3 +60,28 @@ private:
     void getHighlightedText(void* b);
     void setHighlightedText(void* v);
 };
+
+template <class T, class... Extra> QZScriptableObject* RShapedContainer::createFromArgs() {
+    constexpr std::size_t kOwn = sizeof...(Extra);
+    std::array<std::string, 5 + kOwn> a;
+    for (std::string& text : a)
+        text = nextArg();
+    auto n = [&](std::size_t i) { return parseScriptNumber(a[i].c_str()); };
+    auto own = [&]<class X>(std::size_t i) -> X {
+        if constexpr (std::is_same_v<X, const char*>)
+            return a[i].c_str();
+        else
+            return parseScriptNumber(a[i].c_str());
+    };
+    return [&]<std::size_t... I>(std::index_sequence<I...>)->QZScriptableObject* {
+        if (a[2 + kOwn].empty())
+            return new T(parseScriptShort(a[0].c_str()), kQZEmbeddedCoordinate,
+                         kQZEmbeddedCoordinate, n(1), own.template operator()<Extra>(2 + I)...);
+        if (a[4 + kOwn].empty())
+            return new T(parseScriptShort(a[0].c_str()), n(1), n(2), n(3),
+                         own.template operator()<Extra>(4 + I)...);
+        return new T(rectOf(n(0), n(1), n(2), n(3)), n(4),
+                     own.template operator()<Extra>(5 + I)...);
+    }
+    (std::index_sequence_for<Extra...>{});
+}

@@ -392,35 +392,19 @@ bool RScenePort::isFading() {
 // ---- the script interface
 
 void RScenePort::registerInterface() {
-    struct Data {
-        const char* name;
-        Link::MemberWithArg set;
-        Link::MemberWithArg get;
-    };
-    static const Data kData[] = {
+    static const QZSDataRow<RScenePort> kData[] = {
         {"backgroundMusicID", &RScenePort::setIDText, &RScenePort::getIDText},
         {"backgroundMusicVolume", &RScenePort::setVolumeText, &RScenePort::getVolumeText},
         {"isBackgroundMusicEnabled", &RScenePort::setEnabledText, &RScenePort::getEnabledText},
     };
-    for (const Data& d : kData) {
-        const Link setter(this, d.set);
-        const Link getter(this, d.get);
-        addDataProperty(d.name, &setter, &getter);
-    }
-    struct Method {
-        const char* name;
-        Link::MemberNoArg method;
-    };
-    static const Method kMethods[] = {
+    addDataProperties(kData);
+    static const QZSMethodRow<RScenePort> kMethods[] = {
         {"pauseBackgroundMusic", &RScenePort::scriptPause},
         {"resumeBackgroundMusic", &RScenePort::scriptResume},
         {"startBackgroundMusic", &RScenePort::scriptStart},
         {"stopBackgroundMusic", &RScenePort::scriptStop},
     };
-    for (const Method& m : kMethods) {
-        const Link link(this, m.method);
-        addMethod(m.name, &link);
-    }
+    addMethods(kMethods);
     for (const char* event : {"backgroundClicked", "exittingGame", "paused", "resumed",
                               "returnPressed", "spacebarPressed"})
         addEvent(event);

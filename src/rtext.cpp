@@ -390,12 +390,7 @@ void RText::scriptSetFont() {
 
 void RText::registerInterface() {
     QZTrinket::registerInterface();
-    struct Data {
-        const char* name;
-        Link::MemberWithArg set;
-        Link::MemberWithArg get;
-    };
-    static const Data kData[] = {
+    static const QZSDataRow<RText> kData[] = {
         {"colorIndex", &RText::setColorIndexText, &RText::getColorIndexText},
         {"fontAscent", nullptr, &RText::getFontAscent},
         {"fontDescent", nullptr, &RText::getFontDescent},
@@ -406,11 +401,7 @@ void RText::registerInterface() {
         {"userData", &RText::setUserDataText, &RText::getUserDataText},
         {"wrap", &RText::setWrapText, &RText::getWrapText},
     };
-    for (const Data& d : kData) {
-        const Link setter(this, d.set);
-        const Link getter(this, d.get);
-        addDataProperty(d.name, d.set ? &setter : nullptr, d.get ? &getter : nullptr);
-    }
+    addDataProperties(kData);
     const Link setFontLink(this, &RText::scriptSetFont);
     addMethod("setFont", &setFontLink);
 }

@@ -88,21 +88,12 @@ void RTrigger::mouseUp() {
 
 void RTrigger::registerInterface() {
     QZAnimation::registerInterface();
-    struct Data {
-        const char* name;
-        Link::MemberWithArg set;
-        Link::MemberWithArg get;
-    };
-    static const Data kData[] = {
+    static const QZSDataRow<RTrigger> kData[] = {
         {"framePixelDelta", &RTrigger::setDeltaText, &RTrigger::getDeltaText},
         {"sfxID", &RTrigger::setSfxText, &RTrigger::getSfxText},
         {"userData", &RTrigger::setUserDataText, &RTrigger::getUserDataText},
     };
-    for (const Data& d : kData) {
-        const Link setter(this, d.set);
-        const Link getter(this, d.get);
-        addDataProperty(d.name, &setter, &getter);
-    }
+    addDataProperties(kData);
     addEvent("clicked");
     addEvent("fired");
 }

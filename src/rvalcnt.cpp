@@ -7,7 +7,6 @@
 #include "qzlink.h"
 #include "ranswer.h"
 
-#include <array>
 #include <string>
 
 namespace {
@@ -17,13 +16,6 @@ const QZSR sStackingClass("RStackingContainer", RStackingContainer::create);
 
 std::int32_t number(const void* text) {
     return parseScriptNumber(static_cast<const char*>(text));
-}
-
-template <std::size_t N> std::array<std::string, N> readArgs() {
-    std::array<std::string, N> a;
-    for (std::string& s : a)
-        s = QZScriptableObject::nextArg();
-    return a;
 }
 
 std::int32_t heightOf(RAnswer* a) {
@@ -52,14 +44,7 @@ RValueContainer::~RValueContainer() {
 }
 
 QZScriptableObject* RValueContainer::create() {
-    const auto a = readArgs<6>();
-    auto n = [&](int i) { return parseScriptNumber(a[i].c_str()); };
-    if (a[3].empty())
-        return new RValueContainer(parseScriptShort(a[0].c_str()), kQZEmbeddedCoordinate,
-                                   kQZEmbeddedCoordinate, n(1), n(2));
-    if (a[5].empty())
-        return new RValueContainer(parseScriptShort(a[0].c_str()), n(1), n(2), n(3), n(4));
-    return new RValueContainer(rectOf(n(0), n(1), n(2), n(3)), n(4), n(5));
+    return createFromArgs<RValueContainer, std::int32_t>();
 }
 
 bool RValueContainer::accepts(RAnswer* answer, std::int32_t& score) {
@@ -89,13 +74,7 @@ void RValueContainer::answerPlaced(RAnswer* answer) {
         return;
     answer->snapTo(*getBounds());
     answer->setZ(getZ() + 1);
-    QZGuard alive(*this);
-    QZGuard answerAlive(*answer);
-    RContainer::answerPlaced(answer);
-    if (!alive || !answerAlive)
-        return;
-    if (lockCorrectAnswers && isSolved())
-        answer->lock();
+    answerPlacedThenLock(answer);
 }
 
 void RValueContainer::getValueText(void* b) {
@@ -128,14 +107,7 @@ RStackingContainer::~RStackingContainer() {
 }
 
 QZScriptableObject* RStackingContainer::create() {
-    const auto a = readArgs<7>();
-    auto n = [&](int i) { return parseScriptNumber(a[i].c_str()); };
-    if (a[4].empty())
-        return new RStackingContainer(parseScriptShort(a[0].c_str()), kQZEmbeddedCoordinate,
-                                      kQZEmbeddedCoordinate, n(1), n(2), n(3));
-    if (a[6].empty())
-        return new RStackingContainer(parseScriptShort(a[0].c_str()), n(1), n(2), n(3), n(4), n(5));
-    return new RStackingContainer(rectOf(n(0), n(1), n(2), n(3)), n(4), n(5), n(6));
+    return createFromArgs<RStackingContainer, std::int32_t, std::int32_t>();
 }
 
 bool RStackingContainer::accepts(RAnswer* answer, std::int32_t& score) {
@@ -224,21 +196,11 @@ void RStackingContainer::getAnswerValueText(void* b) {
 
 void RStackingContainer::registerInterface() {
     RShapedContainer::registerInterface();
-    using Link = QZLinkToObj<RStackingContainer>;
-    struct Data {
-        const char* name;
-        Link::MemberWithArg set;
-        Link::MemberWithArg get;
-    };
-    static const Data kData[] = {
+    static const QZSDataRow<RStackingContainer> kData[] = {
         {"answerValue", &RStackingContainer::ignoreValue, &RStackingContainer::getAnswerValueText},
         {"droppedSound", &RStackingContainer::setSoundText, &RStackingContainer::getSoundText},
         {"solvedAnswerCount", &RStackingContainer::setCountText, &RStackingContainer::getCountText},
         {"value", &RStackingContainer::setValueText, &RStackingContainer::getValueText},
     };
-    for (const Data& d : kData) {
-        const Link setter(this, d.set);
-        const Link getter(this, d.get);
-        addDataProperty(d.name, &setter, &getter);
-    }
+    addDataProperties(kData);
 }

@@ -2,32 +2,13 @@
 // speak (the speech from the map, its sound streamed) and play an animation that hides it at
 // the end; the log tells what happened, in order.
 #include "action.h"
-#include "app.h"
 #include "aseqfix.h"
-#include "gamecfg.h"
-#include "gamelog.h"
-#include "gamerand.h"
-#include "gametree.h"
 #include "qzanim.h"
-#include "qzapp.h"
-#include "qzsound.h"
-#include "qztask.h"
 #include "rcharctr.h"
-#include "resloc.h"
 #include "rsclib.h"
-#include "rthread.h"
 #include "rvar.h"
-#include "scriptglb.h"
-#include "sndbyid.h"
+#include "scenariofix.h"
 #include "wavefix.h"
-#include "win/headless.h"
-#include "win/host_audio.h"
-#include "worldmem.h"
-
-#include <gtest/gtest.h>
-
-#include <cstdlib>
-#include <sstream>
 
 namespace {
 
@@ -68,58 +49,7 @@ std::string characterLibrary() {
     return std::string(bytes.begin(), bytes.end());
 }
 
-class CharacterScene : public ::testing::Test {
-protected:
-    void SetUp() override {
-        host = &win::useHeadlessHost();
-        host->now = 1000;
-        QZApp::setInitialized(true);
-        QZApp::useGDI();
-        auto& audio = win::headless::virtualAudio();
-        audio.setClock(nullptr);
-        audio.setFailOpen(false);
-        audio.setFailRate(0);
-        ::setenv("XDG_DATA_HOME", tree.host("").c_str(), 1);
-        tree.write("brival.ini", "");
-        resetGameConfig();
-        startLogging();
-        setDataFilePath(getDataFilePath());
-        startWorldMemory();
-        gameSrand(7);
-    }
-    void TearDown() override {
-        unregisterScriptGlobals();
-        releaseSoundHandles();
-        appTerm();
-        stopWorldMemory();
-        releaseResourceFiles();
-        resetGameConfig();
-        QZWaveSound::closeDevice();
-        QZApp::setInitialized(false);
-    }
-    // One turn of the main loop after ms: the scripts, every task, the mixer.
-    void turn(win::DWORD ms) {
-        host->advance(ms);
-        YThread::runAll();
-        QZApp::getApp()->getTaskList().apply(&QZTask::runIfActive);
-        QZWaveSound::serviceQueue();
-    }
-    // The log's lines from the script's first on (the set-up's come before).
-    std::vector<std::string> logLines() {
-        std::vector<std::string> lines;
-        std::istringstream in(tree.read("brivalog.txt"));
-        bool script = false;
-        for (std::string l; std::getline(in, l);) {
-            script = script || l.rfind("Creating ", 0) == 0;
-            if (script && !l.empty())
-                lines.push_back(l);
-        }
-        return lines;
-    }
-
-    GameTree tree;
-    win::HeadlessHost* host = nullptr;
-};
+class CharacterScene : public GameScenario {};
 
 TEST_F(CharacterScene, ACharacterSpeaksThenPlaysAndHides) {
     tree.mkdir("RSC");
@@ -139,10 +69,7 @@ TEST_F(CharacterScene, ACharacterSpeaksThenPlaysAndHides) {
                                       "[\n"
                                       "  LogMessage 'queue finished'\n"
                                       "]\n");
-    ASSERT_TRUE(locateResources());
-    appInit(2);
-    installSoundHooks();
-    registerScriptGlobals();
+    ASSERT_TRUE(startGame());
     RCharacter* hero = nullptr;
     bool spoke = false;
     for (int i = 0; i < 300; ++i) {

@@ -37,13 +37,7 @@ protected:
     void SetUp() override {
         ActionTest::SetUp();
         host->now = 1000;
-        window->activateWindow();
-        host->activate(true);
-        host->onBlock = [] {};
-        pumpMessages();
-        win::POINT o{0, 0};
-        win::ClientToScreen(window->getWindowRef(), &o);
-        origin = o;
+        origin = apptest::activateForPointer(*host, *window);
     }
     QZMultiTrinket* group() { return make<QZMultiTrinket>("QZMultiTrinket"); }
     Box* box(int x, int y, const char* name, int w = 20, int h = 10) {

@@ -4,6 +4,7 @@
 // screen gives way to the exit background and its palette and comes back after "stay".
 #include "app.h"
 
+#include "apptest.h"
 #include "aseqfix.h"
 #include "efwindow.h"
 #include "gamelog.h"
@@ -93,13 +94,7 @@ protected:
         host->now = 1000;
         appInit(2);
         window = gameMainWindow();
-        window->activateWindow();
-        host->activate(true);
-        host->onBlock = [] {};
-        pumpMessages();
-        win::POINT o{0, 0};
-        win::ClientToScreen(window->getWindowRef(), &o);
-        origin = o;
+        origin = apptest::activateForPointer(*host, *window);
         restoreCursor();
     }
     void TearDown() override {

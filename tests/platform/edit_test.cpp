@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "controltest.h"
 #include "image.h"
 #include "win/clipboard.h"
 #include "win/dialog.h"
@@ -42,34 +43,19 @@ LRESULT parentProc(HWND h, UINT m, WPARAM w, LPARAM l) {
     }
 }
 
-class EditTest : public ::testing::Test {
+class EditTest : public ControlTest {
 protected:
+    EditTest() : ControlTest("EditTestParent", parentProc) {}
     void SetUp() override {
-        host = &useHeadlessHost();
-        host->open(screen(), false);
-        WNDCLASSA wc{};
-        wc.lpfnWndProc = parentProc;
-        wc.lpszClassName = "EditTestParent";
-        RegisterClassA(&wc);
-        parent = CreateWindowExA(0, "EditTestParent", "parent", WS_POPUP | WS_VISIBLE, 0, 0, 640,
-                                 480, nullptr, nullptr, nullptr, nullptr);
-        host->activate(true);
-        pump();
+        ControlTest::SetUp();
         gHeard = Heard{};
         host->setClipboardText("");
     }
     void TearDown() override {
-        DestroyWindow(parent);
+        ControlTest::TearDown();
         if (gHeard.brush)
             DeleteObject(gHeard.brush);
         gHeard = Heard{};
-    }
-    void pump() {
-        MSG msg;
-        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE | PM_NOYIELD)) {
-            TranslateMessage(&msg);
-            DispatchMessageA(&msg);
-        }
     }
     HWND make(DWORD style, const char* text = "", int height = 24, int y = 20) {
         HWND h = CreateWindowExA(0, "EDIT", text, WS_CHILD | WS_VISIBLE | style, 20, y, 300, height,
@@ -78,9 +64,6 @@ protected:
         SetFocus(h);
         gHeard.codes.clear();
         return h;
-    }
-    static LRESULT send(HWND h, UINT m, WPARAM w = 0, LPARAM l = 0) {
-        return SendMessageA(h, m, w, l);
     }
     static std::string text(HWND h) {
         std::string s(static_cast<std::size_t>(send(h, WM_GETTEXTLENGTH)) + 1, '\0');
@@ -108,9 +91,6 @@ protected:
         pump();
     }
     static void chr(HWND h, char c) { send(h, WM_CHAR, static_cast<unsigned char>(c)); }
-
-    HeadlessHost* host = nullptr;
-    HWND parent = nullptr;
 };
 
 using Sel = std::pair<DWORD, DWORD>;

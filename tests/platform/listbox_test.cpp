@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "controltest.h"
 #include "image.h"
 #include "temptree.h"
 #include "win/dialog.h"
@@ -47,42 +48,24 @@ LRESULT parentProc(HWND h, UINT m, WPARAM w, LPARAM l) {
     }
 }
 
-class ListBoxTest : public ::testing::Test {
+class ListBoxTest : public ControlTest {
 protected:
+    ListBoxTest() : ControlTest("ListBoxTestParent", parentProc) {}
     void SetUp() override {
-        host = &useHeadlessHost();
-        host->open(screen(), false);
-        WNDCLASSA wc{};
-        wc.lpfnWndProc = parentProc;
-        wc.lpszClassName = "ListBoxTestParent";
-        RegisterClassA(&wc);
-        parent = CreateWindowExA(0, "ListBoxTestParent", "parent", WS_POPUP | WS_VISIBLE, 0, 0, 640,
-                                 480, nullptr, nullptr, nullptr, nullptr);
-        host->activate(true);
-        pump();
+        ControlTest::SetUp();
         gHeard = Heard{};
     }
     void TearDown() override {
-        DestroyWindow(parent);
+        ControlTest::TearDown();
         if (gHeard.brush)
             DeleteObject(gHeard.brush);
         gHeard = Heard{};
-    }
-    void pump() {
-        MSG msg;
-        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE | PM_NOYIELD)) {
-            TranslateMessage(&msg);
-            DispatchMessageA(&msg);
-        }
     }
     HWND make(DWORD style, int height = 160) {
         HWND h = CreateWindowExA(0, "LISTBOX", "", WS_CHILD | WS_VISIBLE | style, 20, 20, 200,
                                  height, parent, reinterpret_cast<HMENU>(5), nullptr, nullptr);
         EXPECT_NE(h, nullptr);
         return h;
-    }
-    static LRESULT send(HWND h, UINT m, WPARAM w = 0, LPARAM l = 0) {
-        return SendMessageA(h, m, w, l);
     }
     static LRESULT add(HWND h, const char* text) {
         return send(h, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text));
@@ -126,9 +109,6 @@ protected:
                 out.push_back(i);
         return out;
     }
-
-    HeadlessHost* host = nullptr;
-    HWND parent = nullptr;
 };
 
 TEST_F(ListBoxTest, StringsAreKeptSortedAndAddressedByIndex) {

@@ -8,12 +8,14 @@
 #include <memory>
 #include <vector>
 
+#include "pump.h"
 #include "qzapp.h"
 #include "qzlink.h"
 #include "qzwindow.h"
 #include "win/ddraw.h"
 #include "win/headless.h"
 #include "win/screen.h"
+#include "win/user.h"
 
 namespace apptest {
 
@@ -97,6 +99,18 @@ struct RecordingWindow : QZWindow {
 inline QZRect centredGameRect() {
     int x = (win::screen().width - 640) / 2, y = (win::screen().height - 480) / 2;
     return QZRect(x, y, x + 640, y + 480);
+}
+
+// Makes the window the active one so that the mouse reaches it (the host never blocks),
+// delivers what is queued, and answers where the window's client area starts on the screen.
+inline win::POINT activateForPointer(win::HeadlessHost& host, QZWindow& window) {
+    window.activateWindow();
+    host.activate(true);
+    host.onBlock = [] {};
+    pumpMessages();
+    win::POINT o{0, 0};
+    win::ClientToScreen(window.getWindowRef(), &o);
+    return o;
 }
 
 } // namespace apptest

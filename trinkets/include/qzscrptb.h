@@ -9,6 +9,7 @@
 #include "qzlink.h"
 #include "qzlist.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -106,6 +107,20 @@ struct QZSParameter {
     std::string text;
 };
 
+// A row of a class's table of data properties: the name and the members of T that set and
+// get the value (null for a value that cannot be set, or read).
+template <class T> struct QZSDataRow {
+    const char* name;
+    typename QZLinkToObj<T>::MemberWithArg set;
+    typename QZLinkToObj<T>::MemberWithArg get;
+};
+
+// A row of a class's table of methods.
+template <class T> struct QZSMethodRow {
+    const char* name;
+    typename QZLinkToObj<T>::MemberNoArg method;
+};
+
 class QZScriptableObject : public QZGuarded {
 public:
     QZScriptableObject();
@@ -128,6 +143,22 @@ public:
     void addDataProperty(const char* name, const QZLink* setter, const QZLink* getter);
     void addMethod(const char* name, const QZLink* method);
     void addDefaultMethod(const QZLink* method) { addMethod("default", method); }
+    // A data property, or a method, per row, linked to this object as the T it is.
+    template <class T, std::size_t N> void addDataProperties(const QZSDataRow<T> (&rows)[N]) {
+        T* self = static_cast<T*>(this);
+        for (const QZSDataRow<T>& row : rows) {
+            const QZLinkToObj<T> setter(self, row.set);
+            const QZLinkToObj<T> getter(self, row.get);
+            addDataProperty(row.name, row.set ? &setter : nullptr, row.get ? &getter : nullptr);
+        }
+    }
+    template <class T, std::size_t N> void addMethods(const QZSMethodRow<T> (&rows)[N]) {
+        T* self = static_cast<T*>(this);
+        for (const QZSMethodRow<T>& row : rows) {
+            const QZLinkToObj<T> link(self, row.method);
+            addMethod(row.name, &link);
+        }
+    }
     void addEvent(const char* name);
     // Replaces (deletes) the first property of any kind with the same name, then appends.
     void addProperty(QZScriptableObjectProperty* property);

@@ -37,23 +37,14 @@ void QZAnimation::registerInterface() {
     removeProperty("dblClick");
     addEvent("paused");
     addEvent("special");
-    struct Data {
-        const char* name;
-        Link::MemberWithArg set;
-        Link::MemberWithArg get;
-    };
-    static const Data kData[] = {
+    static const QZSDataRow<QZAnimation> kData[] = {
         {"frame", &QZAnimation::setFrameText, &QZAnimation::getFrameText},
         {"sequence", &QZAnimation::setSequenceText, &QZAnimation::getSequenceText},
         {"drawDirection", &QZAnimation::setDirectionText, &QZAnimation::getDirectionText},
         {"param", &QZAnimation::setParamText, &QZAnimation::getParamText},
         {"soundOn", &QZAnimation::setSoundOnText, &QZAnimation::getSoundOnText},
     };
-    for (const Data& d : kData) {
-        const Link setter(this, d.set);
-        const Link getter(this, d.get);
-        addDataProperty(d.name, &setter, &getter);
-    }
+    addDataProperties(kData);
     const Link unpauseLink(this, &QZAnimation::scriptUnpause);
     addDefaultMethod(&unpauseLink);
     const Link forever(this, &QZAnimation::scriptForever);

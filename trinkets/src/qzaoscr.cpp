@@ -29,12 +29,7 @@ void QZTrinket::registerInterface() {
     const Link move(this, &QZTrinket::scriptOffset);
     addMethod("offset", &move);
 
-    struct Data {
-        const char* name;
-        Link::MemberWithArg set;
-        Link::MemberWithArg get;
-    };
-    static const Data kData[] = {
+    static const QZSDataRow<QZTrinket> kData[] = {
         {"x", &QZTrinket::setXText, &QZTrinket::getXText},
         {"y", &QZTrinket::setYText, &QZTrinket::getYText},
         {"visible", &QZTrinket::setVisibleText, &QZTrinket::getVisibleText},
@@ -43,11 +38,7 @@ void QZTrinket::registerInterface() {
         {"touchy", &QZTrinket::setTouchyText, &QZTrinket::getTouchyText},
         {"tag", &QZTrinket::setTagText, &QZTrinket::getTagText},
     };
-    for (const Data& d : kData) {
-        const Link setter(this, d.set);
-        const Link getter(this, d.get);
-        addDataProperty(d.name, &setter, &getter);
-    }
+    addDataProperties(kData);
 }
 
 void QZTrinket::scriptPlace() {

@@ -209,21 +209,12 @@ void RPButton::registerInterface() {
     addEvent("hit");
     const Link pressLink(this, &RPButton::press);
     addDefaultMethod(&pressLink);
-    struct Data {
-        const char* name;
-        Link::MemberWithArg set;
-        Link::MemberWithArg get;
-    };
-    static const Data kData[] = {
+    static const QZSDataRow<RPButton> kData[] = {
         {"enabled", &RPButton::setEnabledText, &RPButton::getEnabledText},
         {"clickSoundID", &RPButton::setClickSoundText, &RPButton::getClickSoundText},
         {"playDelay", &RPButton::setPlayDelayText, &RPButton::getPlayDelayText},
     };
-    for (const Data& d : kData) {
-        const Link setter(this, d.set);
-        const Link getter(this, d.get);
-        addDataProperty(d.name, &setter, &getter);
-    }
+    addDataProperties(kData);
 }
 
 void RPButton::setEnabledText(void* v) {

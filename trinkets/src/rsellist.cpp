@@ -634,12 +634,7 @@ void RSelList::setVisibleLinesText(void* v) {
 
 void RSelList::registerInterface() {
     QZTrinket::registerInterface();
-    struct Data {
-        const char* name;
-        Link::MemberWithArg set;
-        Link::MemberWithArg get;
-    };
-    static const Data kData[] = {
+    static const QZSDataRow<RSelList> kData[] = {
         {"canAddChar", nullptr, &RSelList::getCanAddChar},
         {"canDeleteChar", nullptr, &RSelList::getCanDeleteChar},
         {"canMoveHighlightDown", nullptr, &RSelList::getCanMoveHighlightDown},
@@ -664,16 +659,8 @@ void RSelList::registerInterface() {
         {"textStyle", &RSelList::setTextStyleText, &RSelList::getTextStyleText},
         {"visibleLines", &RSelList::setVisibleLinesText, &RSelList::getVisibleLinesText},
     };
-    for (const Data& d : kData) {
-        const Link setter(this, d.set);
-        const Link getter(this, d.get);
-        addDataProperty(d.name, d.set ? &setter : nullptr, d.get ? &getter : nullptr);
-    }
-    struct Method {
-        const char* name;
-        Link::MemberNoArg run;
-    };
-    static const Method kMethods[] = {
+    addDataProperties(kData);
+    static const QZSMethodRow<RSelList> kMethods[] = {
         {"addChar", &RSelList::scriptAddChar},
         {"addListEntry", &RSelList::scriptAddListEntry},
         {"deleteChar", &RSelList::scriptDeleteChar},
@@ -686,10 +673,7 @@ void RSelList::registerInterface() {
         {"scrollListPageUp", &RSelList::scriptScrollListPageUp},
         {"startNewEntry", &RSelList::scriptStartNewEntry},
     };
-    for (const Method& m : kMethods) {
-        const Link run(this, m.run);
-        addMethod(m.name, &run);
-    }
+    addMethods(kMethods);
     addEvent("entrySelected");
     addEvent("listFull");
 }

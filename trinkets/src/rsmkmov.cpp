@@ -447,12 +447,7 @@ void RSmackerMovie::removeSignals() {
 // ---- the script interface
 
 void RSmackerMovie::registerInterface() {
-    struct Data {
-        const char* name;
-        Link::MemberWithArg set;
-        Link::MemberWithArg get;
-    };
-    static const Data kData[] = {
+    static const QZSDataRow<RSmackerMovie> kData[] = {
         {"frame", &RSmackerMovie::setFrameText, &RSmackerMovie::getFrameText},
         {"frames", nullptr, &RSmackerMovie::getFramesText},
         {"rate", nullptr, &RSmackerMovie::getRateText},
@@ -462,16 +457,8 @@ void RSmackerMovie::registerInterface() {
         {"summaryText", nullptr, &RSmackerMovie::getSummaryLabelText},
         {"collecting", &RSmackerMovie::setCollectingText, &RSmackerMovie::getCollectingText},
     };
-    for (const Data& d : kData) {
-        const Link setter(this, d.set);
-        const Link getter(this, d.get);
-        addDataProperty(d.name, d.set ? &setter : nullptr, &getter);
-    }
-    struct Method {
-        const char* name;
-        Link::MemberNoArg fn;
-    };
-    static const Method kMethods[] = {
+    addDataProperties(kData);
+    static const QZSMethodRow<RSmackerMovie> kMethods[] = {
         {"default", &RSmackerMovie::start},
         {"start", &RSmackerMovie::start},
         {"stop", &RSmackerMovie::stop},
@@ -479,10 +466,7 @@ void RSmackerMovie::registerInterface() {
         {"addSignals", &RSmackerMovie::addSignals},
         {"removeSignals", &RSmackerMovie::removeSignals},
     };
-    for (const Method& m : kMethods) {
-        const Link method(this, m.fn);
-        addMethod(m.name, &method);
-    }
+    addMethods(kMethods);
     addEvent("finished");
     addEvent("signal");
     QZTrinket::registerInterface();

@@ -154,13 +154,7 @@ protected:
         ActionTest::SetUp();
         host->now = 1000;
         QZTrinketWindow::firstWindow = window.get();
-        window->activateWindow();
-        host->activate(true);
-        host->onBlock = [] {};
-        pumpMessages();
-        win::POINT o{0, 0};
-        win::ClientToScreen(window->getWindowRef(), &o);
-        origin = o;
+        origin = apptest::activateForPointer(*host, *window);
         journal().clear();
     }
     // Pointer input delivered by the main loop.

@@ -71,13 +71,7 @@ protected:
     void SetUp() override {
         ActionTest::SetUp();
         host->now = 1000;
-        window->activateWindow();
-        host->activate(true);
-        host->onBlock = [] {};
-        pumpMessages();
-        win::POINT o{0, 0};
-        win::ClientToScreen(window->getWindowRef(), &o);
-        origin = o;
+        origin = apptest::activateForPointer(*host, *window);
         QZAnimation::sourceURL = sourceHook;
         QZAnimation::useEmbeddedCoordinates = 1;
 

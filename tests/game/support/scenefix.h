@@ -69,13 +69,7 @@ protected:
     void SetUp() override {
         ActionTest::SetUp();
         host->now = 1000;
-        window->activateWindow();
-        host->activate(true);
-        host->onBlock = [] {};
-        pumpMessages();
-        win::POINT o{0, 0};
-        win::ClientToScreen(window->getWindowRef(), &o);
-        origin = o;
+        origin = apptest::activateForPointer(*host, *window);
         animations().clear();
         QZAnimation::sourceURL = animationSource;
         QZAnimation::useEmbeddedCoordinates = 1;
