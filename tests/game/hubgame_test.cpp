@@ -14,6 +14,7 @@
 #include "rpento.h"
 #include "rvar.h"
 #include "rworldpt.h"
+#include "samplegame.h"
 #include "syscheck.h"
 #include "win/headless.h"
 #include "win/host.h"
@@ -37,22 +38,8 @@
 
 namespace {
 
-// The virtual clock moves on a millisecond at each look for input; atPoll acts at each look.
-class ScriptedHost : public win::HeadlessHost {
-public:
-    std::function<void()> atPoll;
-    bool pollEvent(win::HostEvent& e) override {
-        ++now;
-        if (atPoll)
-            atPoll();
-        return HeadlessHost::pollEvent(e);
-    }
-};
-
-int runGameMain() {
-    gameMain();
-    return 0;
-}
+using samplegame::runGameMain;
+using samplegame::ScriptedHost;
 
 // Places the content gives: the title's and the meadow's button, the hub's menu and map
 // buttons, the map walk's buttons, the backpack's place, the quit question's button.
@@ -121,36 +108,15 @@ protected:
     std::string stuckAt; // the log line the steps waited for when the game stopped answering
     static inline win::DWORD clockAtEnd = 0;
 
-    void SetUp() override {
-        std::filesystem::copy(BRIVAL_SAMPLE_CONTENT, tree.host(""),
-                              std::filesystem::copy_options::recursive |
-                                  std::filesystem::copy_options::overwrite_existing);
-        tree.remove("brivalog.txt");
-        tree.remove("BRIVAL.DAT");
-        ::setenv("XDG_DATA_HOME", tree.host("").c_str(), 1);
-    }
+    void SetUp() override { samplegame::copyInto(tree); }
 
     // One run of the program to its end; answers its log.
     std::string run() {
-        win::useHeadlessHost();
-        auto owned = std::make_unique<ScriptedHost>();
-        host = owned.get();
-        win::setHost(std::move(owned));
-        win::screen().resize(640, 480);
-        win::screen().reportedBitsPerPixel = 8;
-        SystemProbe probe = defaultSystemProbe();
-        probe.freeBytes = [](const char*, double* bytes) {
-            *bytes = 1e9;
-            return true;
-        };
-        setSystemProbe(probe);
-        resetGameConfig();
-        // The sound output paces itself by the clock: it never goes back between runs.
-        host->now = clockAtEnd;
+        host = samplegame::useScriptedHost(clockAtEnd);
         tree.remove("brivalog.txt");
         int polls = 0, waited = 0, settle = 0, doneAt = 0;
         std::string waitingFor = "the start";
-        host->atPoll = [&] {
+        host->atPoll = [&](int) {
             ++polls;
             if (settle > 0) {
                 --settle;

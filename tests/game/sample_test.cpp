@@ -16,6 +16,7 @@
 #include "qznfont.h"
 #include "resloc.h"
 #include "rkbdinp.h"
+#include "samplegame.h"
 #include "syscheck.h"
 #include "win/headless.h"
 #include "win/host.h"
@@ -35,19 +36,8 @@
 
 namespace {
 
-// The virtual clock moves on a millisecond at each look for input; the script of the test
-// acts at the given looks.
-class ScriptedHost : public win::HeadlessHost {
-public:
-    std::function<void(int)> atPoll;
-    int polls = 0;
-    bool pollEvent(win::HostEvent& e) override {
-        ++now;
-        if (atPoll)
-            atPoll(++polls);
-        return HeadlessHost::pollEvent(e);
-    }
-};
+using samplegame::runGameMain;
+using samplegame::ScriptedHost;
 
 // The screen's row y from x0 to x1 (excluded) is all palette index i.
 bool rowIs(int y, int x0, int x1, int i) {
@@ -70,11 +60,6 @@ long msOfLineAfter(const std::string& log, const std::string& at, const std::str
 constexpr win::POINT kQuitAt{250, 292};
 constexpr win::POINT kStayAt{390, 292};
 
-int runGameMain() {
-    gameMain();
-    return 0;
-}
-
 // The sample game copied into a temporary tree and started on the scripted host; run() plays
 // it to its end and answers its log.
 class SampleGame : public testing::Test {
@@ -84,28 +69,8 @@ protected:
     static inline win::DWORD clockAtEnd = 0;
 
     void SetUp() override {
-        std::filesystem::copy(BRIVAL_SAMPLE_CONTENT, tree.host(""),
-                              std::filesystem::copy_options::recursive |
-                                  std::filesystem::copy_options::overwrite_existing);
-        tree.remove("brivalog.txt");
-        tree.remove("BRIVAL.DAT");
-        ::setenv("XDG_DATA_HOME", tree.host("").c_str(), 1);
-        win::useHeadlessHost();
-        auto owned = std::make_unique<ScriptedHost>();
-        host = owned.get();
-        win::setHost(std::move(owned));
-        win::screen().resize(640, 480);
-        win::screen().reportedBitsPerPixel = 8;
-        SystemProbe probe = defaultSystemProbe();
-        probe.freeBytes = [](const char*, double* bytes) {
-            *bytes = 1e9;
-            return true;
-        };
-        setSystemProbe(probe);
-        resetGameConfig();
-        // The virtual clock goes on from where the run before left it: the sound output
-        // paces itself by it and does not expect it to go back.
-        host->now = clockAtEnd;
+        samplegame::copyInto(tree);
+        host = samplegame::useScriptedHost(clockAtEnd);
     }
 
     std::string run() {
