@@ -21,10 +21,6 @@ RWorldPort* sWorldPort = nullptr;
 std::int32_t sCurrentLocation = 0;
 QZLink* sNotVisitedLink = nullptr;
 
-QZLink* cloneOf(const QZLink* link) {
-    return link ? link->clone() : nullptr;
-}
-
 void pushArgs(std::initializer_list<const char*> args) {
     QZScriptableObject::clearArgs();
     for (const char* a : args)
@@ -100,7 +96,7 @@ BigOleButton::BigOleButton(QZIStream* stream, std::int32_t x, std::int32_t y,
                            std::int32_t levelColor, std::int32_t level, std::int32_t selected,
                            const QZLink* link, QZTrinketWindow* w)
     : QZAnimation(stream, x, y, w), baseFrame(frameFor(levelColor, level, selected)),
-      pressLink(cloneOf(link)) {
+      pressLink(QZLinkClone(link)) {
     setFrame(baseFrame, 0);
 }
 
@@ -271,7 +267,7 @@ void AutoLevelCheckBox::mouseUp() {
 
 MapButton::MapButton(std::int16_t resId, const QZLink* link, std::int32_t locationId,
                      QZTrinketWindow* w)
-    : RPButton(resId, w), pressLink(cloneOf(link)) {
+    : RPButton(resId, w), pressLink(QZLinkClone(link)) {
     if (locationId == hubshared::currentLocation()) {
         state = 2;
     } else {
@@ -288,9 +284,7 @@ MapButton::~MapButton() {
 }
 
 void MapButton::setNotVisitedLink(const QZLink* link) {
-    QZLink* copy = cloneOf(link);
-    delete sNotVisitedLink;
-    sNotVisitedLink = copy;
+    QZLinkReplace(sNotVisitedLink, link);
 }
 
 QZLink* MapButton::getNotVisitedLink() {

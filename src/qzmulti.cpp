@@ -17,12 +17,6 @@ const QZSR sMultiClass("QZMultiTrinket", QZMultiTrinket::create);
 
 using Link = QZLinkToObj<QZMultiTrinket>;
 
-void replaceLink(QZLink*& slot, const QZLink* link) {
-    QZLink* copy = link ? link->clone() : nullptr;
-    QZLinkRetire(slot);
-    slot = copy;
-}
-
 bool nonEmpty(const QZRect& r) {
     return !r.isEmptyRect();
 }
@@ -44,7 +38,7 @@ QZMultiTrinket::~QZMultiTrinket() {
 }
 
 void QZMultiTrinket::setDeleteHook(const QZLink* hook) {
-    replaceLink(sDeleteHook, hook);
+    QZLinkReplace(sDeleteHook, hook);
 }
 
 QZLink* QZMultiTrinket::getDeleteHook() {
@@ -91,17 +85,17 @@ bool QZMultiTrinket::addTrinket(QZTrinket* child, std::int32_t layerOffset, std:
     child->gridOriginY = gridOriginY;
     child->corralled = corralled;
     const Link dbl(this, &QZMultiTrinket::onChildDoubleClick);
-    replaceLink(child->doubleClickLink, &dbl);
+    QZLinkReplace(child->doubleClickLink, &dbl);
     const Link down(this, &QZMultiTrinket::onChildMouseDown);
-    replaceLink(child->mouseDownLink, &down);
+    QZLinkReplace(child->mouseDownLink, &down);
     const Link drag(this, &QZMultiTrinket::onChildDrag, child);
-    replaceLink(child->mouseDragLink, &drag);
+    QZLinkReplace(child->mouseDragLink, &drag);
     const Link up(this, &QZMultiTrinket::onChildMouseUp);
-    replaceLink(child->mouseUpLink, &up);
+    QZLinkReplace(child->mouseUpLink, &up);
     const Link off(this, &QZMultiTrinket::onChildFlyOff);
-    replaceLink(child->flyOffLink, &off);
+    QZLinkReplace(child->flyOffLink, &off);
     const Link on(this, &QZMultiTrinket::onChildFlyOn);
-    replaceLink(child->flyOnLink, &on);
+    QZLinkReplace(child->flyOnLink, &on);
     recomputeBounds();
     // A child destroyed while it belongs (a script's, or a group deleted by its handler)
     // leaves at once instead of staying behind as a dangling record.

@@ -199,15 +199,11 @@ void RAnswer::setHome(std::int32_t x, std::int32_t y) {
 }
 
 void RAnswer::setDroppedLink(const QZLink* link) {
-    QZLink* copy = link ? link->clone() : nullptr;
-    delete droppedLink;
-    droppedLink = copy;
+    QZLinkReplace(droppedLink, link);
 }
 
 void RAnswer::setPickedUpLink(const QZLink* link) {
-    QZLink* copy = link ? link->clone() : nullptr;
-    delete pickedUpLink;
-    pickedUpLink = copy;
+    QZLinkReplace(pickedUpLink, link);
 }
 
 // ---- the script interface

@@ -205,9 +205,7 @@ void RQuibbit::getSelectedLocationText(void* buffer) {
 }
 
 void RQuibbit::setExitLink(const QZLink* link) {
-    QZLink* copy = link ? link->clone() : nullptr;
-    delete exitLink;
-    exitLink = copy;
+    QZLinkReplace(exitLink, link);
 }
 
 QZLink* RQuibbit::getExitLink() {
@@ -220,9 +218,7 @@ QZTrinket* RQuibbit::placeButton(QZTrinket* trinket, const QZLink* link, std::in
     auto* button = static_cast<RPButton*>(trinket);
     button->clickSoundID = kClickSound;
     addTrinket(button, kChildLayer, kScreenIndex, 1);
-    QZLink* copy = link ? link->clone() : nullptr;
-    delete button->hitLink;
-    button->hitLink = copy;
+    QZLinkReplace(button->hitLink, link);
     if (frame == 3)
         button->setTouchy(0);
     button->setFrame(frame, 0);

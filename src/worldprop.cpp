@@ -55,15 +55,11 @@ Property::~Property() {
 }
 
 void Property::setGetter(const QZLink* link) {
-    QZLink* copy = link ? link->clone() : nullptr;
-    delete getter;
-    getter = copy;
+    QZLinkReplace(getter, link);
 }
 
 void Property::setSetter(const QZLink* link) {
-    QZLink* copy = link ? link->clone() : nullptr;
-    delete setter;
-    setter = copy;
+    QZLinkReplace(setter, link);
 }
 
 Property* Property::clone() const {

@@ -116,3 +116,16 @@ inline void QZLinkRetire(QZLink*& slot, std::nullptr_t) {
     slot = nullptr;
     QZLinkRetire(gone);
 }
+
+// A heap copy of the link, or null for none.
+inline QZLink* QZLinkClone(const QZLink* link) {
+    return link ? link->clone() : nullptr;
+}
+
+// Puts a copy of the link (or none) in the slot and retires the link the slot held, which may
+// be the one whose call sets the new.
+inline void QZLinkReplace(QZLink*& slot, const QZLink* link) {
+    QZLink* copy = QZLinkClone(link);
+    QZLinkRetire(slot);
+    slot = copy;
+}

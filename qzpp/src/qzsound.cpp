@@ -44,9 +44,7 @@ QZSound::~QZSound() {
 }
 
 void QZSound::replace(QZLink*& slot, const QZLink* link) {
-    QZLink* copy = link ? link->clone() : nullptr;
-    delete slot;
-    slot = copy;
+    QZLinkReplace(slot, link);
 }
 
 void QZSound::started() {

@@ -12,10 +12,6 @@
 
 namespace {
 
-QZLink* cloneOf(const QZLink* link) {
-    return link ? link->clone() : nullptr;
-}
-
 void callIfSet(QZLink* link) {
     if (link) {
         QZLinkCallScope scope;
@@ -91,11 +87,12 @@ QZTrinket::QZTrinket(const QZTrinket& o)
       touchy(o.touchy), gridX(o.gridX), gridY(o.gridY), gridOriginX(o.gridOriginX),
       gridOriginY(o.gridOriginY), overshootX(o.overshootX), overshootY(o.overshootY),
       hasOvershootX(o.hasOvershootX), hasOvershootY(o.hasOvershootY), visible(o.visible),
-      movable(o.movable), stamped(o.stamped), mouseDownLink(cloneOf(o.mouseDownLink)),
-      mouseUpLink(cloneOf(o.mouseUpLink)), mouseDragLink(cloneOf(o.mouseDragLink)),
-      doubleClickLink(cloneOf(o.doubleClickLink)), keyDownLink(cloneOf(o.keyDownLink)),
-      focusLostLink(cloneOf(o.focusLostLink)), flyOnLink(cloneOf(o.flyOnLink)),
-      flyOffLink(cloneOf(o.flyOffLink)), hoverCursor(o.hoverCursor), pressCursor(o.pressCursor) {
+      movable(o.movable), stamped(o.stamped), mouseDownLink(QZLinkClone(o.mouseDownLink)),
+      mouseUpLink(QZLinkClone(o.mouseUpLink)), mouseDragLink(QZLinkClone(o.mouseDragLink)),
+      doubleClickLink(QZLinkClone(o.doubleClickLink)), keyDownLink(QZLinkClone(o.keyDownLink)),
+      focusLostLink(QZLinkClone(o.focusLostLink)), flyOnLink(QZLinkClone(o.flyOnLink)),
+      flyOffLink(QZLinkClone(o.flyOffLink)), hoverCursor(o.hoverCursor),
+      pressCursor(o.pressCursor) {
     for (int b = 0; b < 2; ++b) {
         updateState[b] = o.updateState[b];
         updateRegion[b] = o.updateRegion[b];

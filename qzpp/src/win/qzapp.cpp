@@ -474,9 +474,7 @@ QZMenubar* QZApp::getDefaultMenubar() const {
 }
 
 void QZApp::setHook(QZLink*& slot, const QZLink* link) {
-    QZLink* old = slot;
-    slot = link ? link->clone() : nullptr;
-    delete old;
+    QZLinkReplace(slot, link);
 }
 
 namespace {

@@ -49,10 +49,6 @@ COLORREF rgbOf(const QZColor& c) {
     return RGB(c.red >> 8, c.green >> 8, c.blue >> 8);
 }
 
-QZLink* cloneOf(const QZLink* l) {
-    return l ? l->clone() : nullptr;
-}
-
 // Calls a copy of the link: the control may replace or drop its link, or be deleted, while
 // the call runs.
 void fire(const QZLink* link) {
@@ -167,21 +163,15 @@ void QZNControl::setFont(QZFont* f) {
 }
 
 void QZNControl::setLink(const QZLink* link) {
-    QZLink* old = actionLink;
-    actionLink = cloneOf(link);
-    delete old;
+    QZLinkReplace(actionLink, link);
 }
 
 void QZNControl::setLostFocusLink(const QZLink* link) {
-    QZLink* old = lostFocusLink;
-    lostFocusLink = cloneOf(link);
-    delete old;
+    QZLinkReplace(lostFocusLink, link);
 }
 
 void QZNControl::setGotFocusLink(const QZLink* link) {
-    QZLink* old = gotFocusLink;
-    gotFocusLink = cloneOf(link);
-    delete old;
+    QZLinkReplace(gotFocusLink, link);
 }
 
 void QZNControl::setBounds(const QZRect& r) {
@@ -370,9 +360,7 @@ void QZNScrollBar::setPosition(std::int32_t position) {
 }
 
 void QZNScrollBar::setChangeLink(const QZLink* link) {
-    QZLink* old = changeLink;
-    changeLink = cloneOf(link);
-    delete old;
+    QZLinkReplace(changeLink, link);
 }
 
 QZNListBox::QZNListBox(QZWindow* w, const QZRect& r, bool multi, bool extended, const QZColor& text,
@@ -429,15 +417,11 @@ void QZNListBox::command(WPARAM first, LPARAM second) {
 }
 
 void QZNListBox::setOpenLink(const QZLink* link) {
-    QZLink* old = openLink;
-    openLink = cloneOf(link);
-    delete old;
+    QZLinkReplace(openLink, link);
 }
 
 void QZNListBox::setSelectLink(const QZLink* link) {
-    QZLink* old = selectLink;
-    selectLink = cloneOf(link);
-    delete old;
+    QZLinkReplace(selectLink, link);
 }
 
 void QZNListBox::addString(const char* text) {
@@ -586,9 +570,7 @@ const char* QZNEdit::getText() {
 }
 
 void QZNEdit::setChangeLink(const QZLink* link) {
-    QZLink* old = changeLink;
-    changeLink = cloneOf(link);
-    delete old;
+    QZLinkReplace(changeLink, link);
 }
 
 void QZNEdit::setSelection(std::int32_t start, std::int32_t end) {

@@ -257,9 +257,7 @@ QZWindow::~QZWindow() {
 }
 
 void QZWindow::setLink(int slot, const QZLink* link) {
-    QZLink* old = links[slot];
-    links[slot] = link ? link->clone() : nullptr;
-    delete old;
+    QZLinkReplace(links[slot], link);
 }
 
 void QZWindow::callLink(int slot) {
