@@ -21,6 +21,7 @@
 #include "resloc.h"
 #include "rhotspot.h"
 #include "rpuzzle.h"
+#include "rsmkmov.h"
 #include "rsport.h"
 #include "rtext.h"
 #include "rthread.h"
@@ -142,7 +143,8 @@ void fnMessageBox() {
 }
 
 void fnRestorePalette() {
-    // The movie's saved palette comes back with the movie trinket.
+    if (RSmackerMovie* movie = RSmackerMovie::currentMovie)
+        movie->restorePalette();
 }
 
 void fnSetCorralTrinketNormalization() {
