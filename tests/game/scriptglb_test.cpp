@@ -183,6 +183,49 @@ TEST_F(ScriptGlobalsTest, TransitionsWriteTheDataFileAndFrameTheWaitCursor) {
     EXPECT_NE(log.find("Ending Transition, current ms: "), std::string::npos);
 }
 
+TEST_F(ScriptGlobalsTest, StartTransitionLogsTheStatueDatasetThatAPortSees) {
+    appInit(2);
+    restoreCursor();
+    struct Case {
+        const char* name;
+        std::string script;
+        Lines lines; // from "Starting Transition" to the data file's write
+    } cases[] = {
+        {"none", "", {"*** CStatueDataset is not defined ***"}},
+        {"global",
+         "play p addGlobalIntProperty CStatueDataset\n",
+         {"Querying CStatueDataset, value is 0", "", "**** CStatueDataset is now 0 ****", ""}},
+        {"global, set",
+         // A port shows the globals that stood when it was made.
+         "play p addGlobalIntProperty CStatueDataset\nq=RWorldPort\nset q CStatueDataset 2\n",
+         {"Querying CStatueDataset, value is 2"}},
+        {"on a player",
+         "play p addIntProperty CStatueDataset\nplay p activatePlayer Ana\n",
+         {"Querying CStatueDataset, value is 0", "", "**** CStatueDataset is now 0 ****", ""}},
+        {"a player's text",
+         "play p addStringProperty CStatueDataset\nplay p activatePlayer Ana\n",
+         {"", "**** CStatueDataset is now 0 ****", ""}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        stopWorldMemory();
+        startWorldMemory();
+        tree.write("brivalog.txt", "");
+        run("p=RWorldPort\n" + c.script + "StartTransition\n");
+        std::istringstream log(tree.read("brivalog.txt"));
+        Lines between;
+        bool in = false;
+        for (std::string l; std::getline(log, l);) {
+            if (l.rfind("World Memory - writing data file", 0) == 0)
+                break;
+            if (in)
+                between.push_back(l);
+            in = in || l.rfind("Starting Transition", 0) == 0;
+        }
+        EXPECT_EQ(between, c.lines);
+    }
+}
+
 TEST_F(ScriptGlobalsTest, SceneWithPaletteZeroAndDoubleClickSwitch) {
     tree.mkdir("RSC");
     tree.mkdir("scripts");
