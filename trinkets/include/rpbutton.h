@@ -31,13 +31,13 @@ public:
 
     static QZScriptableObject* create();
     static SourceURL getSourceURL() { return sourceURL; }
+    static SourceURL getSoundURL() { return soundURL; }
     // The press and hover cursors of buttons made later: the trinket defaults as they stood at
     // program start (none), until the game sets its own.
     static void setDefaultPressCursor(QZCursor* c) { defaultPress = c; }
     static void setDefaultHoverCursor(QZCursor* c) { defaultHover = c; }
     static QZCursor* getDefaultPressCursor() { return defaultPress; }
     static QZCursor* getDefaultHoverCursor() { return defaultHover; }
-    static SourceURL getSoundURL() { return soundURL; }
 
     // The default method: pressed now, up again playDelay milliseconds later.
     void press();
