@@ -13,6 +13,7 @@
 #include "qzsys.h"
 #include "qztcrsr.h"
 #include "ranim.h"
+#include "ranswer.h"
 #include "rbackpk.h"
 #include "rcharctr.h"
 #include "rdialog.h"
@@ -20,6 +21,7 @@
 #include "rhotspot.h"
 #include "rkbdinp.h"
 #include "rmap.h"
+#include "rpbutton.h"
 #include "rpentgm.h"
 #include "rquibbit.h"
 #include "rsmkmov.h"
@@ -202,16 +204,20 @@ void appInit(std::int32_t displayMode) {
     QZTrinket::defaultHoverCursor = getCursor(27);
     RAnimation::setDefaultPressCursor(getCursor(25));
     RAnimation::setDefaultHoverCursor(getCursor(25));
+    RAnswer::setDefaultPressCursor(getCursor(29));
+    RAnswer::setDefaultHoverCursor(getCursor(28));
     RCharacter::setDefaultPressCursor(getCursor(26));
     RCharacter::setDefaultHoverCursor(getCursor(26));
-    // Script properties of these classes name their cursors by id.
-    RAnimation::setCursorURL(getCursor);
-    RCharacter::setCursorURL(getCursor);
-    RMap::setCursor(getCursor(25));
     RQuibbit::setCursor(getCursor(25));
+    RMap::setCursor(getCursor(25));
+    RPButton::setDefaultPressCursor(getCursor(26));
+    RPButton::setDefaultHoverCursor(getCursor(26));
     RTrigger::setDefaultPressCursor(getCursor(29));
     RTrigger::setDefaultHoverCursor(getCursor(28));
+    // Script properties of these classes name their cursors by id.
+    RAnimation::setCursorURL(getCursor);
     RBackPack::setCursorURL(getCursor);
+    RCharacter::setCursorURL(getCursor);
     RHotSpot::setCursorURL(getCursor);
     RPentominoGame::setCursorURL(getCursor);
 
@@ -240,6 +246,10 @@ void appTerm() {
     RAnimation::setDefaultPressCursor(nullptr);
     RAnimation::setDefaultHoverCursor(nullptr);
     RAnimation::setCursorURL(nullptr);
+    RAnswer::setDefaultPressCursor(nullptr);
+    RAnswer::setDefaultHoverCursor(nullptr);
+    RPButton::setDefaultPressCursor(nullptr);
+    RPButton::setDefaultHoverCursor(nullptr);
     RCharacter::setDefaultPressCursor(nullptr);
     RCharacter::setDefaultHoverCursor(nullptr);
     RCharacter::setCursorURL(nullptr);

@@ -9,7 +9,6 @@
 #include "qzsys.h"
 #include "ranswer.h"
 #include "rcharctr.h"
-#include "rcontain.h"
 #include "resloc.h"
 #include "rsport.h"
 #include "scriptglb.h"
@@ -47,10 +46,6 @@ void gameMain() {
         appInit(displayMode);
         FontFactory::setNFNTURL(loadFontResource);
         installSoundHooks();
-        RAnswer::setSoundURLEx(playSoundById);
-        RAnswer::setStopSoundURL(killSoundByHandle);
-        RContainer::setSoundURLEx(playSoundById);
-        RContainer::setStopSoundURL(killSoundByHandle);
         RAnswer::registerGlobalFunctions();
         registerScriptGlobals();
         FontFactory::startup();

@@ -296,12 +296,13 @@ void RQueue::start() {
     }
     Action::start();
     rounds = 0;
-    cursor = 0;
     cancelRound();
     if (records.empty()) {
+        cursor = kAtEnd;
         finished();
         return;
     }
+    cursor = 0;
     runFromCursor();
 }
 
@@ -336,7 +337,7 @@ bool RQueue::advance() {
     if (cursor < records.size())
         return true;
     if (repeatCount != -1 && ++rounds >= repeatCount) {
-        cursor = records.size();
+        cursor = kAtEnd;
         finished();
         return false;
     }
@@ -406,6 +407,7 @@ void RQueue::halt() {
     }
     halting = false;
     if (cursor >= records.size()) {
+        cursor = kAtEnd;
         Action::halt();
         return;
     }
@@ -420,7 +422,7 @@ void RQueue::clear() {
         return;
     if (cursor >= records.size()) {
         releaseAll();
-        cursor = 0;
+        cursor = kAtEnd;
     }
 }
 
@@ -435,8 +437,8 @@ void RQueue::resume() {
 }
 
 void RQueue::removeAction(Action* child) {
-    // The cursor moves before the child's records go.
-    for (std::size_t i = records.size(); i-- > 0;) {
+    // The cursor moves before the child's records go; at the end it stays there.
+    for (std::size_t i = records.size(); i-- > 0 && cursor < records.size();) {
         if (records[i].action != child)
             continue;
         if (i == cursor)
@@ -446,10 +448,9 @@ void RQueue::removeAction(Action* child) {
     }
     if (starting == child)
         starting = nullptr;
-    const bool wasEmpty = records.empty();
     ActionContainer::removeAction(child);
-    if (!wasEmpty && records.empty())
-        cursor = 0;
+    if (records.empty())
+        cursor = kAtEnd;
 }
 
 // ---- random --------------------------------------------------------------------------------

@@ -96,7 +96,7 @@ public:
     std::int32_t getRepeatCount() const { return repeatCount; }
     std::int32_t getRounds() const { return rounds; }
     // The index of the child at the cursor; the child count at the end.
-    std::size_t getCursor() const { return cursor; }
+    std::size_t getCursor() const { return cursor < records.size() ? cursor : records.size(); }
 
     static QZScriptableObject* create();
 
@@ -113,7 +113,10 @@ private:
 
     std::int32_t rounds = 0;
     std::int32_t repeatCount;
-    std::size_t cursor = 0;
+    // At the end until the queue first starts, and again once a run has gone past its last
+    // child; children added meanwhile do not move it.
+    static constexpr std::size_t kAtEnd = static_cast<std::size_t>(-1);
+    std::size_t cursor = kAtEnd;
     // While runFromCursor starts a child: that child, and whether it finished meanwhile.
     Action* starting = nullptr;
     bool startedChildFinished = false;

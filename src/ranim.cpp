@@ -297,7 +297,7 @@ void RAnimationTrigger::start() {
     app->addTask(task);
     // A rate of 0 or less has no period: the trigger never comes due.
     if (framesPerSecond > 0)
-        nextTime = static_cast<std::int32_t>(QZSysMilliseconds()) + 1000 / framesPerSecond;
+        nextTime = QZSysMilliseconds() + static_cast<std::uint32_t>(1000 / framesPerSecond);
 }
 
 void RAnimationTrigger::stop() {
@@ -308,14 +308,15 @@ void RAnimationTrigger::stop() {
 void RAnimationTrigger::tick() {
     if (framesPerSecond <= 0)
         return;
-    const auto now = static_cast<std::int32_t>(QZSysMilliseconds());
-    if (now - nextTime < 0)
+    // Due when the clock has reached nextTime: the difference, not the two times, is compared,
+    // so the trigger keeps its pace across the clock's sign boundary and its wrap.
+    if (static_cast<std::int32_t>(QZSysMilliseconds() - nextTime) < 0)
         return;
     QZGuard guard(*this);
     fireEvent("newFrame");
     if (!guard || framesPerSecond <= 0)
         return;
-    nextTime += 1000 / framesPerSecond;
+    nextTime += static_cast<std::uint32_t>(1000 / framesPerSecond);
 }
 
 QZScriptableObject* RAnimationTrigger::create() {

@@ -105,6 +105,6 @@ private:
     void stopMethod() { stop(); }
 
     std::int32_t framesPerSecond;
-    std::int32_t nextTime = 0;
+    std::uint32_t nextTime = 0; // milliseconds of the wrapping 32-bit clock
     QZTask* task;
 };

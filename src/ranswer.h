@@ -65,6 +65,8 @@ public:
     static std::int16_t getDefaultSnapSound() { return defaultSnapSound; }
     static void setDefaultPressCursor(QZCursor* c) { defaultAnswerPressCursor = c; }
     static void setDefaultHoverCursor(QZCursor* c) { defaultAnswerHoverCursor = c; }
+    static QZCursor* getDefaultPressCursor() { return defaultAnswerPressCursor; }
+    static QZCursor* getDefaultHoverCursor() { return defaultAnswerHoverCursor; }
     static void setSoundURLEx(SoundURLEx hook) { soundURLEx = hook; }
     static SoundURLEx getSoundURLEx() { return soundURLEx; }
     static void setStopSoundURL(StopSoundURL hook) { stopSoundURL = hook; }

@@ -6,7 +6,6 @@
 #include "qzalert.h"
 #include "qzanim.h"
 #include "qzlink.h"
-#include "qzsobexc.h"
 #include "ranswer.h"
 
 namespace {
@@ -54,9 +53,9 @@ void RAttributeContainer::warnNoHotPoint(RAnswer* answer) {
             ++it;
         }
     }
+    // The first time the alert alone; the log hears of the later ones.
     warned.push_back({answer, std::make_unique<QZGuard>(*answer)});
     QZAlert(kNoHotPoint, 0x3000, nullptr);
-    QZSobExceptionPostWarning(kNoHotPoint, nullptr);
 }
 
 bool RAttributeContainer::accepts(RAnswer* answer, std::int32_t& score) {

@@ -56,11 +56,21 @@ std::int32_t decimal(const void* text) {
     return QZScriptableObject::readInt(text ? static_cast<const char*>(text) : "");
 }
 
-// The next script argument as a number, or the default when it is empty.
-std::int32_t argOr(std::int32_t fallback) {
-    const char* a = QZScriptableObject::nextArg();
-    return *a ? QZScriptableObject::readInt(a) : fallback;
-}
+// A method's bracketed arguments, read in order: an empty one counts as absent, and once one
+// is absent so are the later ones (a later one is only given with the earlier).
+class OptionalArgs {
+public:
+    std::int32_t next(std::int32_t fallback) {
+        if (absent)
+            return fallback;
+        const char* a = QZScriptableObject::nextArg();
+        absent = *a == '\0';
+        return absent ? fallback : QZScriptableObject::readInt(a);
+    }
+
+private:
+    bool absent = false;
+};
 
 std::int32_t ticksNow() {
     return static_cast<std::int32_t>(QZSysTicks());
@@ -616,14 +626,16 @@ void RCharacter::setSettlePoseText(void* v) {
 void RCharacter::scriptAddFidget() {
     const std::int32_t group = readInt(nextArg());
     const auto anim = static_cast<std::int16_t>(readInt(nextArg()));
-    addFidget(group, anim, argOr(1));
+    OptionalArgs optional;
+    addFidget(group, anim, optional.next(1));
 }
 
 void RCharacter::scriptAddFidgetGroup() {
     const std::int32_t id = readInt(nextArg());
     const std::int32_t minSeconds = readInt(nextArg());
     const std::int32_t maxSeconds = readInt(nextArg());
-    addFidgetGroup(id, minSeconds, maxSeconds, argOr(1));
+    OptionalArgs optional;
+    addFidgetGroup(id, minSeconds, maxSeconds, optional.next(1));
 }
 
 void RCharacter::scriptAddSpeechAnim() {
@@ -632,15 +644,17 @@ void RCharacter::scriptAddSpeechAnim() {
 
 void RCharacter::scriptPlayAnim() {
     const auto anim = static_cast<std::int16_t>(readInt(nextArg()));
-    const std::int32_t repeat = argOr(1);
-    const std::int32_t showSettle = argOr(1);
+    OptionalArgs optional;
+    const std::int32_t repeat = optional.next(1);
+    const std::int32_t showSettle = optional.next(1);
     playAnim(anim, nullptr, repeat, showSettle);
 }
 
 void RCharacter::scriptPlaySpeech() {
     const auto sound = static_cast<std::int16_t>(readInt(nextArg()));
-    const std::int32_t showSettle = argOr(1);
-    const std::int32_t stream = argOr(1);
+    OptionalArgs optional;
+    const std::int32_t showSettle = optional.next(1);
+    const std::int32_t stream = optional.next(1);
     playSpeech(sound, nullptr, showSettle, stream);
 }
 

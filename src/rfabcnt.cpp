@@ -6,7 +6,6 @@
 #include "qzalert.h"
 #include "qzanim.h"
 #include "qzlink.h"
-#include "qzsobexc.h"
 #include "ranswer.h"
 
 #include <array>
@@ -233,8 +232,7 @@ void RFabricContainer::answerPlaced(RAnswer* answer) {
 
 bool RFabricContainer::setCorrectSegments(std::int32_t n) {
     if (n != -1 && (n < 1 || n > segmentCount)) {
-        QZAlert(kOutOfRange, 0x3000, nullptr);
-        QZSobExceptionPostWarning(kOutOfRange, nullptr);
+        QZAlert(kOutOfRange, 0x3000, nullptr); // the alert alone, no log line
         return false;
     }
     correctSegments = n;

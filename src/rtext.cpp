@@ -6,6 +6,9 @@
 #include "qzfont.h"
 #include "qzlink.h"
 
+#include <algorithm>
+#include <cstdint>
+
 namespace {
 
 using Link = QZLinkToObj<RText>;
@@ -20,6 +23,11 @@ std::int32_t number(const void* text) {
 
 bool isSpace(char c) {
     return c == ' ';
+}
+
+// Where a line of the width starts in a box W pixels wide: half the room left over.
+std::int32_t leftOver(std::int32_t W, std::int32_t width) {
+    return static_cast<std::int32_t>((std::int64_t(W) - width) / 2);
 }
 
 } // namespace
@@ -161,46 +169,71 @@ void RText::updateBounds() {
         setBounds(r);
 }
 
+// Each word and each run of spaces is measured once: a text's width is the sum of the widths
+// of its pieces (every font measures a text as the sum of its characters' advances), so a
+// line's width grows by the gap and the word that it takes on. Widths are summed in 64 bits.
 void RText::breakLines(std::int32_t w) {
     const std::size_t n = text.size();
+    const auto skipSpaces = [&](std::size_t i) {
+        while (i < n && isSpace(text[i]))
+            ++i;
+        return i;
+    };
+    const auto skipWord = [&](std::size_t i) {
+        while (i < n && !isSpace(text[i]))
+            ++i;
+        return i;
+    };
+    const auto measure = [&](std::size_t from, std::size_t to) -> std::int64_t {
+        return from < to ? widthOf(from, to - from) : 0;
+    };
     std::size_t start = 0;
+    // The width of the first word of the line to come, when it is known already.
+    std::int64_t carried = -1;
     for (;;) {
-        std::size_t e = start;
-        while (e < n && isSpace(text[e]))
-            ++e;
-        while (e < n && !isSpace(text[e]))
-            ++e;
+        // The line's first word stays on it, with the spaces before it.
+        const std::size_t first = skipSpaces(start);
+        std::size_t e = skipWord(first);
+        std::int64_t width = measure(start, first) + (carried >= 0 ? carried : measure(first, e));
+        carried = -1;
         std::size_t next = n; // where the next line starts; n: this is the last line
         std::size_t end = n;
         for (;;) {
-            std::size_t s = e;
-            while (s < n && isSpace(text[s]))
-                ++s;
-            if (s == n)
+            const std::size_t s = skipSpaces(e);
+            const std::int64_t gap = measure(e, s);
+            if (s == n) {
+                width += gap; // the rest: trailing spaces count
                 break;
-            std::size_t e2 = s;
-            while (e2 < n && !isSpace(text[e2]))
-                ++e2;
-            std::size_t q = e2;
-            while (q < n && isSpace(text[q]))
-                ++q;
+            }
+            const std::size_t e2 = skipWord(s);
+            const std::int64_t word = measure(s, e2);
+            const std::size_t q = skipSpaces(e2);
             if (q == n) {
-                if (widthOf(start, n - start) > w) {
+                // The last word: the whole rest, trailing spaces included, or a break.
+                const std::int64_t rest = width + gap + word + measure(e2, n);
+                if (rest > w) {
                     end = e;
                     next = s;
+                    carried = word;
+                } else {
+                    width = rest;
                 }
                 break;
             }
-            if (widthOf(start, e2 - start) > w) {
+            if (width + gap + word > w) {
                 end = e;
                 next = s;
+                carried = word;
                 break;
             }
+            width += gap + word;
             e = e2;
         }
         Line line;
         line.start = start;
         line.length = end - start;
+        line.width =
+            static_cast<std::int32_t>(std::clamp<std::int64_t>(width, INT32_MIN, INT32_MAX));
         laidOut.push_back(line);
         if (next >= n)
             return;
@@ -224,7 +257,7 @@ void RText::layout() {
         if (pointForm) {
             line.baseline = ascent;
         } else {
-            line.x = (W - line.width) / 2;
+            line.x = leftOver(W, line.width);
             line.baseline = (H + ascent - descent) / 2;
         }
         laidOut.push_back(line);
@@ -236,8 +269,7 @@ void RText::layout() {
         if (n % 2 == 0)
             y -= L / 2;
         for (Line& line : laidOut) {
-            line.width = widthOf(line.start, line.length);
-            line.x = (W - line.width) / 2;
+            line.x = leftOver(W, line.width);
             line.baseline = y;
             y += L;
         }

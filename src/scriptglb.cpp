@@ -21,6 +21,7 @@
 #include "resloc.h"
 #include "rhotspot.h"
 #include "rpuzzle.h"
+#include "rsmkmov.h"
 #include "rsport.h"
 #include "rtext.h"
 #include "rthread.h"
@@ -142,7 +143,8 @@ void fnMessageBox() {
 }
 
 void fnRestorePalette() {
-    // The movie's saved palette comes back with the movie trinket.
+    if (RSmackerMovie* movie = RSmackerMovie::currentMovie)
+        movie->restorePalette();
 }
 
 void fnSetCorralTrinketNormalization() {
@@ -252,6 +254,21 @@ void scriptScene() {
     w->setBackground(id, pal.empty() ? id : parseScriptShort(pal.c_str()));
 }
 
+// "CStatueDataset" as a port sees it: a global property or one of the current player's.
+void logStatueDataset() {
+    const std::unique_ptr<QZScriptableObject> port(
+        QZScriptableObject::create("RWorldPort", QZScriptableObject::argsEnd));
+    const char* value = nullptr;
+    if (port) {
+        QZScriptableObject::clearArgs();
+        value = port->getProperty("CStatueDataset");
+    }
+    if (value == nullptr || value == QZScriptableObject::undefinedValue)
+        logMessage(kLogMessage, "*** CStatueDataset is not defined ***");
+    else if (parseScriptNumber(value) == 0)
+        logMessage(kLogMessage, "\n**** CStatueDataset is now 0 ****\n");
+}
+
 void scriptStartTransition() {
     logFormat(kLogMessage, "\nStarting Transition, current ms: %d",
               static_cast<int>(QZSysMilliseconds()));
@@ -259,12 +276,7 @@ void scriptStartTransition() {
     if (EffectsWindow* w = gameMainWindow())
         w->blankScreen();
     RScenePort::pauseBackgroundMusic();
-    char value[kPropertyValueSize] = "";
-    getGlobalString("CStatueDataset", value);
-    if (!value[0])
-        logMessage(kLogMessage, "*** CStatueDataset is not defined ***");
-    else if (parseScriptNumber(value) == 0)
-        logMessage(kLogMessage, "\n**** CStatueDataset is now 0 ****\n");
+    logStatueDataset();
     writeDataFile();
 }
 

@@ -6,6 +6,8 @@
 #include "qzresmgr.h"
 #include "qzscrptb.h"
 #include "qzsound.h"
+#include "ranswer.h"
+#include "rcontain.h"
 #include "rmap.h"
 #include "rpentgm.h"
 #include "rquibbit.h"
@@ -148,17 +150,21 @@ std::int32_t soundHandleCount() {
 }
 
 void installSoundHooks() {
-    // The classes that play sounds by id take playSoundById and killSoundByHandle here.
+    // Every class that plays sounds by id: the six play hooks, then the six stop hooks.
     const auto play =
         static_cast<std::int32_t (*)(std::int16_t, const QZLink*, std::int32_t)>(playSoundById);
-    RMap::setSoundURLEx(play);
-    RTrigger::setSoundURLEx(play);
-    RMap::setStopSoundURL(killSoundByHandle);
+    RAnswer::setSoundURLEx(play);
+    RContainer::setSoundURLEx(play);
     RQuibbit::setSoundURLEx(play);
-    RQuibbit::setStopSoundURL(killSoundByHandle);
-    RTrigger::setStopSoundURL(killSoundByHandle);
+    RMap::setSoundURLEx(play);
     RPentominoGame::setSoundURLEx(play);
+    RTrigger::setSoundURLEx(play);
+    RAnswer::setStopSoundURL(killSoundByHandle);
+    RContainer::setStopSoundURL(killSoundByHandle);
+    RQuibbit::setStopSoundURL(killSoundByHandle);
+    RMap::setStopSoundURL(killSoundByHandle);
     RPentominoGame::setStopSoundURL(killSoundByHandle);
+    RTrigger::setStopSoundURL(killSoundByHandle);
 }
 
 void registerSoundFunctions() {

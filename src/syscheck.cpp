@@ -7,6 +7,7 @@
 #include "qzapp.h"
 #include "qzsound.h"
 #include "qzsys.h"
+#include "rsmkmov.h"
 #include "win/dialog.h"
 #include "win/files.h"
 #include "win/msgbox.h"
@@ -216,6 +217,7 @@ std::int32_t showWarningText(std::int32_t textId, std::int32_t labelId, const ch
 
 void installStartupHooks() {
     EffectsWindow::setPaletteFilter(brightenPalette);
+    RSmackerMovie::paletteFilter = brightenPalette;
     std::set_new_handler(newHandler);
 }
 

@@ -7,10 +7,13 @@
 #include "gamelog.h"
 #include "gametree.h"
 #include "qzapp.h"
+#include "qzistream.h"
 #include "qztcrsr.h"
 #include "ranim.h"
+#include "ranswer.h"
 #include "rcharctr.h"
 #include "resloc.h"
+#include "rpbutton.h"
 #include "rsclib.h"
 #include "win/headless.h"
 #include "win/screen.h"
@@ -144,7 +147,7 @@ TEST_F(AppTest, ClassCursorsAndTheCursorSourceOfAnimationsAndCharacters) {
     fixtures::RscLibrary lib;
     fixtures::RscType t;
     t.name = "ASEQ";
-    for (int id : {25, 26, 27, 30}) {
+    for (int id : {25, 26, 27, 28, 29, 30}) {
         fixtures::RscResource r;
         r.id = static_cast<std::uint16_t>(id);
         r.data = fixtures::buildAseq(a);
@@ -157,6 +160,12 @@ TEST_F(AppTest, ClassCursorsAndTheCursorSourceOfAnimationsAndCharacters) {
     tree.write("RSC/classcur.rsc", std::string(bytes.begin(), bytes.end()));
     ASSERT_TRUE(locateResources());
     appTerm();
+    const fixtures::Bytes picture = fixtures::buildAseq(a);
+    const auto stream = [&picture] {
+        return new QZIStreamMem(picture.data(), static_cast<std::int32_t>(picture.size()));
+    };
+    EXPECT_EQ(RPButton::getDefaultPressCursor(), nullptr);
+    EXPECT_EQ(RAnswer::getDefaultPressCursor(), nullptr);
     appInit(2);
     QZCursor* arrow = getCursor(25);
     ASSERT_NE(arrow, nullptr);
@@ -168,7 +177,19 @@ TEST_F(AppTest, ClassCursorsAndTheCursorSourceOfAnimationsAndCharacters) {
     EXPECT_EQ(RCharacter::getDefaultHoverCursor(), getCursor(26));
     EXPECT_EQ(RAnimation::getCursorURL()(30), getCursor(30));
     EXPECT_EQ(RCharacter::getCursorURL()(30), getCursor(30));
+    // Answers grab with 29 and show 28 over them; push buttons show 26.
+    ASSERT_NE(getCursor(28), nullptr);
+    ASSERT_NE(getCursor(29), nullptr);
+    {
+        RAnswer answer(10, 10, 5);
+        EXPECT_EQ(answer.pressCursor, getCursor(29));
+        EXPECT_EQ(answer.hoverCursor, getCursor(28));
+        RPButton button(stream(), gameMainWindow());
+        EXPECT_EQ(button.pressCursor, getCursor(26));
+        EXPECT_EQ(button.hoverCursor, getCursor(26));
+    }
     appTerm();
+    EXPECT_EQ(RPButton::getDefaultPressCursor(), nullptr);
     EXPECT_EQ(RAnimation::getDefaultPressCursor(), nullptr);
     EXPECT_EQ(RCharacter::getCursorURL(), nullptr);
     releaseResourceFiles();

@@ -382,7 +382,7 @@ TEST_F(Containers, ClearReleasesOwnedChildrenAndLetsGoOfBorrowedOnes) {
     add(q, "inner");
     q->invokeMethod("clear", QZScriptableObject::argsEnd);
     EXPECT_STREQ(q->getProperty("actionCount"), "0");
-    EXPECT_EQ(journal(), (Lines{"halt:a", "gone:a"}));
+    EXPECT_EQ(journal(), (Lines{"gone:a"})) << "a queue that never ran halts none of its steps";
     EXPECT_EQ(inner->getFinishLink(), nullptr);
     EXPECT_EQ(deathInterestCount(inner), 0);
     // With a non-interruptible child still to play, "clear" only halts.

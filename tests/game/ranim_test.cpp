@@ -311,6 +311,26 @@ TEST_F(Trigger, CatchesUpOncePerTurnAfterAHoldUp) {
     EXPECT_EQ(fired.count, 8);
 }
 
+TEST_F(Trigger, KeepsItsPaceAcrossTheClocksSignBoundaryAndWrap) {
+    // About 24.9 days of uptime (the sign boundary), and about 49.7 days (the wrap).
+    for (const win::DWORD start : {0x7FFFFF00u, 0xFFFFFF00u}) {
+        SCOPED_TRACE(start);
+        host->now = start;
+        fired.count = 0;
+        auto t = trigger("8");
+        t->start();
+        EXPECT_EQ(firings(600), (std::vector<int>{125, 250, 375, 500}));
+        t->stop();
+        // Held up across the boundary: one firing per turn until it has caught up.
+        host->now = start - 60;
+        t->start();
+        host->advance(1000);
+        for (int turn = 0; turn < 9; ++turn)
+            pass(0);
+        EXPECT_EQ(fired.count, 4 + 8);
+    }
+}
+
 TEST_F(Trigger, RestartCountsFromNowAndBadRatesNeverFire) {
     auto t = trigger("10");
     t->start();

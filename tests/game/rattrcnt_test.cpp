@@ -7,6 +7,7 @@
 #include <climits>
 
 #include "cntgeom.h"
+#include "gamelog.h"
 #include "rattrcnt.h"
 #include "rgansw.h"
 
@@ -309,6 +310,24 @@ TEST_F(AttributePuzzle, PlayedWithThePointer) {
               (actiontest::Lines{"b:pickedUp", "B:answerFlyOn", "b:dropped", "b:addedToContainer",
                                  "B:answerPlaced", "p:containersFull", "p:answersUsed",
                                  "p:puzzleSolved"}));
+}
+
+TEST_F(AttributePuzzle, ThePixelAlertIsLoggedOnlyAfterItsFirstTime) {
+    startLogging(); // what is posted goes to the log
+    p = puzzle();
+    picture("a", 20, 20, "cat"); // it does not use its hot point
+    container("A", "RAttributeContainer", "50", "4", "cat");
+    held("A")->setProperty("doPixelCompare", "1");
+    const std::size_t mark = log().size();
+    // Four tests of the pair on the way and at the drop: the first shows the alert, the
+    // later ones are logged.
+    drag({{25, 25}, {310, 210}, {310, 210}});
+    const std::string text =
+        "RAttributeContainer attempting pixel comparison: RAnswer must have hot point enabled";
+    EXPECT_EQ(host->boxes.size(), 1u);
+    EXPECT_EQ(logLines(mark),
+              (actiontest::Lines{"Warning: " + text, "Warning: " + text, "Warning: " + text}));
+    stopLogging();
 }
 
 TEST_F(AttributePuzzle, HandlersThatDestroyAnyPartOnTheWay) {

@@ -387,6 +387,66 @@ TEST_F(Character, PlayAnimRepeatsThenHidesAndFires) {
     EXPECT_FALSE(shown(fidgetAnim));
 }
 
+TEST_F(Character, AnEmptyOptionalArgumentIsAbsentAndSoAreTheLaterOnes) {
+    RCharacter::addSpeechRecord(41, 7, 1);
+    struct Case {
+        const char* method;
+        Lines args;
+        // playAnim and playSpeech: ended after one round, shown at the end, the speech link
+        // told; addFidget: hidesSettle; addFidgetGroup: noRepeat.
+        bool oneRound;
+        bool shownAfter;
+        const char* armed;
+        std::int32_t flag;
+    } cases[] = {
+        {"playAnim", {"30", "", "0"}, true, true, "", 0},
+        {"playAnim", {"30", "", ""}, true, true, "", 0},
+        {"playAnim", {"30", "2", ""}, false, true, "", 0},
+        {"playAnim", {"30", "1", "0"}, true, false, "", 0},
+        {"playSpeech", {"7", "", "0"}, true, true, "stream 7", 0},
+        {"playSpeech", {"7", "0", ""}, true, false, "stream 7", 0},
+        {"playSpeech", {"7", "1", "0"}, true, true, "whole 7", 0},
+        {"addFidget", {"1", "20", ""}, false, false, "", 1},
+        {"addFidget", {"1", "20", "0"}, false, false, "", 0},
+        {"addFidgetGroup", {"2", "1", "3", ""}, false, false, "", 1},
+        {"addFidgetGroup", {"2", "1", "3", "0"}, false, false, "", 0},
+    };
+    for (const Case& k : cases) {
+        std::string trace = k.method;
+        for (const std::string& a : k.args)
+            trace += " '" + a + "'";
+        SCOPED_TRACE(trace);
+        gArmed.clear();
+        std::unique_ptr<RCharacter> c(character());
+        c->addSpeechAnim(41);
+        c->addFidgetGroup(1, 100, 200, 1);
+        FinishedCounter finished;
+        finished.attach(c.get());
+        QZScriptableObject::clearArgs();
+        for (const std::string& a : k.args)
+            QZScriptableObject::pushArg(a.c_str());
+        QZScriptableObject::rewindArgs();
+        c->invokeMethod(k.method, QZScriptableObject::argsEnd);
+        const std::string method = k.method;
+        if (method == "addFidget") {
+            ASSERT_EQ(c->getGroups()[0]->all.size(), 1u);
+            EXPECT_EQ(c->getGroups()[0]->all[0]->hidesSettle, k.flag);
+            continue;
+        }
+        if (method == "addFidgetGroup") {
+            ASSERT_EQ(c->getGroups().size(), 2u);
+            EXPECT_EQ(c->getGroups()[1]->noRepeat, k.flag);
+            continue;
+        }
+        EXPECT_EQ(gArmed, k.armed[0] ? Lines{k.armed} : Lines{});
+        run(250);
+        EXPECT_EQ(finished.count, k.oneRound ? 1 : 0);
+        run(500);
+        EXPECT_EQ(finished.count, 1);
+        EXPECT_EQ(c->isVisible(), k.shownAfter);
+    }
+}
+
 TEST_F(Character, RefusalsCallTheLinkAtOnceAndLeaveTheCharacterFree) {
     std::unique_ptr<RCharacter> c(character());
     c->addSpeechAnim(40);

@@ -3,6 +3,8 @@
 // tracked, placement, the taken-over drag link and its return, and the settings.
 #include "cntfix.h"
 
+#include "gamelog.h"
+
 #include <vector>
 
 #include "cntgeom.h"
@@ -363,6 +365,18 @@ TEST_F(FabricPuzzle, TheSelectionFollowsThePointerAndSolvesThePuzzle) {
               (actiontest::Lines{"a:pickedUp", "F:answerRemoved", "a:removedFromContainer",
                                  "F:answerFlyOff", "a:dropped"}));
     EXPECT_EQ(pixel(105, 190), 30);
+}
+
+TEST_F(FabricPuzzle, TheRangeAlertWritesNoLogLine) {
+    startLogging(); // what is posted goes to the log
+    build();
+    const std::size_t mark = log().size();
+    held("F")->setProperty("correctSegments", "0");
+    drag({{25, 25}, {150, 175}, {150, 175}, {150, 175}});
+    EXPECT_EQ(host->boxes.size(), 1u);
+    EXPECT_EQ(host->boxes[0].text, "RFabricContainer: correctSegments out of range");
+    EXPECT_EQ(logLines(mark), (actiontest::Lines{})) << "the alert alone";
+    stopLogging();
 }
 
 TEST_F(FabricPuzzle, AnAnswerThatLeavesThePuzzleTakesNoLinkAlong) {

@@ -3,6 +3,7 @@
 // script interface and the fonts it takes from the factory.
 #include "rtext.h"
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -154,6 +155,54 @@ TEST_F(RTextTest, WrappingFollowsTheWordRules) {
             EXPECT_EQ(l.baseline, k.lines[i].baseline) << k.what << " line " << i;
         }
         EXPECT_EQ(std::string(t->getText()), k.text) << "the stored text does not change";
+    }
+}
+
+// A font of advance 6 (space 4) that counts the characters it is asked to measure.
+class CountingFont : public QZFont {
+public:
+    std::int32_t getAscent() override { return kAscent; }
+    std::int32_t getDescent() override { return 2; }
+    std::int32_t getLeading() override { return 1; }
+    std::int32_t getWidth(const char* t) override {
+        std::int32_t w = 0;
+        for (; *t; ++t, ++measured)
+            w += *t == ' ' ? 4 : 6;
+        return w;
+    }
+    QZRect getTextBounds(const char* t) override { return QZRect(0, -kAscent, getWidth(t), 2); }
+    const char* getClassID() override { return "counting"; }
+    static inline std::size_t measured = 0;
+};
+
+TEST_F(RTextTest, WrappingMeasuresEachWordOnce) {
+    std::string words;
+    for (int i = 0; i < 3000; ++i)
+        words += i % 3 ? "abc " : "de ";
+    words += "last";
+    for (const std::int32_t width : {600, 2000000000}) {
+        SCOPED_TRACE(width);
+        CountingFont::measured = 0;
+        text = std::make_unique<RText>(words.c_str(), new CountingFont, kInk,
+                                       QZRect(0, 0, width, 40), 1, window.get());
+        // Once while breaking the lines, once more for the ink of each line.
+        EXPECT_LE(CountingFont::measured, 2 * words.size());
+        // Full lines: each one's width within the box, and the next word would not fit.
+        const std::vector<RText::Line>& lines = text->lines();
+        EXPECT_EQ(lines.size() == 1, width > 600);
+        std::size_t covered = 0;
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            EXPECT_EQ(lines[i].width, CountingFont().getWidth(lineText(*text, lines[i]).c_str()));
+            EXPECT_LE(lines[i].width, width);
+            if (i + 1 < lines.size()) {
+                const std::size_t start = lines[i + 1].start;
+                const std::size_t next = std::min(words.find(' ', start), words.size()) - start;
+                EXPECT_GT(lines[i].width + 4 + 6 * std::int32_t(next), width) << "line " << i;
+            }
+            covered += lines[i].length;
+        }
+        EXPECT_EQ(covered + lines.size() - 1, words.size()) << "one space at each break";
+        text.reset();
     }
 }
 

@@ -7,8 +7,14 @@
 #include "gametree.h"
 #include "qzresmgr.h"
 #include "qzsound.h"
+#include "ranswer.h"
+#include "rcontain.h"
+#include "rmap.h"
+#include "rpentgm.h"
+#include "rquibbit.h"
 #include "rsclib.h"
 #include "rthread.h"
+#include "rtrigger.h"
 #include "sndbyid.h"
 #include "wavefix.h"
 #include "win/host_audio.h"
@@ -71,6 +77,46 @@ protected:
     GameTree tree;
     win::headless::VirtualAudio* audio = nullptr;
 };
+
+TEST_F(SoundById, OneInstallGivesEveryClassBothHooks) {
+    using Play = std::int32_t (*)(std::int16_t, const QZLink*, std::int32_t);
+    using Stop = void (*)(std::int32_t);
+    struct Hooks {
+        const char* name;
+        Play (*play)();
+        Stop (*stop)();
+        void (*clear)();
+    } const classes[] = {
+        {"RAnswer", RAnswer::getSoundURLEx, RAnswer::getStopSoundURL,
+         [] { RAnswer::setSoundURLEx(nullptr), RAnswer::setStopSoundURL(nullptr); }},
+        {"RContainer", RContainer::getSoundURLEx, RContainer::getStopSoundURL,
+         [] { RContainer::setSoundURLEx(nullptr), RContainer::setStopSoundURL(nullptr); }},
+        {"RQuibbit", RQuibbit::getSoundURLEx, RQuibbit::getStopSoundURL,
+         [] { RQuibbit::setSoundURLEx(nullptr), RQuibbit::setStopSoundURL(nullptr); }},
+        {"RMap", RMap::getSoundURLEx, RMap::getStopSoundURL,
+         [] { RMap::setSoundURLEx(nullptr), RMap::setStopSoundURL(nullptr); }},
+        {"RPentominoGame", RPentominoGame::getSoundURLEx, RPentominoGame::getStopSoundURL,
+         [] { RPentominoGame::setSoundURLEx(nullptr), RPentominoGame::setStopSoundURL(nullptr); }},
+        {"RTrigger", RTrigger::getSoundURLEx, RTrigger::getStopSoundURL,
+         [] { RTrigger::setSoundURLEx(nullptr), RTrigger::setStopSoundURL(nullptr); }},
+    };
+    for (const Hooks& h : classes)
+        h.clear();
+    installSoundHooks();
+    for (const Hooks& h : classes) {
+        SCOPED_TRACE(h.name);
+        ASSERT_NE(h.play(), nullptr);
+        ASSERT_NE(h.stop(), nullptr);
+        // The hooks reach the service: a handle that the stop hook takes back.
+        const std::int32_t handle = h.play()(5, nullptr, 1);
+        EXPECT_NE(handle, -1);
+        EXPECT_NE(soundOfHandle(handle), nullptr);
+        h.stop()(handle);
+        EXPECT_EQ(soundOfHandle(handle), nullptr);
+    }
+    for (const Hooks& h : classes)
+        h.clear();
+}
 
 TEST_F(SoundById, HandlesCountUpAndMissingSoundsTakeNone) {
     const std::int32_t first = playSoundById(6);

@@ -231,6 +231,32 @@ TEST_F(Controls, FactoryFormsAndEmptyButtons) {
     }
 }
 
+TEST_F(Controls, ButtonsTakeTheClassCursorsNotTheLaterTrinketDefaults) {
+    // The class copies were taken at program start, when the trinket defaults were none.
+    EXPECT_EQ(RPButton::getDefaultPressCursor(), nullptr);
+    EXPECT_EQ(RPButton::getDefaultHoverCursor(), nullptr);
+    QZCursor trinketDefault(kQZCursorCross, nullptr), press(kQZCursorIBeam, nullptr),
+        hover(kQZCursorWait, nullptr);
+    QZTrinket::defaultPressCursor = &trinketDefault;
+    QZTrinket::defaultHoverCursor = &trinketDefault;
+    {
+        RPButton plain(12, window.get());
+        EXPECT_EQ(plain.pressCursor, nullptr);
+        EXPECT_EQ(plain.hoverCursor, nullptr);
+    }
+    RPButton::setDefaultPressCursor(&press);
+    RPButton::setDefaultHoverCursor(&hover);
+    {
+        RPButton set(12, window.get());
+        EXPECT_EQ(set.pressCursor, &press);
+        EXPECT_EQ(set.hoverCursor, &hover);
+    }
+    RPButton::setDefaultPressCursor(nullptr);
+    RPButton::setDefaultHoverCursor(nullptr);
+    QZTrinket::defaultPressCursor = nullptr;
+    QZTrinket::defaultHoverCursor = nullptr;
+}
+
 // ---- cursors
 
 class Cursors : public Controls {

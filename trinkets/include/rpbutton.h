@@ -32,6 +32,12 @@ public:
     static QZScriptableObject* create();
     static SourceURL getSourceURL() { return sourceURL; }
     static SourceURL getSoundURL() { return soundURL; }
+    // The press and hover cursors of buttons made later: the trinket defaults as they stood at
+    // program start (none), until the game sets its own.
+    static void setDefaultPressCursor(QZCursor* c) { defaultPress = c; }
+    static void setDefaultHoverCursor(QZCursor* c) { defaultHover = c; }
+    static QZCursor* getDefaultPressCursor() { return defaultPress; }
+    static QZCursor* getDefaultHoverCursor() { return defaultHover; }
 
     // The default method: pressed now, up again playDelay milliseconds later.
     void press();
@@ -56,6 +62,9 @@ private:
     void getClickSoundText(void* b);
     void setPlayDelayText(void* v);
     void getPlayDelayText(void* b);
+
+    static inline QZCursor* defaultPress = QZTrinket::defaultPressCursor;
+    static inline QZCursor* defaultHover = QZTrinket::defaultHoverCursor;
 
     QZIStream* clickSource = nullptr;  // owned
     QZWaveSound* clickSound = nullptr; // owned

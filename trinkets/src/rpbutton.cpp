@@ -18,10 +18,6 @@ QZIStream* streamFor(std::int16_t id) {
     return QZAnimation::sourceURL ? QZAnimation::sourceURL(id) : nullptr;
 }
 
-// Taken at program start, before the game sets the defaults: buttons have no cursors.
-QZCursor* const kPressCursor = QZTrinket::defaultPressCursor;
-QZCursor* const kHoverCursor = QZTrinket::defaultHoverCursor;
-
 const QZSR kRegistration("RPButton", &RPButton::create);
 
 } // namespace
@@ -47,8 +43,8 @@ RPButton::RPButton(QZIStream* stream, QZTrinketWindow* w)
 }
 
 void RPButton::setUp() {
-    pressCursor = kPressCursor;
-    hoverCursor = kHoverCursor;
+    pressCursor = defaultPress;
+    hoverCursor = defaultHover;
     if (!hasFrames())
         touchy = 0; // nothing to show and nothing to hit
     if (window) {

@@ -6,6 +6,7 @@
 
 #include "dragfix.h"
 
+#include <algorithm>
 #include <deque>
 #include <memory>
 #include <string>
@@ -168,6 +169,19 @@ protected:
     static void place(RContainer* c, RAnswer* a) {
         a->setContainer(c);
         c->answerPlaced(a);
+    }
+
+    std::string log() const { return tree.exists("brivalog.txt") ? tree.read("brivalog.txt") : ""; }
+    // The lines of the log from the offset on.
+    actiontest::Lines logLines(std::size_t from = 0) const {
+        actiontest::Lines lines;
+        const std::string log = this->log();
+        for (std::size_t at = from; at < log.size();) {
+            const std::size_t end = std::min(log.find('\n', at), log.size());
+            lines.push_back(log.substr(at, end - at));
+            at = end + 1;
+        }
+        return lines;
     }
 
     GameTree tree; // the log goes to a folder of its own
