@@ -446,6 +446,8 @@ void releaseResourceFiles() {
     l.speech.clear();
     l.mapNames.clear();
     l.badLibraries.clear();
+    // The reader lets go of the library it kept open, as before the start-up.
+    QZIStreamDLL16::setKeepCurrent(false);
     QZAnimation::sourceURL = nullptr;
     QZAnimation::soundURL = nullptr;
     RSelList::fontURL = nullptr;
