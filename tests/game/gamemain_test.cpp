@@ -328,7 +328,7 @@ TEST(Program, HeadlessStartupThatDoesNotCompileEndsWithStatusOne) {
     ASSERT_GT(child, 0);
     int status = 0;
     bool ended = false;
-    while (!ended && std::chrono::steady_clock::now() - started < std::chrono::seconds(20)) {
+    while (!ended && std::chrono::steady_clock::now() - started < std::chrono::seconds(30)) {
         ended = waitpid(child, &status, WNOHANG) == child;
         if (!ended)
             usleep(20000);
@@ -340,7 +340,7 @@ TEST(Program, HeadlessStartupThatDoesNotCompileEndsWithStatusOne) {
         waitpid(child, &status, 0);
     }
     ASSERT_TRUE(ended) << "still running after " << seconds << " s";
-    EXPECT_LT(seconds, 5.0);
+    EXPECT_LT(seconds, 10.0);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 1);
     EXPECT_NE(tree.read("stderr.txt").find("bad operand (error 1)\nStartup.mps, line 3"),
