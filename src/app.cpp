@@ -2,6 +2,7 @@
 
 #include "efwindow.h"
 #include "gamelog.h"
+#include "qzalert.h"
 #include "qzanim.h"
 #include "qzapp.h"
 #include "qzcanvas.h"
@@ -27,9 +28,12 @@
 #include "rsmkmov.h"
 #include "rsport.h"
 #include "rtrigger.h"
+#include "syscheck.h"
+#include "win/msgbox.h"
 
 #include <algorithm>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -275,6 +279,21 @@ bool isQuitDialogOpen() {
     return state().quitDialogOpen != 0;
 }
 
+namespace {
+
+// The quit question without its art: a message box, which can always be answered.
+void askQuitInABox() {
+    AppState& s = state();
+    s.quitDialogOpen = 1; // Esc and the close request ask nothing more while it is up
+    logMessage(kLogWarning, "Quit dialog cannot be shown: asking in a message box");
+    const std::string question = loadTextResource(kTextQuitQuestion);
+    const std::int32_t answer = QZAlert(
+        question.c_str(), win::MB_YESNO | win::MB_ICONQUESTION | win::MB_TASKMODAL, kGameCaption);
+    quitDialogDone(answer == win::IDYES ? kQuitButton : kStayButton);
+}
+
+} // namespace
+
 void confirmQuit() {
     AppState& s = state();
     if (s.quitDialogOpen || !s.window)
@@ -283,11 +302,18 @@ void confirmQuit() {
         s.window->mouseUp(); // a drag in progress ends
     RScenePort::broadcastPaused();
     const QZLinkToFct done(quitDialogAnswer);
-    s.quitDialog =
+    auto dialog =
         std::make_unique<RDialog>(kQuitDialogBackground, kQuitDialogLayer, &done, s.window.get());
-    s.quitDialog->addGraphic(kQuitDialogGraphic);
-    s.quitDialog->addButton(kQuitButton, kQuitButton);
-    s.quitDialog->addButton(kStayButton, kStayButton);
+    dialog->addGraphic(kQuitDialogGraphic);
+    dialog->addButton(kQuitButton, kQuitButton);
+    dialog->addButton(kStayButton, kStayButton);
+    if (dialog->getButtonCount() < 2) {
+        // Without both buttons the dialog could not be answered.
+        dialog.reset();
+        askQuitInABox();
+        return;
+    }
+    s.quitDialog = std::move(dialog);
 
     s.movie = RSmackerMovie::currentMovie;
     s.movieAlive.reset(s.movie ? new QZGuard(*s.movie) : nullptr);

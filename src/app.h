@@ -22,6 +22,8 @@ void appTerm();
 EffectsWindow* gameMainWindow();
 QZApp* gameApp();
 
+// Opens the quit dialog; when its buttons cannot be shown, asks in a message box (yes quits,
+// no stays) and answers through quitDialogDone at once.
 void confirmQuit();
 void quitDialogDone(std::int16_t buttonValue);
 bool isQuitDialogOpen();

@@ -6,6 +6,7 @@
 #include "gamecfg.h"
 #include "gamelog.h"
 #include "gamerand.h"
+#include "qzalert.h"
 #include "qzsys.h"
 #include "ranswer.h"
 #include "rcharctr.h"
@@ -16,6 +17,8 @@
 #include "syscheck.h"
 #include "worldmem.h"
 #include "worldprop.h"
+
+#include <cstring>
 
 namespace {
 
@@ -29,16 +32,26 @@ void writeSwitch(const char* name, const char* value) {
     setGlobalString(name, value);
 }
 
+// Every message put in front of the player is in the log too.
+void logShownMessage(const char* text, const char* caption) {
+    if (!caption || std::strcmp(caption, "Alert") == 0)
+        logFormat(kLogMessage, "Alert: %s", text ? text : "");
+    else
+        logFormat(kLogMessage, "Alert (%s): %s", caption, text ? text : "");
+}
+
 } // namespace
 
-void gameMain() {
+int gameMain() {
     installStartupHooks();
     setLogBaseDirectoryHook(getBaseDirectory);
     startLogging();
+    QZAlertSetHook(logShownMessage);
     setDataFilePath(getDataFilePath());
     startWorldMemory();
     setWarningSwitches({readSwitch, writeSwitch});
 
+    int status = 0;
     std::int32_t displayMode = 2;
     if (checkSystem(&displayMode)) {
         gameSrand(QZSysMilliseconds());
@@ -47,7 +60,8 @@ void gameMain() {
         FontFactory::setNFNTURL(loadFontResource);
         installSoundHooks();
         RAnswer::registerGlobalFunctions();
-        registerScriptGlobals();
+        if (!registerScriptGlobals())
+            status = 1;
         FontFactory::startup();
         installGameFontSubstitutions();
         appRun();
@@ -64,5 +78,7 @@ void gameMain() {
     setWarningSwitches({});
     stopWorldMemory();
     releaseResourceFiles();
+    QZAlertSetHook(nullptr);
     stopLogging();
+    return status;
 }

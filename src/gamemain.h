@@ -2,4 +2,5 @@
 // shutdown steps, the last of which always run.
 #pragma once
 
-void gameMain();
+// Answers the program's exit status: 0, or 1 when the start-up script could not run.
+int gameMain();

@@ -38,6 +38,8 @@ public:
     void buttonPressed(void* button);
 
     RPButton* getSelectedButton() const { return selectedButton; }
+    // How many buttons were added (those whose animation was missing are not).
+    std::int32_t getButtonCount() const { return buttonCount; }
     QZTrinket* getBlocker() const { return blocker; }
 
     // Background animation id and layer; in the first trinket window, without completion.
@@ -53,4 +55,5 @@ private:
     QZLink* completion = nullptr; // owned
     RPButton* selectedButton = nullptr;
     QZTrinket* blocker = nullptr; // a child
+    std::int32_t buttonCount = 0;
 };

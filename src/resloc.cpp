@@ -18,6 +18,7 @@
 #include "sndact.h"
 #include "syscheck.h"
 #include "win/files.h"
+#include "win/msgbox.h"
 
 #include <algorithm>
 #include <cctype>
@@ -37,9 +38,16 @@ struct ResourceRecord {
     bool mapActivated = false; // registered active from a map: the manager holds that activation
 };
 
+// A library that could not be read at start-up.
+struct BadLibrary {
+    std::string name;
+    bool missing; // else damaged
+};
+
 struct Locator {
     std::vector<std::unique_ptr<ResourceRecord>> records; // in order of registration
     std::vector<std::string> mapNames;                    // during start-up only
+    std::vector<BadLibrary> badLibraries;                 // during start-up only
     std::vector<std::int16_t> markedSounds;
     std::vector<SpeechRecord> speech;
 };
@@ -87,6 +95,54 @@ bool readFile(const std::string& path, std::string& out) {
     return true;
 }
 
+// Checks a library once, when it is registered: it opens, it is a library and every resource
+// its map names lies whole in it. A fault is logged and kept for the one alert at the end of the
+// start-up; the library stays registered and the game goes on without what it cannot read.
+void checkLibrary(const std::string& name, const std::vector<ResourceMapEntry>* entries) {
+    switch (QZIStreamDLL16::checkLibrary(name.c_str())) {
+    case 1:
+        logFormat(kLogError, "Library %s not found", name.c_str());
+        locator().badLibraries.push_back({name, true});
+        return;
+    case 2:
+        logFormat(kLogError, "Library %s is damaged: not a resource library", name.c_str());
+        locator().badLibraries.push_back({name, false});
+        return;
+    default:
+        break;
+    }
+    if (!entries)
+        return;
+    std::int32_t unreadable = 0;
+    for (const ResourceMapEntry& e : *entries)
+        if (!QZIStreamDLL16::getInfo(e.id, e.type.c_str(), name.c_str()).found)
+            ++unreadable;
+    if (unreadable == 0)
+        return;
+    logFormat(kLogError, "Library %s is damaged: %d of its %d resources are missing or cut",
+              name.c_str(), unreadable, static_cast<int>(entries->size()));
+    locator().badLibraries.push_back({name, false});
+}
+
+// One alert for every library that cannot be read: a damaged or missing folder tells it once,
+// not in a box per file.
+void alertBadLibraries() {
+    std::vector<BadLibrary>& bad = locator().badLibraries;
+    if (bad.empty())
+        return;
+    constexpr std::size_t kNamed = 8;
+    std::string text = loadTextResource(kTextBadLibraries) + "\n";
+    for (std::size_t i = 0; i < bad.size() && i < kNamed; ++i)
+        text += "\n    " + bad[i].name + ": " +
+                loadTextResource(bad[i].missing ? kTextLibraryMissing : kTextLibraryDamaged);
+    if (bad.size() > kNamed)
+        text += "\n    " + loadTextResource(kTextMoreLibraries) + " " +
+                std::to_string(bad.size() - kNamed);
+    text += "\n\n" + loadTextResource(kTextBadLibrariesEnd);
+    bad.clear();
+    QZAlert(text.c_str(), 0x3000 | win::MB_ICONEXCLAMATION, kGameCaption);
+}
+
 void readResourceMap(const std::string& text) {
     ResourceMap map;
     if (!parseResourceMap(text.data(), text.size(), map))
@@ -111,6 +167,7 @@ void readResourceMap(const std::string& text) {
             table.push_back({e.id, e.type.c_str()});
         QZResMgrUseDLL16(record->name.c_str(), table.data(),
                          static_cast<std::int32_t>(table.size()), true);
+        checkLibrary(record->name, &block.entries);
         l.records.push_back(std::move(record));
     }
 }
@@ -130,6 +187,7 @@ void scanDirectory(const std::string& dir) {
             auto record = std::make_unique<ResourceRecord>();
             record->name = name;
             QZResMgrUseDLL16(name.c_str(), false);
+            checkLibrary(name, nullptr); // the listing above has read its tables
             locator().records.push_back(std::move(record));
         }
         activateDLL(name.c_str(), 0);
@@ -189,8 +247,11 @@ bool locateResources() {
         searchRoot(root);
     }
     locator().mapNames.clear();
-    if (locator().records.empty())
+    if (locator().records.empty()) {
+        locator().badLibraries.clear();
         return false;
+    }
+    alertBadLibraries();
     readAudioMap();
     EffectsWindow::setBackgroundURL(loadAnimationResource);
     EffectsWindow::setPaletteURL(loadPaletteResource);
@@ -226,11 +287,21 @@ QZIStream* loadTypedResource(std::int32_t id, const char* type, std::int32_t buf
         return nullptr;
     }
     QZIStream* stream = QZResMgrGetIStream(id, type, bufferSize);
-    if (!stream)
+    const bool fromLibrary =
+        stream && std::strcmp(stream->getClassName(), QZIStreamDLL16::kClassName) == 0;
+    const char* library = fromLibrary ? static_cast<QZIStreamDLL16*>(stream)->libraryName : "";
+    if (!stream || stream->getSize() <= 0) {
+        // Its library was missing or damaged at start-up, and said so then: only the log.
+        if (fromLibrary)
+            logFormat(kLogError, "%s resource %d cannot be loaded from file %s", type, id,
+                      library ? library : "");
+        else
+            logFormat(kLogError, "%s resource %d cannot be loaded", type, id);
+        delete stream;
         return nullptr;
+    }
     const std::uint32_t ms = QZSysMilliseconds();
-    if (std::strcmp(stream->getClassName(), QZIStreamDLL16::kClassName) == 0) {
-        const char* library = static_cast<QZIStreamDLL16*>(stream)->libraryName;
+    if (fromLibrary) {
         logFormat(kLogMessage, "Loading %s resource %d from file %s(%s), current ms: %d", type, id,
                   library ? library : "",
                   library && QZCachedFile::isCached(library) ? "Cached" : "CD",
@@ -262,7 +333,12 @@ QZIStream* loadSoundStream(std::int16_t id, std::int32_t bufferSize) {
     return loadTypedResource(id, "WAVE", bufferSize);
 }
 QZIStream* loadCursorStream(std::int16_t id) {
-    return QZResMgrGetIStream(id, "ASEQ", kQZIStreamCache);
+    QZIStream* stream = QZResMgrGetIStream(id, "ASEQ", kQZIStreamCache);
+    if (stream && stream->getSize() <= 0) {
+        delete stream; // its library cannot be read: no cursor
+        return nullptr;
+    }
+    return stream;
 }
 
 void markSpeechSound(std::int16_t id) {
@@ -369,6 +445,9 @@ void releaseResourceFiles() {
     l.markedSounds.clear();
     l.speech.clear();
     l.mapNames.clear();
+    l.badLibraries.clear();
+    // The reader lets go of the library it kept open, as before the start-up.
+    QZIStreamDLL16::setKeepCurrent(false);
     QZAnimation::sourceURL = nullptr;
     QZAnimation::soundURL = nullptr;
     RSelList::fontURL = nullptr;

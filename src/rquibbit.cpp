@@ -384,8 +384,10 @@ void RQuibbit::showProgressLevels() {
     std::string name = hubshared::readText("playerName");
     if (name.size() > kNameSize - 1)
         name.resize(kNameSize - 1);
-    auto* text =
-        new RText(name.c_str(), FontFactory::useTTFont("Dado", 0, 14), 10, 333, 1, 0, window);
+    // The text takes a use of its own: the hub gives its use back at once.
+    QZFont* font = FontFactory::useTTFont("Dado", 0, 14);
+    auto* text = new RText(name.c_str(), font, 10, 333, 1, 0, window);
+    FontFactory::doneUsingFont(font);
     addTrinket(text, kChildLayer, kScreenIndex, 1);
 
     constexpr std::size_t kRows = sizeof kLevelRows / sizeof kLevelRows[0];

@@ -45,7 +45,7 @@ namespace {
 struct Globals {
     std::unique_ptr<YThread> startup;
     win::HANDLE textFile = win::INVALID_HANDLE_VALUE;
-    std::unique_ptr<QZTask> quitTask; // the orderly quit when the start-up script is missing
+    std::unique_ptr<QZTask> quitTask; // the orderly quit when the start-up script cannot run
 };
 
 Globals& globals() {
@@ -301,7 +301,7 @@ QZIStream* loadScriptStream(const char* name) {
     return nullptr;
 }
 
-void registerScriptGlobals() {
+bool registerScriptGlobals() {
     static const Entry kOwn[] = {
         {"CloseFile", scriptCloseFile},
         {"DisplayScreen", fnDisplayScreen},
@@ -335,16 +335,21 @@ void registerScriptGlobals() {
     const bool found = QZIStreamFile::getInfo("Startup.mps").found != 0;
     if (found) {
         g.startup = std::make_unique<YThread>("Startup.mps", loadScriptStream);
-        if (g.startup->loaded)
+        if (g.startup->loaded) {
             g.startup->start(); // it runs from the first turn of the main loop
-        return;
+            return true;
+        }
+        // The load or the compiler has shown why; nothing would ever run.
+        logMessage(kLogError, "Script Startup.mps could not be loaded");
+    } else {
+        loadScriptStream("Startup.mps"); // the error line in the log
+        QZAlert("Script Startup.mps not found!", 0x3000, "Alert");
     }
-    loadScriptStream("Startup.mps"); // the error line in the log
-    QZAlert("Script Startup.mps not found!", 0x3000, "Alert");
     QZLinkToFct quit([](void*) { quitAtFirstTurn(); });
     g.quitTask = std::make_unique<QZTask>(&quit, 0);
     if (QZApp* app = QZApp::getApp())
         app->addTask(g.quitTask.get());
+    return false;
 }
 
 void unregisterScriptGlobals() {

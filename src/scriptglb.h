@@ -9,9 +9,10 @@ class QZIStream;
 
 // Registers the global functions (this module's sixteen, then the resource libraries' and the
 // log's), installs the death callback, switches to synchronous events and starts the thread on
-// "Startup.mps". Without that script it shows "Script Startup.mps not found!" and asks the
-// application to quit at its first turn.
-void registerScriptGlobals();
+// "Startup.mps". Without that script (after "Script Startup.mps not found!"), or when it does
+// not load or compile (after the load's or the compiler's own alert), it asks the application
+// to quit at its first turn and answers false.
+bool registerScriptGlobals();
 // Deletes the start-up thread, empties the death-interest registry and clears the hooks.
 void unregisterScriptGlobals();
 // The start-up thread's loader: the whole file found through the search directories, or null

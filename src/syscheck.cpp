@@ -4,6 +4,7 @@
 #include "gamecfg.h"
 #include "gamelog.h"
 #include "gameutil.h"
+#include "qzalert.h"
 #include "qzapp.h"
 #include "qzsound.h"
 #include "qzsys.h"
@@ -146,6 +147,8 @@ std::string loadTextResource(std::int32_t id) {
 }
 
 void showFatalMessage(const std::string& text1252) {
+    if (QZAlertHook hook = QZAlertGetHook())
+        hook(text1252.c_str(), nullptr);
     win::MessageBoxA(nullptr, text1252.c_str(), nullptr, win::MB_OK | win::MB_ICONHAND);
 }
 

@@ -24,6 +24,16 @@ inline constexpr std::int32_t kTextDisk3 = 1024;
 inline constexpr std::int32_t kTextDisk4 = 1025;
 inline constexpr std::int32_t kTextNoLibrary = 1026;
 inline constexpr std::int32_t kTextCheckBoxLabel = 1027;
+// Texts of our own: the libraries that cannot be read, and the quit question.
+inline constexpr std::int32_t kTextBadLibraries = 1030;
+inline constexpr std::int32_t kTextLibraryMissing = 1031;
+inline constexpr std::int32_t kTextLibraryDamaged = 1032;
+inline constexpr std::int32_t kTextMoreLibraries = 1033;
+inline constexpr std::int32_t kTextBadLibrariesEnd = 1034;
+inline constexpr std::int32_t kTextQuitQuestion = 1035;
+
+// The caption of the game's own boxes (Windows-1252), as the warning dialog's.
+inline constexpr char kGameCaption[] = "Os Brivalos - 4\xAA S\xE9rie";
 
 // Runs the checks in order; 1 to go on (with the display mode: 2 a window, 4 DirectDraw full
 // screen, and the framework's choice of GDI or DirectDraw made), 0 to refuse.

@@ -6,3 +6,10 @@
 // MessageBoxA owned by the application window (none while there is no
 // application) with the text, the caption ("Alert" when null) and the style.
 std::int32_t QZAlert(const char* text, std::uint32_t style = 0x3000, const char* caption = nullptr);
+
+// Told of every message put in front of the user (QZAlert's and the fatal-error report's),
+// with its text and caption, before the box shows: the program's log installs one. None at
+// start; null removes it. Answers the previous hook.
+using QZAlertHook = void (*)(const char* text, const char* caption);
+QZAlertHook QZAlertSetHook(QZAlertHook hook);
+QZAlertHook QZAlertGetHook();

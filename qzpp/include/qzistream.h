@@ -196,6 +196,11 @@ public:
         std::int32_t offset;
     };
     static Info getInfo(std::int16_t id, const char* type, const char* libraryName);
+    // Whether a library can be read: 0 it opens and its headers and resource table are whole,
+    // 1 it cannot be opened, 2 it is no 16-bit library (or its tables are cut). Leaves it the
+    // current file while the reader keeps one, so that look-ups of its resources follow
+    // without parsing it again.
+    static std::int32_t checkLibrary(const char* libraryName);
     // Keeps the current library open between operations.
     static void setKeepCurrent(bool keep);
     static bool getKeepCurrent();

@@ -1,6 +1,7 @@
 // Checks of the framework: the fatal report, its box and the process's end.
 #include "qzdebug.h"
 
+#include "qzalert.h"
 #include "win/msgbox.h"
 
 #include <cstdio>
@@ -53,6 +54,8 @@ std::string QZDebugReportText(const char* caption, const char* expression, const
 void QZDebugReport(const char* caption, const char* expression, const char* message,
                    const char* sourceFile, std::int32_t line) {
     std::string text = QZDebugReportText(caption, expression, message, sourceFile, line);
+    if (QZAlertHook hook = QZAlertGetHook())
+        hook(text.c_str(), caption);
     if (gQZDebugLeaveDisplay)
         gQZDebugLeaveDisplay();
     win::MessageBoxA(nullptr, text.c_str(), caption, win::MB_OK);

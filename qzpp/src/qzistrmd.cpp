@@ -217,6 +217,18 @@ QZIStreamDLL16::Info QZIStreamDLL16::getInfo(std::int16_t id, const char* type,
     return info;
 }
 
+std::int32_t QZIStreamDLL16::checkLibrary(const char* libraryName) {
+    if (!libraryName || !*libraryName)
+        return 1;
+    std::int32_t result = 0;
+    if (openDLL(libraryName) != 0)
+        result = 1;
+    else if (!QZIStreamDLL16IsValidDLL())
+        result = 2;
+    finishOperation();
+    return result;
+}
+
 void QZIStreamDLL16::getResourceIds(const char* libraryName, const char* type, std::int16_t** ids,
                                     std::int32_t* count) {
     gIds.clear();

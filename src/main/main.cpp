@@ -4,13 +4,16 @@
 #include "qzapp.h"
 
 namespace {
+int gStatus = 0;
 int runGame() {
-    gameMain();
-    return 0;
+    gStatus = gameMain();
+    return gStatus;
 }
 } // namespace
 
+// The entry's own status (a second copy's end, say), else the game's.
 int main(int argc, char** argv) {
     QZAppSetGameMain(runGame);
-    return QZAppEntry(argc, argv);
+    const int entry = QZAppEntry(argc, argv);
+    return entry != 0 ? entry : gStatus;
 }

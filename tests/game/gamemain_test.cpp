@@ -1,6 +1,7 @@
 // The whole program on the headless host, from its entry to its end: start-up on a small game
-// to the first scene, refused starts, the warning with its box ticked, no library anywhere and
-// a missing start-up script.
+// to the first scene, refused starts, the warning with its box ticked, no library anywhere, a
+// start-up script that is missing or does not compile; and the program itself, headless, on the
+// sample game with a start-up script that does not compile.
 #include "gamemain.h"
 
 #include "aseqfix.h"
@@ -18,9 +19,15 @@
 
 #include <gtest/gtest.h>
 
-#include "win/dialog.h"
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <csignal>
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -87,9 +94,11 @@ public:
     }
 };
 
+// What the last run's gameMain answered.
+int gStatus = -1;
 int runGameMain() {
-    gameMain();
-    return 0;
+    gStatus = gameMain();
+    return gStatus;
 }
 
 class GameMainTest : public ::testing::Test {
@@ -188,6 +197,7 @@ TEST_F(GameMainTest, RefusedStartsShowTheirTextWithoutAWindowAndCloseTheLog) {
         const std::string shown = windows1252ToUtf8(host->boxes[0].text);
         EXPECT_NE(shown.find(c.says), std::string::npos) << shown;
         EXPECT_EQ(host->boxes[0].type, win::MB_OK | win::MB_ICONHAND);
+        EXPECT_NE(log().find("Alert: " + host->boxes[0].text), std::string::npos) << c.name;
         EXPECT_EQ(log().find("Activating DLL"), std::string::npos) << c.name; // no locator
         EXPECT_NE(log().find("\nClosing Log\n\n"), std::string::npos) << c.name;
         EXPECT_TRUE(tree.exists("BRIVAL.DAT")) << c.name; // written on the way out
@@ -250,13 +260,38 @@ TEST_F(GameMainTest, PlayersOfOneRunAreThereInTheNext) {
     EXPECT_EQ(tree.read("debug.txt"), "players 2\nAna 3 1 4\nBia 1\n");
 }
 
-TEST_F(GameMainTest, MissingStartupScriptAlertsAndQuitsInOrder) {
-    run();
-    ASSERT_EQ(host->boxes.size(), 1u);
-    EXPECT_EQ(host->boxes[0].text, "Script Startup.mps not found!");
-    EXPECT_EQ(host->boxes[0].caption, "Alert");
-    expectInOrder({"ERROR: Script Startup.mps not found!\n", "\nClosing Log\n\n"});
-    EXPECT_TRUE(tree.exists("BRIVAL.DAT"));
+// A start-up script that is missing, does not compile or is no file: its alert, in the log
+// too, then the shutdown steps and the status 1.
+TEST_F(GameMainTest, AStartupScriptThatCannotRunAlertsAndEndsWithStatusOne) {
+    struct Case {
+        const char* name;
+        std::function<void()> make;
+        const char* alert;
+    };
+    const Case cases[] = {
+        {"missing", [] {}, "Script Startup.mps not found!"},
+        {"a syntax error in an included script",
+         [this] {
+             tree.write("scripts/Startup.mps", "yield off\ninclude scenes.mps\n");
+             tree.write("scripts/scenes.mps", "say one\nx=(1\n");
+         },
+         "bad operand (error 1)\nscenes.mps, line 2"},
+    };
+    for (const Case& c : cases) {
+        tree.remove("scripts/Startup.mps");
+        tree.remove("BRIVAL.DAT");
+        c.make();
+        host->boxes.clear();
+        gStatus = -1;
+        run();
+        EXPECT_EQ(gStatus, 1) << c.name;
+        ASSERT_EQ(host->boxes.size(), 1u) << c.name;
+        EXPECT_EQ(host->boxes[0].text.rfind(c.alert, 0), 0u)
+            << c.name << ": " << host->boxes[0].text;
+        EXPECT_EQ(host->boxes[0].caption, "Alert") << c.name;
+        expectInOrder({std::string("Alert: ") + c.alert, "\nClosing Log\n\n"});
+        EXPECT_TRUE(tree.exists("BRIVAL.DAT")) << c.name;
+    }
 }
 
 TEST_F(GameMainTest, NoLibraryAnywhereEndsAtOnceWithItsText) {
@@ -265,6 +300,56 @@ TEST_F(GameMainTest, NoLibraryAnywhereEndsAtOnceWithItsText) {
     EXPECT_EXIT(run(), ::testing::ExitedWithCode(0), "Certifique-se de que a face impressa");
     EXPECT_FALSE(tree.exists("BRIVAL.DAT")); // nothing written
     EXPECT_EQ(log().find("Closing Log"), std::string::npos);
+}
+
+// The program itself, on its headless backend in real time, on the sample game whose start-up
+// script does not compile: the compiler's message on standard error, the shutdown steps, the
+// status 1, all within a few seconds.
+TEST(Program, HeadlessStartupThatDoesNotCompileEndsWithStatusOne) {
+    namespace fs = std::filesystem;
+    GameTree tree;
+    fs::copy(BRIVAL_SAMPLE_CONTENT, tree.host(""),
+             fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    tree.remove("brivalog.txt");
+    tree.remove("BRIVAL.DAT");
+    tree.write("scripts/Startup.mps", "yield off\nLogMessage starting\nx=(1\n");
+    const std::string folder = tree.host("");
+    const auto started = std::chrono::steady_clock::now();
+    const pid_t child = fork();
+    if (child == 0) {
+        if (chdir(folder.c_str()) != 0 || !std::freopen("stderr.txt", "w", stderr))
+            _exit(3);
+        setenv("BRIVAL_BACKEND", "headless", 1);
+        setenv("BRIVAL_SINGLE_INSTANCE", "0", 1);
+        setenv("XDG_DATA_HOME", folder.c_str(), 1);
+        execl(BRIVAL_PROGRAM, "brivalos", static_cast<char*>(nullptr));
+        _exit(4);
+    }
+    ASSERT_GT(child, 0);
+    int status = 0;
+    bool ended = false;
+    while (!ended && std::chrono::steady_clock::now() - started < std::chrono::seconds(30)) {
+        ended = waitpid(child, &status, WNOHANG) == child;
+        if (!ended)
+            usleep(20000);
+    }
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    if (!ended) {
+        kill(child, SIGKILL);
+        waitpid(child, &status, 0);
+    }
+    ASSERT_TRUE(ended) << "still running after " << seconds << " s";
+    EXPECT_LT(seconds, 10.0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_NE(tree.read("stderr.txt").find("bad operand (error 1)\nStartup.mps, line 3"),
+              std::string::npos)
+        << tree.read("stderr.txt");
+    const std::string log = tree.read("brivalog.txt");
+    EXPECT_NE(log.find("Alert: bad operand (error 1)"), std::string::npos) << log;
+    EXPECT_NE(log.find("\nClosing Log\n\n"), std::string::npos) << log;
+    EXPECT_TRUE(tree.exists("BRIVAL.DAT"));
 }
 
 } // namespace

@@ -160,7 +160,10 @@ protected:
         EXPECT_EQ(stuckAt, "") << "the game stopped answering\n" << tree.read("brivalog.txt");
         EXPECT_TRUE(host->boxes.empty()) << host->boxes[0].text;
         steps.clear();
-        return tree.read("brivalog.txt");
+        const std::string log = tree.read("brivalog.txt");
+        // Every font that was used was given back before the font factory shut down.
+        EXPECT_EQ(log.find("not released"), std::string::npos) << log;
+        return log;
     }
 
     // The count of a line in the log so far, to wait for the next one of several alike.
@@ -518,7 +521,9 @@ TEST_F(WholeGame, TheHubsScreensAndWhatTheyChange) {
     act(nullptr);
     act(nullptr);
     click(kQuitAt);
-    run();
+    const std::string log = run();
+    // The player's name's font went with the progress screen.
+    EXPECT_NE(log.find("Done using NFNT font 40, dumping"), std::string::npos);
     EXPECT_EQ(menu, kHubMenu);
     EXPECT_EQ(options, kHubScreen);
     EXPECT_NE(before, after) << "the pressed level shows selected";

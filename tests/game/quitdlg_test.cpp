@@ -1,7 +1,8 @@
 // The quit dialog of the application: Esc and the close hook open it once, the scene ports hear
 // "paused", "resumed" and "exittingGame", its buttons answer through the dialog, the keys stay
 // away from the key handler while it is open, a drag in progress ends, and a movie on the
-// screen gives way to the exit background and its palette and comes back after "stay".
+// screen gives way to the exit background and its palette and comes back after "stay"; without
+// the art of its buttons the question is asked in a message box.
 #include "app.h"
 
 #include "apptest.h"
@@ -20,7 +21,9 @@
 #include "rsmkmov.h"
 #include "rsport.h"
 #include "smkfix.h"
+#include "syscheck.h"
 #include "win/headless.h"
+#include "win/msgbox.h"
 #include "win/screen.h"
 #include "win/user.h"
 
@@ -206,6 +209,37 @@ TEST_F(QuitDialog, EscOpensItOnceStayResumesAndQuitEnds) {
                                                   "b:exittingGame"}));
     EXPECT_EQ(dialog(), nullptr);
     EXPECT_TRUE(isQuitDialogOpen()) << "the program is ending: it stays set";
+}
+
+// Without the art of its buttons the dialog could not be answered: Esc and the close request
+// ask in a message box, "no" stays and "yes" ends the loop, as the dialog's buttons do.
+TEST_F(QuitDialog, WithoutItsButtonsEscAndTheCloseRequestAskInABox) {
+    for (std::int16_t id : {30566, 30561, 30563, 30564})
+        gAnimations.erase(id);
+    port("a");
+    host->answers.push_back(win::IDNO);
+    host->advance(700);
+    input([&] { host->keyPress(win::VK_ESCAPE); });
+    ASSERT_EQ(host->boxes.size(), 1u);
+    EXPECT_EQ(windows1252ToUtf8(host->boxes[0].text), "Deseja sair de Os Brivalos - 4ª Série?");
+    EXPECT_EQ(host->boxes[0].caption, kGameCaption);
+    EXPECT_EQ(host->boxes[0].type, win::MB_YESNO | win::MB_ICONQUESTION | win::MB_TASKMODAL);
+    EXPECT_EQ(gJournal, (std::vector<std::string>{"a:paused", "a:resumed"}));
+    EXPECT_FALSE(isQuitDialogOpen());
+    EXPECT_EQ(dialog(), nullptr);
+    key(' ');
+    EXPECT_EQ(gJournal.back(), "a:spacebarPressed") << "the keys are back";
+
+    // The close request, answered "yes" (the box's first button): the loop ends at once.
+    gJournal.clear();
+    host->advance(700);
+    input([&] { host->closeButton(); }, 1000);
+    ASSERT_EQ(host->boxes.size(), 2u);
+    EXPECT_EQ(gJournal, (std::vector<std::string>{"a:paused", "a:exittingGame"}));
+    EXPECT_TRUE(isQuitDialogOpen()) << "the program is ending: it stays set";
+    EXPECT_NE(
+        tree.read("brivalog.txt").find("Quit dialog cannot be shown: asking in a message box"),
+        std::string::npos);
 }
 
 TEST_F(QuitDialog, SpaceAndReturnReachThePortsThroughTheKeyHandler) {

@@ -1,5 +1,5 @@
-// The resource locator: maps and scans in their search order, the library operations, the
-// typed loaders, and the two map parsers at their limits.
+// The resource locator: maps and scans in their search order, the check of every library at
+// start, the library operations, the typed loaders, and the two map parsers at their limits.
 #include "rcharctr.h"
 #include "resloc.h"
 
@@ -12,7 +12,9 @@
 #include "qzpath.h"
 #include "qzresmgr.h"
 #include "rsclib.h"
+#include "syscheck.h"
 #include "win/headless.h"
+#include "win/msgbox.h"
 
 #include <gtest/gtest.h>
 
@@ -196,6 +198,74 @@ TEST_F(LocatorTest, TypedLoadersReportBadAndMissingIds) {
     host->boxes.clear();
     EXPECT_EQ(loadCursorStream(99), nullptr);
     EXPECT_TRUE(host->boxes.empty());
+}
+
+// Libraries that cannot be read are checked once at start: a log line each and one alert for
+// them all; the game goes on with the others, and a resource of a bad library is an error in
+// the log that names its type, id and file, with no loading line and no further alert.
+TEST_F(LocatorTest, LibrariesThatCannotBeReadAreToldOnceAtStart) {
+    tree.write("game/RSC/good.rsc", library({1, 2}, {10}));
+    tree.write("game/RSC/empty.rsc", "");
+    std::string random(4096, '\0');
+    std::uint32_t seed = 12345;
+    for (char& c : random)
+        c = static_cast<char>((seed = seed * 1103515245u + 12345u) >> 24);
+    tree.write("game/RSC/random.rsc", random);
+    const std::string whole = library({51, 52}, {60});
+    tree.write("game/RSC/cut.rsc", whole.substr(0, whole.size() - 2)); // into its last resource
+    tree.write("game/RSC/resource.map", "Main map\n3\n"
+                                        "good.rsc\nWAVE 1\nWAVE 2\nASEQ 10\nENDFILE\n"
+                                        "missing.rsc\nWAVE 20\nENDFILE\n"
+                                        "empty.rsc\nWAVE 30\nENDFILE\n"
+                                        "random.rsc\nWAVE 40\nENDFILE\n"
+                                        "cut.rsc\nWAVE 51\nWAVE 52\nASEQ 60\nENDFILE\n");
+    tree.write("RSC/scanned.rsc", random.substr(0, 100)); // no map there: a scan
+    QZApp::useGDI();
+    QZApp app(2, QZRect(0, 0, 640, 480), QZColor::fromRGB8(0, 0, 0), 8, 0);
+    ASSERT_TRUE(locateResources());
+    EXPECT_EQ(resourceRecordCount(), 6);
+    for (const char* line : {"ERROR: Library missing.rsc not found\n",
+                             "ERROR: Library empty.rsc is damaged: not a resource library\n",
+                             "ERROR: Library random.rsc is damaged: not a resource library\n",
+                             "ERROR: Library cut.rsc is damaged: 1 of its 3 resources are missing "
+                             "or cut\n",
+                             "ERROR: Library scanned.rsc is damaged: not a resource library\n"})
+        EXPECT_TRUE(has(line)) << line << log();
+    EXPECT_FALSE(has("Library good.rsc"));
+    ASSERT_EQ(host->boxes.size(), 1u);
+    EXPECT_EQ(host->boxes[0].caption, kGameCaption);
+    EXPECT_EQ(host->boxes[0].type, 0x3000u | win::MB_ICONEXCLAMATION);
+    EXPECT_EQ(windows1252ToUtf8(host->boxes[0].text),
+              "Os Brivalos - 4ª Série não conseguiu ler alguns arquivos do programa:\n\n"
+              "    missing.rsc: não encontrado\n"
+              "    empty.rsc: danificado\n"
+              "    random.rsc: danificado\n"
+              "    cut.rsc: danificado\n"
+              "    scanned.rsc: danificado\n\n"
+              "O jogo vai continuar, mas algumas imagens e sons podem faltar. Para corrigir, "
+              "instale Os Brivalos - 4ª Série novamente.");
+
+    host->boxes.clear();
+    QZIStream* good = loadSoundStream(1, -1);
+    EXPECT_NE(good, nullptr);
+    delete good;
+    QZIStream* whole51 = loadSoundStream(51, -1);
+    EXPECT_NE(whole51, nullptr);
+    delete whole51;
+    EXPECT_EQ(loadSoundStream(20, -1), nullptr);
+    EXPECT_EQ(loadSoundStream(40, -1), nullptr);
+    EXPECT_EQ(loadAnimationResource(60), nullptr);
+    EXPECT_EQ(loadCursorStream(20), nullptr);
+    EXPECT_TRUE(host->boxes.empty());
+    EXPECT_TRUE(has("Loading WAVE resource 1 from file good.rsc(CD)"));
+    EXPECT_TRUE(has("Loading WAVE resource 51 from file cut.rsc(CD)"));
+    for (const char* line : {"ERROR: WAVE resource 20 cannot be loaded from file missing.rsc\n",
+                             "ERROR: WAVE resource 40 cannot be loaded from file random.rsc\n",
+                             "ERROR: ASEQ resource 60 cannot be loaded from file cut.rsc\n"})
+        EXPECT_TRUE(has(line)) << line;
+    for (const char* line :
+         {"Loading WAVE resource 20", "Loading WAVE resource 40", "Loading ASEQ resource 60"})
+        EXPECT_FALSE(has(line)) << line;
 }
 
 TEST_F(LocatorTest, AudioMapIsFoundThroughTheSearchDirectories) {

@@ -511,6 +511,8 @@ TEST_F(Hub, ProgressLevelsScreen) {
 
     press(30519);
     EXPECT_EQ(hub->getBackgroundId(), 30556);
+    // The name's font went with its text: no use of it is left.
+    EXPECT_EQ(FontFactory::fontCount(), 0);
 }
 
 TEST_F(Hub, ProgressLevelsWithoutWidgetPictures) {

@@ -243,4 +243,86 @@ TEST_F(SampleGame, EscLeavesTheListAndTheArrowsPickAName) {
     EXPECT_TRUE(host->boxes.empty()) << host->boxes[0].text;
 }
 
+// The sample game with scenes.rsc missing, empty, of random bytes or cut short, or hub.rsc
+// missing: one alert at start names the library, the log says what is wrong with it and which
+// resources could not be loaded (and logs no loading line for them), and Esc still asks whether
+// to end the game: in a message box when the quit question's own art is gone, answered "yes"
+// (its first button), else on the quit dialog. Either way the game ends through its shutdown
+// steps.
+TEST_F(SampleGame, ABadLibraryIsToldAndEscStillQuits) {
+    struct Case {
+        const char* name;
+        const char* library;
+        std::function<std::string(const std::string&)> damage; // null: removed
+        const char* problem;
+        const char* unloaded; // a resource of the library the game asks for
+        bool reachHub;
+    };
+    const auto random = [](const std::string& whole) {
+        std::string bytes(whole.size(), '\0');
+        std::uint32_t seed = 7;
+        for (char& c : bytes)
+            c = static_cast<char>((seed = seed * 1103515245u + 12345u) >> 24);
+        return bytes;
+    };
+    const Case cases[] = {
+        {"scenes.rsc missing", "scenes.rsc", nullptr, "ERROR: Library scenes.rsc not found\n",
+         "ERROR: ASEQ resource 100 cannot be loaded from file scenes.rsc\n", false},
+        {"scenes.rsc empty", "scenes.rsc", [](const std::string&) { return std::string(); },
+         "ERROR: Library scenes.rsc is damaged: not a resource library\n",
+         "ERROR: ASEQ resource 100 cannot be loaded from file scenes.rsc\n", false},
+        {"scenes.rsc random", "scenes.rsc", random,
+         "ERROR: Library scenes.rsc is damaged: not a resource library\n",
+         "ERROR: ASEQ resource 200 cannot be loaded from file scenes.rsc\n", false},
+        {"scenes.rsc cut short", "scenes.rsc",
+         [](const std::string& whole) { return whole.substr(0, 2048); },
+         "ERROR: Library scenes.rsc is damaged: ",
+         "ERROR: ASEQ resource 30563 cannot be loaded from file scenes.rsc\n", false},
+        {"hub.rsc missing", "hub.rsc", nullptr, "ERROR: Library hub.rsc not found\n",
+         "ERROR: ASEQ resource 30501 cannot be loaded from file hub.rsc\n", true},
+    };
+    const std::string original = tree.read("RSC/scenes.rsc");
+    const std::string hub = tree.read("RSC/hub.rsc");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        tree.write("RSC/scenes.rsc", original);
+        tree.write("RSC/hub.rsc", hub);
+        tree.remove("BRIVAL.DAT");
+        const std::string path = std::string("RSC/") + c.library;
+        if (c.damage)
+            tree.write(path, c.damage(tree.read(path)));
+        else
+            tree.remove(path);
+        host = samplegame::useScriptedHost(clockAtEnd);
+        const int escAt = c.reachHub ? 2500 : 400;
+        host->atPoll = [&](int n) {
+            if (c.reachHub && (n == 400 || n == 700))
+                host->click(540, 422); // the title's button, then the meadow's
+            if (c.reachHub && n == 1000)
+                host->keyPress('A');
+            if (c.reachHub && n == 1100)
+                host->keyPress(win::VK_RETURN);
+            if (n == escAt)
+                host->keyPress(win::VK_ESCAPE);
+            if (n == escAt + 300)
+                host->click(kQuitAt.x, kQuitAt.y); // on the dialog, when there is one
+        };
+        const std::string log = run();
+        ASSERT_GE(host->boxes.size(), 1u);
+        const std::string alert = windows1252ToUtf8(host->boxes[0].text);
+        EXPECT_NE(alert.find(std::string("    ") + c.library + ": "), std::string::npos) << alert;
+        // Then the scripts' own alerts for what they could not make; the question last.
+        const bool askedInABox =
+            windows1252ToUtf8(host->boxes.back().text) == "Deseja sair de Os Brivalos - 4ª Série?";
+        EXPECT_EQ(askedInABox, !c.reachHub);
+        expectInOrder(log,
+                      {c.problem, c.unloaded, "World Memory shutting down\n", "\nClosing Log\n\n"});
+        const std::string unloaded = c.unloaded;
+        const std::string resource = unloaded.substr(7, unloaded.find(" cannot") - 7);
+        EXPECT_EQ(log.find("Loading " + resource + " from"), std::string::npos) << resource;
+        const std::string asked = "Quit dialog cannot be shown: asking in a message box";
+        EXPECT_EQ(log.find(c.reachHub ? "Hub shown" : asked.c_str()) != std::string::npos, true);
+    }
+}
+
 } // namespace

@@ -568,6 +568,23 @@ TEST_F(AppTest, AlertsAndHooks) {
     EXPECT_EQ(QZAlert("no app", 1, nullptr), IDCANCEL);
     ASSERT_EQ(host->boxes.size(), 1u);
     EXPECT_EQ(host->boxes[0].caption, "Alert");
+    // The alert hook hears of every box before it shows: alerts and the fatal report.
+    static std::vector<std::string> told;
+    static const std::vector<HeadlessHost::Box>* boxes = &host->boxes;
+    told.clear();
+    EXPECT_EQ(QZAlertSetHook([](const char* text, const char* caption) {
+                  told.push_back(std::string(caption) + "|" + text + "|" +
+                                 std::to_string(boxes->size()));
+              }),
+              nullptr);
+    QZAlert("told", 0x3000, nullptr);
+    QZDebugReport("QZDebug Fatal Error!", "x", "why", "f.cpp", 3);
+    QZAlertSetHook(nullptr);
+    QZAlert("not told");
+    EXPECT_EQ(told, (std::vector<std::string>{
+                        "Alert|told|1",
+                        "QZDebug Fatal Error!|QZDebug Fatal Error!\nx\nf.cpp\nLine # 3\nwhy|2"}));
+    EXPECT_EQ(host->boxes.size(), 4u);
     auto app = makeApp();
     std::vector<std::string> log;
     FnLink act{[&] { log.push_back("activate"); }}, deact{[&] { log.push_back("deactivate"); }},

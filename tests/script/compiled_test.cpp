@@ -259,6 +259,97 @@ TEST_F(Compiled, AliasCyclesAreRefused) {
               Lines{"REFUSED: Bad compiled script alias.bin: alias chain loops"});
 }
 
+// A compiled file of one "say" of heap index 3, with the given variable records (from index 3).
+struct Record {
+    std::int32_t kind;
+    std::int32_t length;
+    std::string name;
+    std::string text; // empty: none
+    std::vector<std::int16_t> operands;
+};
+std::string sayFirstOf(const std::vector<Record>& vars) {
+    std::string b;
+    auto p32 = [&](std::int32_t v) {
+        for (int i = 0; i < 4; ++i)
+            b.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+    };
+    auto p16 = [&](std::int32_t v) {
+        b.push_back(static_cast<char>(v & 0xFF));
+        b.push_back(static_cast<char>((v >> 8) & 0xFF));
+    };
+    auto sized = [&](const std::string& s) {
+        if (s.empty())
+            return p32(-1);
+        p32(static_cast<std::int32_t>(s.size()));
+        b += s;
+    };
+    b.push_back(2);
+    p32(1);
+    b.push_back(static_cast<char>(kOpSay)), p16(0);
+    p32(2);
+    p16(3), p16(-1);
+    p32(3 + static_cast<std::int32_t>(vars.size()));
+    for (const Record& r : vars) {
+        p32(r.kind), p32(2);                   // a text
+        p32(0), p32(0), p32(r.length), p32(1); // highest element, no alias, borrowing
+        sized(r.name);
+        sized(r.text);
+        if (r.operands.empty() && r.kind < 2) {
+            p32(-1);
+            continue;
+        }
+        p32(static_cast<std::int32_t>(r.operands.size()));
+        for (std::int16_t o : r.operands)
+            p16(o);
+    }
+    return b;
+}
+
+// Forms that read through each other without end: the reading stops at its bound, the value
+// is an error and one alert names what was read; the script goes on.
+TEST_F(Compiled, ValuesThatReadThroughThemselvesStopWithOneAlert) {
+    struct Case {
+        const char* name;
+        std::vector<Record> vars;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"an expression of itself", {{4, 1, "e", "s~t", {3}}}, "e"},
+        {"an expression of an expression",
+         {{4, 2, "f", "s+tt", {4, 4}}, {4, 1, "g", "s~t", {3}}},
+         "f"},
+        {"substrings of each other",
+         {{3, 1, "a|n", "", {4, 5, 5}}, {3, 1, "b|n", "", {3, 5, 5}}, {0, -1, "n", "", {}}},
+         ""},
+        {"compound names of each other", {{2, 1, "a.b", "", {4}}, {2, 1, "b.a", "", {3}}}, ""},
+    };
+    for (const Case& c : cases) {
+        writeFile("cycle.bin", sayFirstOf(c.vars));
+        EXPECT_EQ(runFile("cycle.bin"), Lines{c.says}) << c.name;
+        EXPECT_EQ(alerts(),
+                  Lines{"Expression nested too deeply: " + c.vars[0].name + " (cycle.bin)"})
+            << c.name;
+        EXPECT_EQ(scriptError, 2) << c.name;
+    }
+}
+
+// The file that the fuzzer found overflowing the stack: it loads, and every value reads.
+TEST_F(Compiled, TheFuzzersCyclicOperandsRead) {
+    const std::string file = readFile(std::string(BRIVAL_TEST_SOURCE_DIR) +
+                                      "/../../fuzz/corpus/script_compiled/cyclic-operands.bin");
+    ASSERT_FALSE(file.empty());
+    writeFile("found.bin", file);
+    threads.push_back(std::make_unique<YThread>("found.bin", nullptr));
+    ASSERT_TRUE(threads.back()->loaded);
+    YHeap& heap = YHeap::instance();
+    for (std::int32_t i = 0; i < heap.getCount(); ++i)
+        heap.at(i)->getString();
+    const Lines shown = alerts();
+    ASSERT_FALSE(shown.empty());
+    for (const std::string& a : shown)
+        EXPECT_EQ(a.rfind("Expression nested too deeply: ", 0), 0u) << a;
+}
+
 TEST_F(Compiled, RegistryKeepsTheFirstRegistrationInOrder) {
     static int calls = 0;
     QZLinkToFct first([](void*) { calls += 1; });

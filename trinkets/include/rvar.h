@@ -13,7 +13,9 @@ class QZScriptableObject;
 
 // The compile and evaluation error of the expression code, 0 when none:
 // 1 unbalanced parentheses or quotes, or "(" without a final ")"; 2 an empty or too long
-// operand, a too long concatenation, or "$" nested too deep; 3 two operators in a row;
+// operand, a too long concatenation, "$" nested too deep, or a reading that nests deeper than
+// the bound (operands, compound parts and substring bases read through each other); 3 two
+// operators in a row;
 // 4 integer division or remainder by zero; 5 division by a value too near zero, or a
 // negative base with a fractional power; 6 a quote open at the end of a line (compiler);
 // 7 an arithmetic operator applied to a non-number.

@@ -1,6 +1,9 @@
 // Expressions: compiled into a postfix code ("s" and an operator, "t" an operand, "z" the
 // integer 0), read from the front, operands consumed from the last to the first.
+#include "qzalert.h"
 #include "qzscrptb.h"
+#include "readdepth.h"
+#include "rthread.h"
 #include "rvar.h"
 #include "ynumber.h"
 
@@ -23,7 +26,52 @@ bool isUnary(char c) {
 constexpr int kMaxDollarDepth = 16;
 int dollarDepth = 0;
 
+// The reading in progress: its depth, the outermost name, and what went past the bound.
+int readDepth = 0;
+const std::string* outermostName = nullptr;
+bool overflowed = false;
+std::string overflowName;
+
 } // namespace
+
+YReadDepth::YReadDepth(const std::string* name) {
+    if (readDepth >= kMaxDepth) {
+        if (!overflowed) {
+            overflowed = true;
+            const std::string* what = outermostName ? outermostName : name;
+            overflowName = what ? *what : std::string();
+        }
+        scriptError = 2;
+        return;
+    }
+    if (readDepth == 0)
+        outermostName = name;
+    ++readDepth;
+    entered_ = true;
+}
+
+bool YReadDepth::failing() {
+    return overflowed;
+}
+
+YReadDepth::~YReadDepth() {
+    if (!entered_ || --readDepth > 0)
+        return;
+    outermostName = nullptr;
+    if (!overflowed)
+        return;
+    overflowed = false;
+    std::string text = "Expression nested too deeply: ";
+    constexpr std::size_t kShown = 60;
+    text.append(overflowName, 0, kShown);
+    if (overflowName.size() > kShown)
+        text += "...";
+    overflowName.clear();
+    if (const YThread* t = YThread::currentThread(); t && !t->scriptName.empty())
+        text += " (" + t->scriptName + ")";
+    // At the outermost level: whatever the alert runs starts a reading of its own.
+    QZAlert(text.c_str(), 0x3000);
+}
 
 struct YHeap::Compiler {
     YHeap& heap;
@@ -228,6 +276,9 @@ struct YEvaluator {
             return;
         }
         const char op = code[pos++];
+        const YReadDepth level(nullptr);
+        if (!level.entered())
+            return;
         YVariable right; // a borrowing plain temporary
         element(right);
         if (isUnary(op)) {
@@ -431,6 +482,9 @@ std::int32_t YVariable::evaluate(std::string& result) {
         result = v.getString();
         return 0;
     }
+    const YReadDepth level(&v.name);
+    if (!level.entered())
+        return scriptError;
     scriptError = 0;
     YEvaluator evaluator{v.text, v.operands, 0, v.length};
     YVariable out;

@@ -2,6 +2,7 @@
 #include "rvar.h"
 
 #include "qzscrptb.h"
+#include "readdepth.h"
 #include "ynumber.h"
 
 #include <algorithm>
@@ -386,6 +387,9 @@ namespace {
 
 // The compound name's target: the base followed by each non-empty part text after a ".".
 std::int32_t resolveCompound(YVariable& v) {
+    const YReadDepth level(&v.name);
+    if (!level.entered())
+        return -1; // no variable
     YHeap& heap = YHeap::instance();
     const std::string_view n(v.name);
     std::string built(n.substr(0, n.find('.')));
@@ -399,6 +403,8 @@ std::int32_t resolveCompound(YVariable& v) {
         built += '.';
         built += t;
     }
+    if (YReadDepth::failing())
+        return -1;
     return heap.findOrAddKind(built.data(), static_cast<std::int32_t>(built.size()),
                               YVariable::kPlain);
 }
@@ -426,13 +432,18 @@ std::int32_t YVariable::resolveText(std::string& out) {
         YVariable* target = YHeap::instance().at(index);
         if (target && target != &v)
             out = target->getString();
-        return index;
+        return index > 0 ? index : 0;
     }
     case kSubstring: {
+        const YReadDepth level(&v.name);
+        if (!level.entered())
+            return 0;
         YVariable* base = v.operands.size() == 3 ? YHeap::instance().at(v.operands[0]) : nullptr;
         if (base == nullptr || base == &v)
             return 0;
         const std::string whole = base->getString();
+        if (YReadDepth::failing())
+            return 0;
         const std::int64_t size = static_cast<std::int64_t>(whole.size());
         std::int64_t start = 1;
         std::int64_t count = size;
