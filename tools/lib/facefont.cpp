@@ -2,6 +2,7 @@
 #include "facefont.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -62,7 +63,13 @@ struct Drawn {
 } // namespace
 
 bool findFace(const std::string& pattern, std::string& path, std::string& error) {
-    if (FcInit() != FcTrue) {
+    static const bool up = [] {
+        const bool ok = FcInit() == FcTrue;
+        if (ok)
+            std::atexit([] { FcFini(); }); // gives fontconfig's caches back
+        return ok;
+    }();
+    if (!up) {
         error = "fontconfig does not start";
         return false;
     }
