@@ -27,7 +27,6 @@
 // TEXT: UTF-8 in double quotes, written in Windows-1252, '|' breaking a paragraph's line):
 //
 //   fill COLOUR                      rect X Y W H COLOUR         border X Y W H COLOUR [T]
-//   (black is the darkest navy: the indexes 1 to 9 and 246 to 254 are left to the system)
 //   gradient X Y W H RAMP FROM TO    disc X Y R RAMP             dot X Y R COLOUR
 //   ring X Y R T COLOUR              line X1 Y1 X2 Y2 W COLOUR
 //   text X Y FONT COLOUR ALIGN TEXT  (Y: the top of the line)
@@ -36,9 +35,13 @@
 //                                    sun, leaf, note (centred on X, Y)
 //   brivalo X Y SIZE HUE             a Brivalo's face (centred)
 //
-// Every picture's sequence holds each frame behind a pause point: an animation shows its first
-// frame and waits until it is told which frame to show, so nothing blinks.
+// Black is the darkest navy: index 0 is transparent in clear pictures, and the indexes 1 to 9
+// and 246 to 254 are the system's on a palette display.
+//
+// Every picture but a figure holds each frame behind a pause point: its animation shows the
+// first frame and waits until it is told which frame to show, so nothing blinks.
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -73,8 +76,6 @@ enum Ramp { Sky, Grass, Earth, Red, Gold, Grey };
 const char* const kRampNames[6] = {"sky", "grass", "earth", "red", "gold", "grey"};
 const int kRampColours[6][3] = {{70, 140, 230}, {60, 170, 60},  {150, 100, 50},
                                 {220, 50, 50},  {240, 200, 40}, {200, 200, 200}};
-// The darkest navy stands for black: index 0 is transparent in clear pictures, and the first
-// and last ten indexes are the system's on a palette display.
 constexpr std::uint8_t kBlack = kRampStart; // the sky's darkest shade
 constexpr std::uint8_t kWhite = 255;
 
@@ -288,10 +289,6 @@ Ramp ramp(const std::string& w) {
         if (w == kRampNames[i])
             return static_cast<Ramp>(i);
     throw Fault("not a ramp: " + w);
-}
-
-Ramp hue(const std::string& w) {
-    return ramp(w);
 }
 
 // The text of a quoted word, in Windows-1252.
@@ -561,7 +558,7 @@ void draw(Canvas& c, const std::vector<Line>& body, const Style& s, Fonts& fonts
                 icon(c, w[1], n(2) + dx, n(3) + dy, n(4), colour(w[5], s));
             } else if (op == "brivalo") {
                 need(4);
-                brivalo(c, n(1) + dx, n(2) + dy, n(3), hue(w[4]));
+                brivalo(c, n(1) + dx, n(2) + dy, n(3), ramp(w[4]));
             } else {
                 throw Fault("not a drawing: " + op);
             }
@@ -626,7 +623,7 @@ std::uint8_t inkOn(Ramp r, int state) {
 Bytes button(const Picture& p, Fonts& fonts) {
     const auto& w = p.head.words;
     const int width = size(w[4], 640), height = size(w[5], 480);
-    const Ramp r = hue(w[6]);
+    const Ramp r = ramp(w[6]);
     std::vector<Canvas> frames;
     for (int state = 0; state < 3; ++state) {
         Canvas c(width, height);
@@ -641,7 +638,7 @@ Bytes button(const Picture& p, Fonts& fonts) {
 Bytes place(const Picture& p, Fonts& fonts) {
     const auto& w = p.head.words;
     const int width = size(w[4], 640), height = size(w[5], 480);
-    const Ramp r = hue(w[6]);
+    const Ramp r = ramp(w[6]);
     std::vector<Canvas> frames;
     for (int state = 0; state < 3; ++state) {
         Canvas c(width, height, shade(Grey, 0.1));
@@ -707,7 +704,7 @@ Bytes figure(const Picture& p) {
     const auto& w = p.head.words;
     AseqAnimation a;
     setAseqRegistration(a, number(w[2]), number(w[3]), 0);
-    const Ramp body = hue(w[4]);
+    const Ramp body = ramp(w[4]);
     constexpr int kFrames = 8;
     for (int i = 0; i < kFrames; ++i) {
         Canvas c(64, 96);
@@ -730,7 +727,7 @@ Bytes figure(const Picture& p) {
 Bytes trail(const Picture& p) {
     const auto& w = p.head.words;
     const int width = size(w[2], 64), height = size(w[3], 64);
-    const Ramp r = hue(w[4]);
+    const Ramp r = ramp(w[4]);
     std::vector<Canvas> frames;
     for (double level : {0.85, 0.45}) {
         Canvas c(width, height);
@@ -746,7 +743,7 @@ Bytes piece(const Picture& p) {
     if (n < 1 || n > 12)
         throw Fault("a pentomino piece is 1 to 12");
     const int cell = size(w[3], 64);
-    const Ramp r = hue(w[4]);
+    const Ramp r = ramp(w[4]);
     const std::string rows = pentominoFirstRows(n - 1);
     std::vector<std::string> shape;
     std::istringstream in(rows);
