@@ -1,6 +1,6 @@
-; The hub over the meadow, opened at the Cairo hub. Its Cairo map leads to the activities; a
-; press beside its menu leaves it for the title, its sign-in button goes back to the players'
-; list, and its exit button asks to quit.
+; The hub over the meadow, opened at the Cairo hub, with a greeting above its menu. Its map
+; leads to the activities; a press beside its menu (or its Início button) leaves it for the
+; title, its sign-in button goes back to the players' list, and its exit button asks to quit.
 procedure showHub
 [
   StartTransition
@@ -8,6 +8,10 @@ procedure showHub
   Scene 101
   w=RWorldPort 0
   set w currentLocation CHUB
+  get w playerName who
+  hello='Olá, '+who+'!'
+  greeting=RText hello 255 320 26 1
+  play greeting setFont 503 255
   hub=RQuibbit 10 ''
   set hub closed hubClosed
   set hub locationSelected hubSelected
@@ -20,7 +24,7 @@ procedure hubClosed
   LogMessage 'Hub closed'
   call showTitle
 ]
-; The activity of each location of the Cairo map; the hub's own location opens it anew.
+; The activity of each place of the map; the hub's own place opens it anew.
 procedure hubSelected
 [
   get hub selectedLocation where
@@ -38,7 +42,7 @@ procedure hubSelected
   if where='CHUB'
     call showHub
   if where='CBA2'
-    call showHub
+    call showScores
   if where='CMA'
     call showPuzzle
 ]

@@ -6,7 +6,6 @@ procedure showTitle
   drop trinkets
   Scene 100
   figure=QZAnimation 11111 11111 200
-  play figure forever
   next=RPButton 300
   set next clickSoundID 400
   set next hit toMeadow
@@ -18,8 +17,8 @@ procedure showMeadow
   StartTransition
   drop trinkets
   Scene 101
+  call showHint 'Bem-vindo ao prado dos Brivalos! Clique em Jogar para escolher o seu nome.'
   walker=QZAnimation 11111 11111 201
-  play walker forever
   back=RPButton 301
   set back clickSoundID 401
   set back hit toTitle
@@ -41,32 +40,45 @@ procedure toPlayers
 [
   call showPlayers
 ]
-; A sorted list of names: a typed prefix jumps to the first name it begins, or opens a new
-; name; Backspace takes a letter back, the arrows move the highlight, Return (or a double
-; click) picks the highlighted name, Esc goes back to the meadow.
+; The players the data file holds, in a sorted list: a typed name jumps to the first player
+; whose name it begins, or opens a new name; Backspace takes a letter back, the arrows move
+; the highlight, Return (or a double click) picks the highlighted name, Esc or the button
+; goes back to the meadow.
 procedure showPlayers
 [
   StartTransition
   drop trinkets
   Scene 101
   w=RWorldPort 0
-  names=RSelList 220 140 200 120
+  call showHint 'Quem vai jogar? Escreva o seu nome e aperte Enter. Se você já jogou, clique duas vezes no seu nome.'
+  listFrame=QZAnimation 11111 11111 303
+  names=RSelList 200 150 240 140
   set names textFontID 500
-  set names visibleLines 5
-  set names listBackgroundColor 0
-  set names highlightedBackgroundColor 3
-  set names normalTextColor 255
-  set names selectedTextColor 0
-  set names matchedTextColor 1
-  play names addListEntry 'BIA'
-  play names addListEntry 'CAIO'
-  play names addListEntry 'LUIS'
-  play names addListEntry 'MARIA'
+  set names visibleLines 6
+  set names listBackgroundColor 255
+  set names highlightedBackgroundColor 196
+  set names normalTextColor 88
+  set names selectedTextColor 88
+  set names matchedTextColor 140
+  get w playersCount known
+  if known>0
+  [
+    for i 1 known
+    [
+      k=i-1
+      play w activatePlayer '#'+k
+      get w playerName who
+      play names addListEntry who
+    ]
+  ]
   set names entrySelected pickPlayer
+  back=RPButton 301
+  set back clickSoundID 401
+  set back hit leavePlayers
   keys=RKbdInp 0
   set keys keyPressed typed
   EndTransition 0
-  LogMessage 'Players scene shown'
+  LogMessage 'Players scene shown, players: '+known
 ]
 procedure typed
 [
@@ -120,8 +132,8 @@ procedure afterMovie
   LogMessage 'Movie finished'
   call showHub
 ]
-; The activities of the Cairo map are open to every player from the start: a map button of a
-; place never visited only tells so.
+; The activities of the map are open to every player from the start: a map place never
+; visited only tells so.
 procedure knowCairo
 [
   for i 1 4
@@ -134,4 +146,7 @@ procedure knowCairo
   get w visitedCount CMA seen
   if seen=0
     set w visitedCount CMA 1
+  get w visitedCount CBA2 seen
+  if seen=0
+    set w visitedCount CBA2 1
 ]

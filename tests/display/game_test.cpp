@@ -60,7 +60,7 @@ TEST(GameOnDisplay, TitleSceneClickScreenshotAndEsc) {
     if (!window.empty()) {
         // The title's button, then a screenshot of the display, then Esc.
         EXPECT_EQ(
-            std::system(("xdotool mousemove --window " + window + " 540 422 click 1").c_str()), 0);
+            std::system(("xdotool mousemove --window " + window + " 545 440 click 1").c_str()), 0);
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
         int lit = 0;
         EXPECT_TRUE(screenshot((folder / "screen.ppm").string(), lit));
@@ -75,7 +75,7 @@ TEST(GameOnDisplay, TitleSceneClickScreenshotAndEsc) {
         // Esc asks to quit: the quit button answers.
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
         EXPECT_EQ(
-            std::system(("xdotool mousemove --window " + window + " 250 292 click 1").c_str()), 0);
+            std::system(("xdotool mousemove --window " + window + " 250 294 click 1").c_str()), 0);
     }
     EXPECT_TRUE(endedWell(child)) << "Esc and the quit button did not end the program";
     EXPECT_NE(readAll(log).find("\nClosing Log\n\n"), std::string::npos) << readAll(log);

@@ -73,30 +73,31 @@ TEST(WholeGameOnDisplay, MapWalkFromTheHubAndTheHubsExit) {
             XSync(d, False);
             XCloseDisplay(d);
         }
-        EXPECT_EQ(click(540, 422), 0); // the title's button
+        EXPECT_EQ(click(545, 440), 0); // the title's button
         EXPECT_TRUE(waitFor(log, "Meadow scene shown"));
-        EXPECT_EQ(click(540, 422), 0); // the meadow's button to the players' list
+        EXPECT_EQ(click(545, 440), 0); // the meadow's button to the players' list
         EXPECT_TRUE(waitFor(log, "Players scene shown"));
         EXPECT_EQ(std::system("xdotool key a n a Return"), 0);
         EXPECT_TRUE(waitFor(log, "Hub shown")) << readAll(log);
-        EXPECT_EQ(click(240, 198), 0);                               // the hub's map button
+        EXPECT_EQ(click(320, 128), 0);                               // the hub's map button
         std::this_thread::sleep_for(std::chrono::milliseconds(400)); // its click sound
-        EXPECT_EQ(click(120, 100), 0); // the map walk's place on the Cairo map
+        EXPECT_EQ(click(135, 115), 0); // the map walk's place on the map
         EXPECT_TRUE(waitFor(log, "Map walk shown")) << readAll(log);
         for (int i = 1; i <= 3; ++i) {
-            EXPECT_EQ(click(540, 422), 0); // a step to the right
+            EXPECT_EQ(click(545, 440), 0); // a step to the right
             EXPECT_TRUE(waitFor(log, "Steps planned: " + std::to_string(i))) << readAll(log);
         }
-        EXPECT_EQ(click(360, 422), 0); // the walk
+        EXPECT_EQ(click(320, 440), 0); // the walk
         EXPECT_TRUE(waitFor(log, "Map walk ended")) << readAll(log);
+        EXPECT_TRUE(waitFor(log, "Feedback done")) << readAll(log);
         EXPECT_TRUE(waitFor(log, "Hub shown", 2)) << readAll(log);
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         int ox = 0, oy = 0;
         EXPECT_TRUE(windowOrigin(window, ox, oy));
         hubPixel = pixelAt(ox + 170, oy + 70); // the hub's menu picture
-        EXPECT_EQ(click(240, 98), 0);          // the hub's exit button
+        EXPECT_EQ(click(320, 361), 0);         // the hub's exit button
         std::this_thread::sleep_for(std::chrono::milliseconds(400));
-        EXPECT_EQ(click(250, 292), 0); // the quit question's quit button
+        EXPECT_EQ(click(250, 294), 0); // the quit question's quit button
     }
     EXPECT_TRUE(endedWell(child)) << "the hub's exit and the quit button did not end the program";
     const std::string text = readAll(log);

@@ -3,311 +3,25 @@
 // map walk, peg solitaire, the pentomino board, the backpack, a puzzle), the hub's own screens,
 // the hub's exit through the quit question, and two runs on one data file where the second finds
 // the first one's progress.
-#include "gamemain.h"
-
-#include "gamecfg.h"
-#include "gametree.h"
-#include "qzapp.h"
-#include "rkbdinp.h"
-#include "rpeg.h"
 #include "rpentgm.h"
 #include "rpento.h"
 #include "rvar.h"
-#include "rworldpt.h"
-#include "samplegame.h"
-#include "syscheck.h"
-#include "win/headless.h"
-#include "win/host.h"
-#include "win/screen.h"
-#include "worldmem.h"
+#include "wholegame.h"
 
 #include <gtest/gtest.h>
 
-#include <array>
-#include <cstdlib>
-#include <deque>
-#include <filesystem>
-#include <functional>
-#include <memory>
-#include <string>
-#include <vector>
-
-#ifndef BRIVAL_SAMPLE_CONTENT
-#error "the sample content's folder is given by the build"
-#endif
-
 namespace {
 
-using samplegame::runGameMain;
-using samplegame::ScriptedHost;
-
-// Places the content gives: the title's and the meadow's button, the hub's menu and map
-// buttons, the map walk's buttons, the backpack's place, the quit question's button.
-constexpr win::POINT kSceneButton{540, 422};
-constexpr win::POINT kHubExit{240, 98};
-constexpr win::POINT kHubMap{240, 198};
-constexpr win::POINT kHubSignIn{240, 148};
-constexpr win::POINT kMapCWS1{120, 100}, kMapCWS2{280, 100}, kMapCWS3{440, 100}, kMapCWS4{120, 260},
-    kMapCMA{280, 360};
-constexpr win::POINT kWalkRight{540, 422}, kWalkGo{360, 422};
-constexpr win::POINT kLeave{540, 422};
-constexpr int kPackX = 230, kPackY = 120;
-constexpr win::POINT kQuitAt{250, 292};
-
-// Palette indexes of the sample art: the hub's menu panel, the first cell of the map walk's
-// board, the glyph of item 1 and the puzzle's sun, the long pentomino piece, the hub's covering
-// screens (shades of the sample palette's ramps).
-constexpr int kHubMenu = 10 + 4 * 39 + 32;
-constexpr int kBoardCell = 10 + 2 * 39 + 30;
-constexpr int kGlyph = 10 + 4 * 39 + 30;
-constexpr int kPiece12 = 10 + 3 * 39 + 29;
-constexpr int kHubScreen = 10 + 5 * 39 + 32;
-
-// The peg holes of the content's triangle (hole n at index n - 1), 24 pixels square.
-win::POINT pegHole(int n) {
-    int r = 0;
-    while ((r + 1) * (r + 2) / 2 < n)
-        ++r;
-    const int c = n - 1 - r * (r + 1) / 2;
-    return {308 - r * 28 + c * 56 + 12, 70 + r * 52 + 12};
-}
-
-// A sequence of jumps from the top hole empty to one peg left.
-bool solvePegs(std::array<bool, 15>& pegs, int left, std::vector<RPegJump>& moves) {
-    if (left == 1)
-        return true;
-    for (const RPegJump* j = RPegGame::jumpTable(); j->from != -1; ++j) {
-        if (!pegs[j->from - 1] || !pegs[j->over - 1] || pegs[j->to - 1])
-            continue;
-        pegs[j->from - 1] = pegs[j->over - 1] = false;
-        pegs[j->to - 1] = true;
-        moves.push_back(*j);
-        if (solvePegs(pegs, left - 1, moves))
-            return true;
-        moves.pop_back();
-        pegs[j->from - 1] = pegs[j->over - 1] = true;
-        pegs[j->to - 1] = false;
-    }
-    return false;
-}
-
-// The sample game copied into a temporary tree and played on the scripted host by a list of
-// steps: each waits for its condition (a line of the log, mostly), lets the game settle for a
-// while and then acts. A game that stops answering, or goes on after the last step, is ended
-// through the quit question and fails the test.
-class WholeGame : public testing::Test {
-protected:
-    struct Step {
-        std::function<bool()> ready;
-        std::function<void()> act;
-    };
-
-    GameTree tree;
-    ScriptedHost* host = nullptr;
-    std::deque<Step> steps;
-    std::string stuckAt; // the log line the steps waited for when the game stopped answering
-    static inline win::DWORD clockAtEnd = 0;
-
-    void SetUp() override { samplegame::copyInto(tree); }
-
-    // One run of the program to its end; answers its log.
-    std::string run() {
-        host = samplegame::useScriptedHost(clockAtEnd);
-        tree.remove("brivalog.txt");
-        int polls = 0, waited = 0, settle = 0, doneAt = 0;
-        std::string waitingFor = "the start";
-        host->atPoll = [&](int) {
-            ++polls;
-            if (settle > 0) {
-                --settle;
-                return;
-            }
-            if (steps.empty() && !doneAt)
-                doneAt = polls;
-            // The steps are played but the game goes on, or it stopped answering them.
-            if ((doneAt && polls > doneAt + 3000) || polls > 400000) {
-                if (stuckAt.empty())
-                    stuckAt = steps.empty() ? "the end after the last step" : waitingFor;
-                if (polls % 500 == 0) { // ends a stuck game through the quit question
-                    host->keyPress(win::VK_ESCAPE);
-                    settle = 200;
-                } else if (polls % 500 == 250) {
-                    host->click(kQuitAt.x, kQuitAt.y);
-                }
-                return;
-            }
-            if (steps.empty() || ++waited % 5 != 0 || !steps.front().ready())
-                return;
-            Step step = std::move(steps.front());
-            steps.pop_front();
-            if (step.act)
-                step.act();
-            settle = 60;
-        };
-        whenLog = [&](const std::string& line) {
-            waitingFor = line;
-            return logHas(line);
-        };
-        host->activate(true);
-        QZApp::setInitialized(false);
-        QZAppSetGameMain(runGameMain);
-        char cmd[] = "";
-        EXPECT_EQ(WinMain(nullptr, nullptr, cmd, 1), 0);
-        clockAtEnd = host->now;
-        host->atPoll = nullptr;
-        RKbdInp::setTargetWindow(nullptr);
-        setSystemProbe(defaultSystemProbe());
-        EXPECT_EQ(stuckAt, "") << "the game stopped answering\n" << tree.read("brivalog.txt");
-        EXPECT_TRUE(host->boxes.empty()) << host->boxes[0].text;
-        steps.clear();
-        const std::string log = tree.read("brivalog.txt");
-        // Every font that was used was given back before the font factory shut down.
-        EXPECT_EQ(log.find("not released"), std::string::npos) << log;
-        return log;
-    }
-
-    // The count of a line in the log so far, to wait for the next one of several alike.
-    std::function<bool(const std::string&)> whenLog;
-    std::size_t seen(const std::string& line) const {
-        const std::string log = tree.read("brivalog.txt");
-        std::size_t n = 0;
-        for (std::size_t at = log.find(line); at != std::string::npos; at = log.find(line, at + 1))
-            ++n;
-        return n;
-    }
-    bool logHas(const std::string& line) const { return seen(line) > 0; }
-    static std::size_t seenIn(const std::string& log, const std::string& line) {
-        std::size_t n = 0;
-        for (std::size_t at = log.find(line); at != std::string::npos; at = log.find(line, at + 1))
-            ++n;
-        return n;
-    }
-
-    // Waits for the nth appearance of the line (counted from the start of the run).
-    void waitFor(const std::string& line, std::size_t nth = 1) {
-        steps.push_back({[this, line, nth] {
-                             whenLog(line);
-                             return seen(line) >= nth;
-                         },
-                         nullptr});
-    }
-    void act(std::function<void()> fn) {
-        steps.push_back({[] { return true; }, std::move(fn)});
-    }
-    void click(win::POINT p) {
-        act([this, p] { host->click(p.x, p.y); });
-    }
-    void key(win::UINT vk) {
-        act([this, vk] { host->keyPress(vk); });
-    }
-    // A press, two moves and a release, each at its own step; the points are computed when
-    // the press comes.
-    void drag(std::function<std::pair<win::POINT, win::POINT>()> ends) {
-        auto path = std::make_shared<std::pair<win::POINT, win::POINT>>();
-        act([this, path, ends] {
-            *path = ends();
-            host->mouseMove(path->first.x, path->first.y);
-            host->mouseButton(path->first.x, path->first.y, true);
-        });
-        act([this, path] {
-            host->mouseMove((path->first.x + path->second.x) / 2,
-                            (path->first.y + path->second.y) / 2);
-        });
-        act([this, path] { host->mouseMove(path->second.x, path->second.y); });
-        act([this, path] { host->mouseButton(path->second.x, path->second.y, false); });
-    }
-
-    // The sign-in: the title's button, the meadow's button to the players' list, a name typed
-    // and picked with Return, the movie; the hub comes after it.
-    void signIn(const char* name) {
-        waitFor("Title scene shown");
-        click(kSceneButton);
-        waitFor("Meadow scene shown");
-        click(kSceneButton);
-        waitFor("Players scene shown");
-        act([this, name] {
-            for (const char* c = name; *c; ++c)
-                host->keyPress(static_cast<win::UINT>(*c));
-        });
-        key(win::VK_RETURN);
-        waitFor("Hub shown", 1);
-    }
-    // From the hub's main menu through the Cairo map to a location; hubs counts the hub's
-    // showings so far, to wait for the one this trip starts from.
-    void toLocation(win::POINT at, std::size_t hubs) {
-        waitFor("Hub shown", hubs);
-        click(kHubMap);
-        act(nullptr); // the click sound plays before the map comes
-        act(nullptr);
-        click(at);
-    }
-    // The hub's exit button and the quit question's answer.
-    void quitFromHub(std::size_t hubs) {
-        waitFor("Hub shown", hubs);
-        click(kHubExit);
-        act(nullptr);
-        act(nullptr);
-        click(kQuitAt);
-    }
-    // Peg solitaire solved by the drags of a found solution.
-    void solvePegGame() {
-        waitFor("Peg solitaire shown");
-        std::array<bool, 15> pegs;
-        pegs.fill(true);
-        pegs[0] = false;
-        std::vector<RPegJump> moves;
-        ASSERT_TRUE(solvePegs(pegs, 14, moves));
-        for (const RPegJump& m : moves)
-            drag([m] {
-                const win::POINT a = pegHole(m.from), b = pegHole(m.to);
-                return std::make_pair(a, win::POINT{b.x + 3, b.y + 4});
-            });
-    }
-
-    // A property of the player in the data file a run left, read through World Memory.
-    std::string storedProperty(const char* player, const char* name,
-                               std::initializer_list<const char*> args = {}) {
-        setDataFilePath(tree.win("BRIVAL.DAT").c_str());
-        startWorldMemory();
-        std::string value = "<none>";
-        {
-            RWorldPort port;
-            port.registerInterface();
-            port.invokeMethod("addIntProperty", "pegsSolved", QZScriptableObject::argsEnd);
-            port.invokeMethod("activateDataFile", QZScriptableObject::argsEnd);
-            port.invokeMethod("activatePlayer", player, QZScriptableObject::argsEnd);
-            QZScriptableObject::clearArgs();
-            for (const char* a : args)
-                QZScriptableObject::pushArg(a);
-            if (const char* v = port.getProperty(name))
-                value = v;
-        }
-        stopWorldMemory();
-        return value;
-    }
-
-    // The screen's pixel.
-    static int pixel(int x, int y) { return win::screen().row(y)[x]; }
-
-    // Finds the lines in this order.
-    static void expectInOrder(const std::string& log, std::initializer_list<const char*> lines) {
-        std::size_t at = 0;
-        for (const char* line : lines) {
-            const std::size_t found = log.find(line, at);
-            ASSERT_NE(found, std::string::npos) << line << "\n" << log;
-            at = found;
-        }
-    }
-};
+using namespace wholegame;
 
 // The map walk: three steps to the right reach the finish, walked by a map action of a queue;
-// the hub's menu comes back over the scene.
+// the walk says so, and the hub's menu comes back over the scene.
 TEST_F(WholeGame, MapWalkReachesTheFinishAndReturnsToTheHub) {
     signIn("ANA");
     int boardPixel = -1, hubPixel = -1;
     toLocation(kMapCWS1, 1);
     waitFor("Map walk shown");
-    act([&] { boardPixel = pixel(181, 81); });
+    act([&] { boardPixel = pixel(181, 101); });
     for (int i = 1; i <= 3; ++i) {
         click(kWalkRight);
         waitFor("Steps planned: " + std::to_string(i));
@@ -324,11 +38,38 @@ TEST_F(WholeGame, MapWalkReachesTheFinishAndReturnsToTheHub) {
                    "Creating MapAction - RMap variable name: walk, interruptible: "
                    "(container specified)\n",
                    "Map starting moves, moves in queue: 3\n", "Next move: direction 2, length 1\n",
-                   "Hit the finish!\n", "Map walk ended\n", "Hub shown",
-                   "World Memory shutting down\n", "\nClosing Log\n\n"});
+                   "Hit the finish!\n", "Map walk ended\n", "Feedback shown\n", "Feedback done\n",
+                   "Hub shown", "World Memory shutting down\n", "\nClosing Log\n\n"});
     EXPECT_EQ(log.find("Ran off the board!"), std::string::npos);
-    EXPECT_EQ(boardPixel, kBoardCell);
+    EXPECT_EQ(boardPixel, shadeOf(kGrass, 0.7)) << "a cell of the board";
     EXPECT_EQ(hubPixel, kHubMenu);
+}
+
+// A walk that ends off the flag says so and starts again; Andar before any step only says
+// to press Passo first.
+TEST_F(WholeGame, AMissedWalkStartsAgain) {
+    signIn("ANA");
+    toLocation(kMapCWS1, 1);
+    waitFor("Map walk shown");
+    click(kWalkGo);
+    waitFor("Feedback done");
+    for (int i = 1; i <= 2; ++i) {
+        click(kWalkRight);
+        waitFor("Steps planned: " + std::to_string(i));
+    }
+    click(kWalkGo);
+    waitFor("Map walk ended");
+    waitFor("Map walk shown", 2);
+    click(kLeave);
+    quitFromHub(2);
+    const std::string log = run();
+    expectInOrder(log,
+                  {"Map walk shown\n", "Feedback shown\n", "Feedback done\n", "Steps planned: 2\n",
+                   "Map starting moves, moves in queue: 2\n", "Didn't hit anything...\n",
+                   "Map walk ended\n", "Feedback shown\n", "Feedback done\n", "Map walk shown\n",
+                   "Activity left\n", "Hub shown", "\nClosing Log\n\n"});
+    EXPECT_EQ(seenIn(log, "Map starting moves"), 1u) << "Andar without steps walks nothing";
+    EXPECT_EQ(seenIn(log, "Hub shown"), 2u) << "no hub between the two walks";
 }
 
 // Peg solitaire played by drags to one peg left: solved, counted for the player, a glyph in
@@ -349,8 +90,8 @@ TEST_F(WholeGame, PegSolitaireSolvedByDragsReturnsToTheHub) {
     EXPECT_EQ(hubPixel, kHubMenu);
 }
 
-// A peg game that ends with pegs apart ends as "no more moves"; the leave button of another
-// goes back without playing.
+// A peg game that ends with pegs apart ends as "no more moves", says so and starts again; its
+// Menu button goes back without playing.
 TEST_F(WholeGame, PegSolitaireWithoutMovesAndLeft) {
     signIn("ANA");
     toLocation(kMapCWS2, 1);
@@ -380,14 +121,14 @@ TEST_F(WholeGame, PegSolitaireWithoutMovesAndLeft) {
     ASSERT_TRUE(stuck(14));
     for (const RPegJump& m : moves)
         drag([m] { return std::make_pair(pegHole(m.from), pegHole(m.to)); });
-    toLocation(kMapCWS2, 2);
     waitFor("Peg solitaire shown", 2);
     click(kLeave);
-    quitFromHub(3);
+    quitFromHub(2);
     const std::string log = run();
-    expectInOrder(log, {"Peg solitaire shown\n", "Pegs: no more moves\n",
-                        "Hub shown, pegs games solved: 0\n", "Peg solitaire shown\n",
-                        "Activity left\n", "Hub shown", "\nClosing Log\n\n"});
+    expectInOrder(log, {"Peg solitaire shown\n", "Pegs: no more moves\n", "Feedback shown\n",
+                        "Feedback done\n", "Peg solitaire shown\n", "Activity left\n",
+                        "Hub shown, pegs games solved: 0\n", "\nClosing Log\n\n"});
+    EXPECT_EQ(seenIn(log, "Hub shown"), 2u) << "no hub between the two games";
 }
 
 // The pentomino board filled by dragging its two pieces onto the marked cells; then a press
@@ -411,9 +152,9 @@ TEST_F(WholeGame, PentominoSolvedByDragsThenTheHubClosed) {
         };
     };
     int snapped = -1;
-    drag(pieceTo(12, 100, 100));
-    act([&] { snapped = pixel(120, 120); });
-    drag(pieceTo(4, 100, 140));
+    drag(pieceTo(12, 220, 110));
+    act([&] { snapped = pixel(240, 130); });
+    drag(pieceTo(4, 220, 150));
     waitFor("Hub shown", 2);
     click({600, 460}); // beside the menu: the hub's own hot spot
     waitFor("Hub closed");
@@ -423,7 +164,7 @@ TEST_F(WholeGame, PentominoSolvedByDragsThenTheHubClosed) {
     const std::string log = run();
     expectInOrder(log, {"Location selected: CWS3\n", "Pentomino shown\n", "Pentomino solved\n",
                         "Hub shown", "Hub closed\n", "Title scene shown\n", "\nClosing Log\n\n"});
-    EXPECT_EQ(snapped, kPiece12) << "the long piece on the board's first row";
+    EXPECT_EQ(snapped, shadeOf(kRed, 0.8)) << "the long piece on the board's first row";
 }
 
 // The puzzle: the sun and the leaf dropped into each other's places are wrong; taken out
@@ -468,12 +209,12 @@ TEST_F(WholeGame, PuzzleWrongThenSolvedByDrags) {
     const std::string log = run();
     expectInOrder(log, {"Location selected: CMA\n", "Puzzle shown\n", "Puzzle wrong\n",
                         "Puzzle solved\n", "Hub shown", "Location selected: SIGNIN\n",
-                        "Players scene shown\n", "Meadow scene shown\n", "\nClosing Log\n\n"});
+                        "Players scene shown", "Meadow scene shown\n", "\nClosing Log\n\n"});
     EXPECT_EQ(seenIn(log, "Puzzle wrong\n"), 1u);
     // The wrong drop kept the sun in the grass's place, on the screen.
     EXPECT_TRUE(sunAt.x > 340 && sunAt.x < 500 && sunAt.y > 120 && sunAt.y < 220)
         << sunAt.x << "," << sunAt.y;
-    EXPECT_EQ(sunPixel, kGlyph) << "the sun's gold";
+    EXPECT_TRUE(inRamp(sunPixel, kGold)) << "the sun's gold: " << sunPixel;
 }
 
 // The hub's own screens from its main menu: the options (music off), the progress levels (a
@@ -487,27 +228,26 @@ TEST_F(WholeGame, TheHubsScreensAndWhatTheyChange) {
         act(nullptr); // the click sound plays before the screen changes
         act(nullptr);
     };
-    constexpr win::POINT kOptions{400, 148}, kMusicOff{339, 159}, kBack{70, 440},
-        kProgress{400, 248}, kTopics{240, 248}, kTopic1{130, 130}, kTopicsBack{600, 25},
-        kPages{240, 298}, kForward{390, 440}, kPageBack{250, 440};
+    constexpr win::POINT kMusicOff{343, 161}, kBack{48, 442}, kTopic1{140, 132},
+        kTopicBack{95, 440}, kTopicsBack{611, 29}, kForward{410, 440}, kPageBack{250, 440};
     // Row 1 (CWS1) of the level buttons, its third button.
-    constexpr win::POINT kLevel3{420 + 2 * 24 + 10, 69 + 7};
+    constexpr win::POINT kLevel3{420 + 2 * 24 + 3, 69 + 7};
     int menu = -1, options = -1, before = -1, after = -1, page4Forward = -1;
     act([&] { menu = pixel(170, 70); });
-    press(kOptions);
+    press(kHubOptions);
     act([&] { options = pixel(170, 70); });
     press(kMusicOff);
     press(kBack);
-    press(kProgress);
+    press(kHubProgress);
     act([&] { before = pixel(kLevel3.x, kLevel3.y); });
     click(kLevel3);
     act([&] { after = pixel(kLevel3.x, kLevel3.y); });
     press(kBack);
-    press(kTopics);
+    press(kHubTopics);
     press(kTopic1);
-    press(kBack); // the topic's own button to the topic menu
+    press(kTopicBack); // the topic's own button to the topic menu
     press(kTopicsBack);
-    press(kPages);
+    press(kHubPages);
     press(kForward);
     press(kForward);
     press(kForward);
@@ -525,27 +265,41 @@ TEST_F(WholeGame, TheHubsScreensAndWhatTheyChange) {
     // The player's name's font went with the progress screen.
     EXPECT_NE(log.find("Done using NFNT font 40, dumping"), std::string::npos);
     EXPECT_EQ(menu, kHubMenu);
-    EXPECT_EQ(options, kHubScreen);
+    EXPECT_TRUE(inRamp(options, kSky)) << "the options cover the scene: " << options;
     EXPECT_NE(before, after) << "the pressed level shows selected";
-    EXPECT_EQ(page4Forward, kHubScreen);
+    EXPECT_EQ(after, shadeOf(kGold, 0.95)) << "a chosen level is gold";
+    EXPECT_TRUE(inRamp(page4Forward, kGold)) << "the page's own picture: " << page4Forward;
     EXPECT_EQ(storedProperty("Ana", "isBackgroundMusicOff"), "1");
     EXPECT_EQ(storedProperty("Ana", "currentLevel", {"CWS1"}), "3");
     EXPECT_EQ(storedProperty("Ana", "seenProgressLevels"), "1");
 }
 
-// Two runs on one data file: the first solves the pegs and leaves by the hub's exit; the
-// second signs the same player in, the hub tells the game solved, and the backpack holds the
-// glyph it earned, which a drag takes out of it; the backpack's close spot leads back.
-TEST_F(WholeGame, ASecondRunFindsThePlayersProgress) {
-    signIn("ANA");
+// Two runs on one data file: the first makes the player "RUI" (the list writes "Rui"), solves
+// the pegs and leaves by the hub's exit; the second's list offers the saved player, and typing
+// the start of the name signs that player in, not a new one: the hub tells the game solved,
+// the backpack holds the star it earned, which a drag takes out of it (its close spot leads
+// back), and the scoreboard counts the game.
+TEST_F(WholeGame, ASecondRunOffersThePlayerWithTheirProgress) {
+    signIn("RUI");
     toLocation(kMapCWS2, 1);
     solvePegGame();
     quitFromHub(2);
-    expectInOrder(run(), {"Pegs solved, games solved: 1\n", "Hub shown, pegs games solved: 1\n",
+    expectInOrder(run(), {"Players scene shown, players: 0\n", "Player chosen: Rui\n",
+                          "Pegs solved, games solved: 1\n", "Hub shown, pegs games solved: 1\n",
                           "World Memory - writing data file", "\nClosing Log\n\n"});
     ASSERT_TRUE(tree.exists("BRIVAL.DAT"));
 
-    signIn("ANA");
+    waitFor("Title scene shown");
+    click(kSceneButton);
+    waitFor("Meadow scene shown");
+    click(kSceneButton);
+    waitFor("Players scene shown");
+    picture("players-returning");
+    act([this] {
+        host->keyPress('R');
+        host->keyPress('U');
+    });
+    key(win::VK_RETURN);
     toLocation(kMapCWS4, 1);
     waitFor("Backpack shown");
     // Slot 0 of the backpack: the item centred in the cell at (16, 74) of the backpack.
@@ -557,14 +311,21 @@ TEST_F(WholeGame, ASecondRunFindsThePlayersProgress) {
     act([&] { itemAfter = pixel(item.x, item.y); });
     click({kPackX + 90, kPackY + 30}); // the close spot
     waitFor("Backpack closed");
-    quitFromHub(2);
+    toLocation(kMapCBA2, 2);
+    waitFor("Scoreboard shown");
+    picture("scores-returning");
+    click(kLeave);
+    quitFromHub(3);
     const std::string log = run();
-    expectInOrder(log, {"World Memory - reading data file", "Player chosen: Ana\n",
-                        "Hub shown, pegs games solved: 1\n", "Location selected: CWS4\n",
-                        "Backpack shown\n", "Item dropped: 1\n", "Backpack closed\n",
-                        "Hub shown, pegs games solved: 1\n", "\nClosing Log\n\n"});
+    expectInOrder(log,
+                  {"World Memory - reading data file", "Players scene shown, players: 1\n",
+                   "Player chosen: Rui\n", "Hub shown, pegs games solved: 1\n",
+                   "Location selected: CWS4\n", "Backpack shown\n", "Item dropped: 1\n",
+                   "Backpack closed\n", "Hub shown, pegs games solved: 1\n", "\nClosing Log\n\n"});
+    EXPECT_EQ(log.find("creating new player"), std::string::npos) << log;
     EXPECT_EQ(itemBefore, kGlyph);
     EXPECT_NE(itemAfter, kGlyph);
+    comparePictures();
 }
 
 } // namespace

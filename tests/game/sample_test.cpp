@@ -3,10 +3,11 @@
 // typed into it and picked with Return, the movie played to its end and the hub after it,
 // Esc asking to quit, the stay button going back to the game, and Esc again with the quit
 // button ending it through its shutdown steps; the title's frame is compared with the stored
-// picture.
+// picture. Players the data file holds are offered in the list.
 #include "gamemain.h"
 
 #include "app.h"
+#include "datafix.h"
 #include "efwindow.h"
 #include "gamecfg.h"
 #include "gametree.h"
@@ -56,9 +57,10 @@ long msOfLineAfter(const std::string& log, const std::string& at, const std::str
     return ms == std::string::npos ? -1 : std::atol(log.c_str() + ms + 12);
 }
 
-// The quit question's two buttons.
-constexpr win::POINT kQuitAt{250, 292};
-constexpr win::POINT kStayAt{390, 292};
+// The quit question's two buttons, and the scenes' button on (the title's, the meadow's).
+constexpr win::POINT kQuitAt{250, 294};
+constexpr win::POINT kStayAt{390, 294};
+constexpr win::POINT kOn{545, 440};
 
 // The sample game copied into a temporary tree and started on the scripted host; run() plays
 // it to its end and answers its log.
@@ -103,16 +105,17 @@ TEST_F(SampleGame, TitleMeadowPlayersMovieHubThenEsc) {
     bool movieRowBefore = true, movieRowDuring = false;
     // The list's font, through the libraries the game registered: ascent, descent, leading.
     std::string fontMetrics;
-    // The quit question's sign: its rows in light grey (index 237 of the sample palette).
+    // The quit question's panel: its white rows between the question and the answers.
     bool quitShown = false, quitGone = false;
-    const int quitSign = 237;
+    const int quitPanel = 255;
+    const int quitRow = 255;
     host->atPoll = [&](int n) {
         if (n == 399)
             win::HeadlessHost::dumpPng(win::screen(), shot.c_str());
         if (n == 400)
-            host->click(540, 422); // the title's button
+            host->click(kOn.x, kOn.y); // the title's button
         if (n == 700) {
-            host->click(540, 422); // the meadow's button to the players' list
+            host->click(kOn.x, kOn.y); // the meadow's button to the players' list
         }
         if (n == 1000)
             for (const win::UINT vk : {win::UINT('A'), win::UINT('N'), win::UINT('X'),
@@ -137,11 +140,11 @@ TEST_F(SampleGame, TitleMeadowPlayersMovieHubThenEsc) {
         if (n == 2500)
             host->keyPress(win::VK_ESCAPE);
         if (n == 2550)
-            quitShown = rowIs(200, 210, 430, quitSign);
+            quitShown = rowIs(quitRow, 180, 460, quitPanel);
         if (n == 2600)
             host->click(kStayAt.x, kStayAt.y);
         if (n == 2650) {
-            quitGone = !rowIs(200, 210, 430, quitSign);
+            quitGone = !rowIs(quitRow, 180, 460, quitPanel);
             host->keyPress(win::VK_SPACE); // the scene ports' key: no quit question
         }
         if (n == 2700)
@@ -164,7 +167,7 @@ TEST_F(SampleGame, TitleMeadowPlayersMovieHubThenEsc) {
                         "Loading WAVE resource 400 from file scenes.rsc(CD)",
                         "Loading ASEQ resource 101 from file scenes.rsc(CD)",
                         "Meadow scene shown\n",
-                        "Players scene shown\n",
+                        "Players scene shown, players: 0\n",
                         "Player chosen: Ana\n",
                         "Movie started\n",
                         "Movie finished\n",
@@ -176,7 +179,7 @@ TEST_F(SampleGame, TitleMeadowPlayersMovieHubThenEsc) {
                         "Loading ASEQ resource 30566 from file scenes.rsc(CD)",
                         "World Memory shutting down\n",
                         "\nClosing Log\n\n"});
-    EXPECT_EQ(fontMetrics, "6,2,1");
+    EXPECT_EQ(fontMetrics, "17,5,0"); // DejaVu Sans Bold of 18 pixels
     EXPECT_TRUE(quitShown);
     EXPECT_TRUE(quitGone);
     EXPECT_FALSE(movieRowBefore);
@@ -200,31 +203,43 @@ TEST_F(SampleGame, TitleMeadowPlayersMovieHubThenEsc) {
     EXPECT_EQ(pixelDifference(got, want), "");
 }
 
-// Without keyboard input, a double click on a name picks it: the movie, then the hub.
+// Four players the data file holds, for the list to offer.
+void seedPlayers(const GameTree& tree) {
+    using namespace fixtures;
+    tree.write("BRIVAL.DAT", dataFileBytes(freshDataGlobals(),
+                                           {freshDataPlayer("MARIA"), freshDataPlayer("BIA"),
+                                            freshDataPlayer("LUIS"), freshDataPlayer("CAIO")}));
+}
+
+// Without keyboard input, a double click on a name the data file holds picks it: the movie,
+// then the hub.
 TEST_F(SampleGame, ADoubleClickedNamePicksItWithoutKeyboardInput) {
+    seedPlayers(tree);
     host->atPoll = [&](int n) {
         if (n == 100 || n == 400)
-            host->click(540, 422); // the title's button, then the meadow's
+            host->click(kOn.x, kOn.y); // the title's button, then the meadow's
         if (n == 700) {
-            host->click(300, 142); // the first line: the first name in order
-            host->click(300, 142);
+            host->click(300, 162); // the first line: the first name in order
+            host->click(300, 162);
         }
         if (n == 1500)
             host->keyPress(win::VK_ESCAPE);
         if (n == 1600)
             host->click(kQuitAt.x, kQuitAt.y);
     };
-    expectInOrder(run(), {"Meadow scene shown\n", "Players scene shown\n", "Player chosen: BIA\n",
-                          "Movie started\n", "Movie finished\n", "Hub shown", "\nClosing Log\n\n"});
+    expectInOrder(run(), {"Meadow scene shown\n", "Players scene shown, players: 4\n",
+                          "Player chosen: BIA\n", "Movie started\n", "Movie finished\n",
+                          "Hub shown", "\nClosing Log\n\n"});
     EXPECT_TRUE(host->boxes.empty()) << host->boxes[0].text;
 }
 
 // Esc in the list goes back to the meadow and gives the keys back; in again, the arrows move
 // the highlight and Return picks it.
 TEST_F(SampleGame, EscLeavesTheListAndTheArrowsPickAName) {
+    seedPlayers(tree);
     host->atPoll = [&](int n) {
         if (n == 100 || n == 400 || n == 1000)
-            host->click(540, 422); // the title's button, then the meadow's, twice
+            host->click(kOn.x, kOn.y); // the title's button, then the meadow's, twice
         if (n == 700)
             host->keyPress(win::VK_ESCAPE);
         if (n == 1300)
@@ -237,9 +252,9 @@ TEST_F(SampleGame, EscLeavesTheListAndTheArrowsPickAName) {
         if (n == 2300)
             host->click(kQuitAt.x, kQuitAt.y);
     };
-    expectInOrder(run(),
-                  {"Players scene shown\n", "Meadow scene shown\n", "Players scene shown\n",
-                   "Player chosen: LUIS\n", "Movie finished\n", "Hub shown", "\nClosing Log\n\n"});
+    expectInOrder(run(), {"Players scene shown, players: 4\n", "Meadow scene shown\n",
+                          "Players scene shown, players: 4\n", "Player chosen: LUIS\n",
+                          "Movie finished\n", "Hub shown", "\nClosing Log\n\n"});
     EXPECT_TRUE(host->boxes.empty()) << host->boxes[0].text;
 }
 

@@ -40,7 +40,8 @@ TEST(Tools, HelpShowsTheUsageAndWritesNothing) {
     const Case cases[] = {{"makebitmap", "8, 16, 24 or 32"}, {"makecursor", "group ID"},
                           {"makefont", "-sample"},           {"makemenu", "OUTPUT"},
                           {"makesound", "riff|snd1|snd2"},   {"makettf", "FAMILY"},
-                          {"restable", "MANIFEST"},          {"rsclib", "MANIFEST"}};
+                          {"restable", "MANIFEST"},          {"rsclib", "MANIFEST"},
+                          {"makeart", "DESCRIPTION"},        {"tocp1252", "Windows-1252"}};
     const std::filesystem::path dir =
         std::filesystem::temp_directory_path() / ("brival-help-" + std::to_string(getpid()));
     std::filesystem::create_directories(dir);

@@ -7,10 +7,17 @@
 #include <functional>
 #include <memory>
 
+#include "action.h"
+#include "animact.h"
+#include "charact.h"
 #include "gamecfg.h"
 #include "gamemain.h"
 #include "gametree.h"
+#include "mapact.h"
+#include "moveact.h"
+#include "sndact.h"
 #include "syscheck.h"
+#include "verbact.h"
 #include "win/headless.h"
 #include "win/host.h"
 #include "win/screen.h"
@@ -45,6 +52,31 @@ inline void copyInto(GameTree& tree) {
     ::setenv("XDG_DATA_HOME", tree.host("").c_str(), 1);
 }
 
+// The game's end empties the registry of action kinds, which the modules fill once, before the
+// program starts: a test that runs the game more than once fills it again.
+inline void restoreActionKinds() {
+    if (Action::isRegistered("SoundAction"))
+        return;
+    const std::pair<const char*, Action::CreateFunction> kinds[] = {
+        {"AnimAction", AnimAction::create},
+        {"PlayAnimAction", PlayAnimAction::create},
+        {"DelayAction", DelayAction::create},
+        {"RandomDelayAction", RandomDelayAction::create},
+        {"EmptyAction", EmptyAction::create},
+        {"CharacterAnimAction", CharacterAnimAction::create},
+        {"CharacterSpeechAction", CharacterSpeechAction::create},
+        {"MapAction", MapAction::create},
+        {"MoveXAction", MoveXAction::create},
+        {"MoveYAction", MoveYAction::create},
+        {"MoveXYAction", MoveXYAction::create},
+        {"MovieAction", MovieAction::create},
+        {"SoundAction", SoundAction::create},
+        {"VerbAction", VerbAction::create},
+        {"PropertyAction", PropertyAction::create}};
+    for (const auto& [name, create] : kinds)
+        Action::registerAction(name, create);
+}
+
 // A scripted host made current over a 640×480 screen of 8 bits, on a machine with room on
 // its disk and a fresh configuration. Its clock starts at the given time: the sound output
 // paces itself by it and does not expect it to go back from one run to the next.
@@ -62,6 +94,7 @@ inline ScriptedHost* useScriptedHost(win::DWORD clock) {
     };
     setSystemProbe(probe);
     resetGameConfig();
+    restoreActionKinds();
     host->now = clock;
     return host;
 }
