@@ -285,7 +285,28 @@ bool dialogKey(HWND dialog, const MSG& m) {
     }
 }
 
+// The dialog units of a font (the system font for null): the average width of the letters,
+// rounded, and their height.
+void baseUnits(HFONT font, int& x, int& y) {
+    HDC sdc = GetDC(nullptr);
+    HGDIOBJ oldFont =
+        SelectObject(sdc, font ? static_cast<HGDIOBJ>(font) : GetStockObject(SYSTEM_FONT));
+    SIZE ext{0, 0};
+    const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+    GetTextExtentPoint32A(sdc, letters, 52, &ext);
+    SelectObject(sdc, oldFont);
+    ReleaseDC(nullptr, sdc);
+    x = ext.cx > 0 ? (ext.cx / 26 + 1) / 2 : 8;
+    y = ext.cy > 0 ? ext.cy : 16;
+}
+
 } // namespace
+
+LONG GetDialogBaseUnits() {
+    int x = 8, y = 16;
+    baseUnits(nullptr, x, y);
+    return static_cast<LONG>(MAKELONG(static_cast<WORD>(x), static_cast<WORD>(y)));
+}
 
 INT_PTR DialogBoxIndirectParamA(HINSTANCE instance, const void* tmpl, DWORD size, HWND owner,
                                 DLGPROC proc, LPARAM param) {
@@ -299,15 +320,8 @@ INT_PTR DialogBoxIndirectParamA(HINSTANCE instance, const void* tmpl, DWORD size
     if ((t.style & DS_SETFONT) && t.points > 0 && t.points < 200)
         font = CreateFontA(-static_cast<int>((t.points * 96 + 36) / 72), 0, 0, 0, 400, 0, 0, 0, 0,
                            0, 0, 0, 0, t.face.c_str());
-    HDC sdc = GetDC(nullptr);
-    HGDIOBJ oldFont =
-        SelectObject(sdc, font ? static_cast<HGDIOBJ>(font) : GetStockObject(SYSTEM_FONT));
-    SIZE ext{0, 0};
-    const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
-    GetTextExtentPoint32A(sdc, letters, 52, &ext);
-    SelectObject(sdc, oldFont);
-    ReleaseDC(nullptr, sdc);
-    const int baseX = ext.cx > 0 ? (ext.cx / 26 + 1) / 2 : 8, baseY = ext.cy > 0 ? ext.cy : 16;
+    int baseX = 8, baseY = 16;
+    baseUnits(font, baseX, baseY);
     auto px = [&](int v) { return v * baseX / 4; };
     auto py = [&](int v) { return v * baseY / 8; };
 
@@ -385,8 +399,15 @@ INT_PTR DialogBoxIndirectParamA(HINSTANCE instance, const void* tmpl, DWORD size
     }
     bool quit = false;
     int quitCode = 0;
+    bool idleTold = false;
     while (!d.ended) {
         MSG m;
+        // The owner hears once each time the queue runs empty.
+        if (owner && !idleTold && !PeekMessageA(&m, nullptr, 0, 0, PM_NOREMOVE | PM_NOYIELD)) {
+            idleTold = true;
+            SendMessageA(owner, WM_ENTERIDLE, MSGF_DIALOGBOX, reinterpret_cast<LPARAM>(h));
+            continue;
+        }
         if (!GetMessageA(&m, nullptr, 0, 0)) {
             quit = true;
             quitCode = static_cast<int>(m.wParam);
@@ -395,6 +416,7 @@ INT_PTR DialogBoxIndirectParamA(HINSTANCE instance, const void* tmpl, DWORD size
         }
         const bool input = (m.message >= WM_KEYFIRST && m.message <= WM_KEYLAST) ||
                            (m.message >= WM_MOUSEFIRST && m.message <= WM_MBUTTONDBLCLK);
+        idleTold = false;
         if (input && !isInside(h, m.hwnd))
             continue; // the owner is disabled while the dialog is up
         if (input && dialogKey(h, m))

@@ -201,6 +201,28 @@ void invalidateArea(Window* parent, const RECT& parentClient) {
     InvalidateRect(parent->handle(), &parentClient, TRUE);
 }
 
+// Repaints the part of a top-level window (and its children) that lies in an area of the
+// screen.
+void repaintTopLevel(Window* w, const RECT& screenArea) {
+    const RECT r = rectIntersect(screenArea, windowRectOnScreen(w));
+    if (!w->visible() || rectEmpty(r))
+        return;
+    const POINT o = clientOriginOnScreen(w);
+    const RECT c{r.left - o.x, r.top - o.y, r.right - o.x, r.bottom - o.y};
+    RedrawWindow(w->handle(), &c, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+}
+
+// A top-level window that leaves an area of the screen (hidden, destroyed or moved away)
+// uncovers the top-level windows behind it there.
+void exposeBelow(Window* w, const RECT& screenArea) {
+    auto& tops = desktop()->children;
+    const auto at = std::find(tops.begin(), tops.end(), w);
+    if (w->parent != desktop() || at == tops.end() || rectEmpty(screenArea))
+        return;
+    for (auto it = at + 1; it != tops.end(); ++it)
+        repaintTopLevel(*it, screenArea);
+}
+
 void sendSizeMove(Window* w, bool moved, bool sized) {
     HWND h = w->handle();
     if (sized) {
@@ -313,7 +335,10 @@ BOOL DestroyWindow(HWND hwnd) {
     if (w->visible() && w->parent) {
         RECT r = w->rect;
         w->style &= ~WS_VISIBLE;
-        invalidateArea(w->parent == desktop() ? nullptr : w->parent, r);
+        if (w->parent == desktop())
+            exposeBelow(w, r);
+        else
+            invalidateArea(w->parent, r);
     }
     QueueState& q = queue();
     if (q.capture == hwnd)
@@ -369,7 +394,12 @@ BOOL ShowWindow(HWND hwnd, int cmd) {
             return FALSE;
         w->style &= ~WS_VISIBLE;
         SendMessageA(hwnd, WM_SHOWWINDOW, FALSE, 0);
-        invalidateArea(w->parent == desktop() ? nullptr : w->parent, before);
+        if (!windowOf(hwnd))
+            return wasVisible;
+        if (w->parent == desktop())
+            exposeBelow(w, before);
+        else
+            invalidateArea(w->parent, before);
         if (queue().capture == hwnd)
             ReleaseCapture();
         return wasVisible;
@@ -416,6 +446,8 @@ BOOL ShowWindow(HWND hwnd, int cmd) {
     if (sized || !wasVisible) {
         if (sized && w->parent != desktop())
             invalidateArea(w->parent, before);
+        else if (sized)
+            exposeBelow(w, before);
         InvalidateRect(hwnd, nullptr, TRUE);
         RedrawWindow(hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
     }
@@ -446,6 +478,7 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
     }
     if (!(wp.flags & SWP_NOZORDER)) {
         auto& v = w->parent->children;
+        const std::vector<Window*> order = v;
         v.erase(std::remove(v.begin(), v.end(), w), v.end());
         if (wp.hwndInsertAfter == HWND_TOP) {
             v.insert(v.begin(), w);
@@ -456,8 +489,18 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
             auto it = std::find(v.begin(), v.end(), after);
             v.insert(it == v.end() ? v.begin() : it + 1, w);
         }
-        if (w->visible() && w->parent != desktop())
+        if (w->visible() && w->parent != desktop()) {
             invalidateArea(w->parent, w->rect);
+        } else if (w->visible() && v != order) {
+            // A top-level window shows what it covers now, and what it covered before shows
+            // again on the windows that are now over it.
+            RedrawWindow(hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+            for (Window* o : v) {
+                if (o == w)
+                    break;
+                repaintTopLevel(o, before);
+            }
+        }
     }
     bool moved = r.left != before.left || r.top != before.top;
     bool sized = (r.right - r.left) != (before.right - before.left) ||
@@ -468,6 +511,8 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
     if ((moved || sized) && w->visible() && !(wp.flags & SWP_NOREDRAW)) {
         if (w->parent != desktop())
             invalidateArea(w->parent, before);
+        else
+            exposeBelow(w, before);
         RedrawWindow(hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
     }
     if (wp.flags & SWP_SHOWWINDOW)
@@ -628,6 +673,11 @@ int GetWindowTextA(HWND hwnd, LPSTR buffer, int size) {
     std::memcpy(buffer, w->text.data(), n);
     buffer[n] = 0;
     return static_cast<int>(n);
+}
+
+int GetWindowTextLengthA(HWND hwnd) {
+    Window* w = windowOf(hwnd);
+    return w ? static_cast<int>(w->text.size()) : 0;
 }
 
 HWND GetWindow(HWND hwnd, UINT cmd) {

@@ -91,7 +91,8 @@ public:
         setCursor(HostCursor::Arrow);
     }
 
-    // Shows a modal message box; answers the button (IDOK, IDYES...).
+    // Shows a modal message box; answers the button (IDOK, IDYES...), or 0 when the host has
+    // no box to show (MessageBoxA then draws one on the screen when showsDialogs()).
     virtual int messageBox(const char* text, const char* caption, UINT type) = 0;
 
     // True when TranslateMessage should make the characters of printable keys

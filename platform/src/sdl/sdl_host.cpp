@@ -665,12 +665,17 @@ public:
                                t.c_str(), static_cast<int>(data.size()),   data.data(),
                                nullptr};
         int pressed = -1;
-        if (SDL_ShowMessageBox(&box, &pressed) != 0 || pressed < 0) {
-            std::fprintf(stderr, "[%s]\n%s\n", c.c_str(), t.c_str());
-            return defaultMessageBoxAnswer(type);
+        if (SDL_ShowMessageBox(&box, &pressed) != 0) {
+            // An X server without the fonts SDL's box needs (a bare Xvfb) has none to show.
+            static bool told = false;
+            if (!told)
+                std::fprintf(stderr, "brivalos: the system's message box cannot be shown (%s)\n",
+                             SDL_GetError());
+            told = true;
+            return 0;
         }
         forceShow_ = true;
-        return pressed;
+        return pressed < 0 ? defaultMessageBoxAnswer(type) : pressed; // closed without a button
     }
 
     SDL_Window* window() const {
