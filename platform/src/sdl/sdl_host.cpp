@@ -25,6 +25,9 @@
 
 // Last: the X11 headers define short macros.
 #include <SDL_syswm.h>
+#if defined(SDL_VIDEO_DRIVER_X11) && defined(BRIVAL_HAVE_X11)
+#include <X11/Xatom.h>
+#endif
 
 namespace win::sdl {
 
@@ -58,6 +61,32 @@ int reportXError(Display* display, XErrorEvent* e) {
 // stops: ours goes in after each start.
 void keepXErrorsFromEndingTheProgram() {
     XSetErrorHandler(reportXError);
+}
+
+// The window a window's _NET_SUPPORTING_WM_CHECK names, or 0.
+::Window supportingWindow(Display* display, ::Window of, Atom check) {
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    ::Window named = 0;
+    if (XGetWindowProperty(display, of, check, 0, 1, False, XA_WINDOW, &type, &format, &count,
+                           &after, &data) == Success &&
+        type == XA_WINDOW && format == 32 && count == 1 && data)
+        named = *reinterpret_cast<::Window*>(data);
+    if (data)
+        XFree(data);
+    return named;
+}
+
+// A window manager that follows the desktop conventions names a window of its own on the root
+// window, and that window names itself.
+bool windowManagerRuns(Display* display) {
+    const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", True);
+    if (check == None)
+        return false;
+    const ::Window w = supportingWindow(display, DefaultRootWindow(display), check);
+    return w != 0 && supportingWindow(display, w, check) == w;
 }
 #else
 void keepXErrorsFromEndingTheProgram() {}
@@ -212,6 +241,7 @@ public:
 #if defined(SDL_VIDEO_DRIVER_X11)
         if (SDL_GetWindowWMInfo(window_, &info) && info.subsystem == SDL_SYSWM_X11) {
             xfd_ = ConnectionNumber(info.info.x11.display);
+            xDisplay_ = info.info.x11.display;
             keepXErrorsFromEndingTheProgram();
         }
 #endif
@@ -242,9 +272,20 @@ public:
         renderer_ = nullptr;
         window_ = nullptr;
         xfd_ = -1;
+        xDisplay_ = nullptr;
+        fullscreen_ = emulatedFullscreen_ = false;
         if (videoInit_)
             SDL_QuitSubSystem(SDL_INIT_VIDEO);
         videoInit_ = false;
+    }
+
+    // True unless the window is on an X server without a window manager.
+    bool windowManaged() const {
+#if defined(SDL_VIDEO_DRIVER_X11) && defined(BRIVAL_HAVE_X11)
+        return !xDisplay_ || windowManagerRuns(xDisplay_);
+#else
+        return true;
+#endif
     }
 
     // False for SDL's invisible video drivers unless SDL_VIDEODRIVER names the one in use.
@@ -266,7 +307,25 @@ public:
         if (!window_ || on == fullscreen_)
             return;
         fullscreen_ = on;
-        SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+        if (on)
+            emulatedFullscreen_ = !windowManaged();
+        if (!emulatedFullscreen_) {
+            SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+        } else if (on) {
+            // Without a window manager SDL's desktop full screen leaves the window as it is
+            // while it reports the desktop's size, and keeps reporting it after: the window is
+            // laid over its display here, and given back its place and size.
+            SDL_GetWindowPosition(window_, &windowedX_, &windowedY_);
+            SDL_Rect b{0, 0, texW_ * scale_, texH_ * scale_};
+            SDL_GetDisplayBounds(std::max(0, SDL_GetWindowDisplayIndex(window_)), &b);
+            SDL_SetWindowPosition(window_, b.x, b.y);
+            SDL_SetWindowSize(window_, b.w, b.h);
+            SDL_RaiseWindow(window_);
+        } else {
+            SDL_SetWindowSize(window_, texW_ * scale_, texH_ * scale_);
+            SDL_SetWindowPosition(window_, windowedX_, windowedY_);
+            emulatedFullscreen_ = false;
+        }
         forceShow_ = true;
     }
 
@@ -886,7 +945,16 @@ private:
     bool presented_ = false;
     bool forceShow_ = true;
     bool fullscreen_ = false;
+    // Full screen made by the host itself, without a window manager, and the window's place
+    // before it.
+    bool emulatedFullscreen_ = false;
+    int windowedX_ = 0, windowedY_ = 0;
     bool videoInit_ = false;
+#if defined(SDL_VIDEO_DRIVER_X11) && defined(BRIVAL_HAVE_X11)
+    Display* xDisplay_ = nullptr;
+#else
+    void* xDisplay_ = nullptr;
+#endif
 };
 
 } // namespace
