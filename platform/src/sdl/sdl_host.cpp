@@ -288,6 +288,14 @@ public:
 #endif
     }
 
+    // Without a window manager nobody gives the window the keyboard: not when it is brought
+    // to the front, nor when it is clicked, and a window that took it (a second copy's, gone
+    // since) leaves it to none.
+    void takeKeyboard() {
+        if (window_ && SDL_GetKeyboardFocus() != window_ && !windowManaged())
+            SDL_SetWindowInputFocus(window_);
+    }
+
     // False for SDL's invisible video drivers unless SDL_VIDEODRIVER names the one in use.
     static bool visibleDriver() {
         const char* current = SDL_GetCurrentVideoDriver();
@@ -340,6 +348,7 @@ public:
             return;
         SDL_RestoreWindow(window_);
         SDL_RaiseWindow(window_);
+        takeKeyboard();
     }
 
     void present(Screen& s) override {
@@ -857,6 +866,8 @@ private:
             if (e.button.button != SDL_BUTTON_LEFT && e.button.button != SDL_BUTTON_RIGHT &&
                 e.button.button != SDL_BUTTON_MIDDLE)
                 break;
+            if (e.type == SDL_MOUSEBUTTONDOWN)
+                takeKeyboard();
             mouse(e.button.x, e.button.y);
             h.type = HostEvent::MouseButton;
             h.x = lastX_;
@@ -891,6 +902,7 @@ private:
                 push(h);
                 break;
             case SDL_WINDOWEVENT_CLOSE:
+                takeKeyboard(); // the question that follows is answered here
                 h.type = HostEvent::Close;
                 push(h);
                 break;

@@ -67,15 +67,23 @@ inline std::filesystem::path copyGame(const char* name) {
     return folder;
 }
 
-// The program started in the folder in a window at scale 1, without sound; its process.
-inline pid_t startGame(const std::filesystem::path& folder) {
+// The program started in the folder in a window at scale 1, without sound; its process. A
+// single instance meets the other copies started in the folder (their socket is in its "run").
+inline pid_t startGame(const std::filesystem::path& folder, bool singleInstance = false) {
+    const std::filesystem::path run = folder / "run";
+    if (singleInstance) {
+        std::filesystem::create_directories(run);
+        std::filesystem::permissions(run, std::filesystem::perms::owner_all);
+    }
     const pid_t child = fork();
     if (child == 0) {
         if (chdir(folder.c_str()) != 0)
             _exit(3);
         setenv("BRIVAL_BACKEND", "sdl", 1);
         setenv("BRIVAL_SCALE", "1", 1);
-        setenv("BRIVAL_SINGLE_INSTANCE", "0", 1);
+        setenv("BRIVAL_SINGLE_INSTANCE", singleInstance ? "1" : "0", 1);
+        if (singleInstance)
+            setenv("XDG_RUNTIME_DIR", run.c_str(), 1);
         setenv("XDG_DATA_HOME", folder.c_str(), 1);
         setenv("SDL_AUDIODRIVER", "dummy", 1);
         execl(BRIVAL_PROGRAM, "brivalos", static_cast<char*>(nullptr));
