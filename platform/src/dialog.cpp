@@ -33,6 +33,7 @@ struct ItemTemplate {
 
 struct DialogTemplate {
     DWORD style = 0;
+    DWORD exStyle = 0;
     short x = 0, y = 0, cx = 0, cy = 0;
     std::string title;
     unsigned points = 0; // the font's, with DS_SETFONT
@@ -45,10 +46,9 @@ bool parseTemplate(const void* data, DWORD size, DialogTemplate& t) {
         return false;
     const auto* b = static_cast<const unsigned char*>(data);
     TemplateReader r{b, b, b + size};
-    DWORD exStyle = 0;
     unsigned count = 0;
     std::string menu, cls;
-    if (!r.dword(t.style) || !r.dword(exStyle) || !r.word(count) || !r.shortValue(t.x) ||
+    if (!r.dword(t.style) || !r.dword(t.exStyle) || !r.word(count) || !r.shortValue(t.x) ||
         !r.shortValue(t.y) || !r.shortValue(t.cx) || !r.shortValue(t.cy) || !r.nameOrNumber(menu) ||
         !r.nameOrNumber(cls) || !r.text(t.title))
         return false;
@@ -344,8 +344,8 @@ INT_PTR DialogBoxIndirectParamA(HINSTANCE instance, const void* tmpl, DWORD size
     x = std::max(0, std::min(x, sw - width));
     y = std::max(0, std::min(y, sh - height));
     gCreating = &d;
-    HWND h = CreateWindowExA(0, "#32770", t.title.c_str(), WS_POPUP, x, y, width, height, owner,
-                             nullptr, instance, nullptr);
+    HWND h = CreateWindowExA(t.exStyle & WS_EX_TOPMOST, "#32770", t.title.c_str(), WS_POPUP, x, y,
+                             width, height, owner, nullptr, instance, nullptr);
     if (gCreating == &d) { // no message reached the procedure
         if (h)
             dialogs()[h] = &d;

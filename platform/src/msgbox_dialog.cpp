@@ -246,7 +246,7 @@ int drawMessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
     TemplateWriter t;
     DWORD style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_CENTER;
     t.dword(style);
-    t.dword(0);
+    t.dword(type & (MB_SYSTEMMODAL | MB_TOPMOST) ? WS_EX_TOPMOST : 0);
     t.word(static_cast<unsigned>(count + 1));
     for (int v : {0, 0, cx, cy})
         t.word(static_cast<unsigned>(static_cast<short>(v)) & 0xFFFF);

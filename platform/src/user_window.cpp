@@ -201,6 +201,32 @@ void invalidateArea(Window* parent, const RECT& parentClient) {
     InvalidateRect(parent->handle(), &parentClient, TRUE);
 }
 
+bool isTopmost(const Window* w) {
+    return w->parent == desktop() && (w->exStyle & WS_EX_TOPMOST);
+}
+
+// Puts a window (not in its parent's list) at an index of the list, front first; a top-level
+// window stays in its band: the top-most windows before all others.
+void insertAt(Window* w, std::size_t at) {
+    auto& v = w->parent->children;
+    std::size_t first = 0, last = v.size();
+    if (w->parent == desktop()) {
+        std::size_t topmost = 0;
+        while (topmost < v.size() && isTopmost(v[topmost]))
+            ++topmost;
+        (isTopmost(w) ? last : first) = topmost;
+    }
+    v.insert(v.begin() + static_cast<std::ptrdiff_t>(std::clamp(at, first, last)), w);
+}
+
+// The host keeps its window above the others while a top-most window is shown.
+void tellHostOfTopmost() {
+    bool any = false;
+    for (const Window* t : desktop()->children)
+        any = any || (isTopmost(t) && t->visible());
+    host().setAlwaysOnTop(any);
+}
+
 // Repaints the part of a top-level window (and its children) that lies in an area of the
 // screen.
 void repaintTopLevel(Window* w, const RECT& screenArea) {
@@ -309,7 +335,7 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
     w->extra.assign(static_cast<std::size_t>(c->wndExtra / 4), 0);
     w->instance = instance;
     liveWindows().insert(w);
-    w->parent->children.insert(w->parent->children.begin(), w);
+    insertAt(w, 0);
     HWND h = w->handle();
     SendMessageA(h, WM_NCCREATE, 0, 0);
     if (!windowOf(h))
@@ -361,6 +387,8 @@ BOOL DestroyWindow(HWND hwnd) {
     SendMessageA(hwnd, WM_NCDESTROY, 0, 0);
     instanceStopListening(hwnd);
     unlinkFromParent(w);
+    if (w->parent == desktop())
+        tellHostOfTopmost();
     for (Window* o : desktop()->children)
         if (o->lastActivePopup == w)
             o->lastActivePopup = nullptr;
@@ -396,10 +424,12 @@ BOOL ShowWindow(HWND hwnd, int cmd) {
         SendMessageA(hwnd, WM_SHOWWINDOW, FALSE, 0);
         if (!windowOf(hwnd))
             return wasVisible;
-        if (w->parent == desktop())
+        if (w->parent == desktop()) {
             exposeBelow(w, before);
-        else
+            tellHostOfTopmost();
+        } else {
             invalidateArea(w->parent, before);
+        }
         if (queue().capture == hwnd)
             ReleaseCapture();
         return wasVisible;
@@ -440,8 +470,10 @@ BOOL ShowWindow(HWND hwnd, int cmd) {
         SendMessageA(hwnd, WM_SHOWWINDOW, TRUE, 0);
         if (!windowOf(hwnd))
             return wasVisible;
-        if (!w->isChild())
+        if (!w->isChild()) {
             host().setTitle(w->text.c_str()); // the host's window shows the shown window's text
+            tellHostOfTopmost();
+        }
     }
     if (sized || !wasVisible) {
         if (sized && w->parent != desktop())
@@ -479,16 +511,26 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
     if (!(wp.flags & SWP_NOZORDER)) {
         auto& v = w->parent->children;
         const std::vector<Window*> order = v;
+        const auto was = static_cast<std::size_t>(std::find(v.begin(), v.end(), w) - v.begin());
         v.erase(std::remove(v.begin(), v.end(), w), v.end());
-        if (wp.hwndInsertAfter == HWND_TOP) {
-            v.insert(v.begin(), w);
-        } else if (wp.hwndInsertAfter == HWND_BOTTOM) {
-            v.push_back(w);
+        const HWND after = wp.hwndInsertAfter;
+        if (after == HWND_NOTOPMOST && !isTopmost(w)) {
+            insertAt(w, was); // already among the others: stays where it is
+        } else if (after == HWND_TOPMOST || after == HWND_NOTOPMOST || after == HWND_BOTTOM) {
+            // Top-most is a state of top-level windows; the bottom is below every other.
+            if (w->parent == desktop() && after == HWND_TOPMOST)
+                w->exStyle |= WS_EX_TOPMOST;
+            else
+                w->exStyle &= ~WS_EX_TOPMOST;
+            insertAt(w, after == HWND_BOTTOM ? v.size() : 0);
+        } else if (after == HWND_TOP) {
+            insertAt(w, 0);
         } else {
-            Window* after = windowOf(wp.hwndInsertAfter);
-            auto it = std::find(v.begin(), v.end(), after);
-            v.insert(it == v.end() ? v.begin() : it + 1, w);
+            const auto it = std::find(v.begin(), v.end(), windowOf(after));
+            insertAt(w, it == v.end() ? 0 : static_cast<std::size_t>(it - v.begin()) + 1);
         }
+        if (w->parent == desktop())
+            tellHostOfTopmost();
         if (w->visible() && w->parent != desktop()) {
             invalidateArea(w->parent, w->rect);
         } else if (w->visible() && v != order) {
@@ -816,7 +858,7 @@ LONG_PTR setLong(HWND hwnd, int index, LONG_PTR value, std::size_t size) {
         w->style = (static_cast<DWORD>(value) & ~WS_VISIBLE) | (w->style & WS_VISIBLE);
         return old;
     case GWL_EXSTYLE:
-        w->exStyle = static_cast<DWORD>(value);
+        w->exStyle = (static_cast<DWORD>(value) & ~WS_EX_TOPMOST) | (w->exStyle & WS_EX_TOPMOST);
         return old;
     case GWL_USERDATA:
         w->userData = value;

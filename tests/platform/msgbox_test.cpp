@@ -184,7 +184,7 @@ TEST_F(DrawnMessageBox, EachStyleAnswersAsTheSystemBoxDoes) {
     for (const Case& c : cases) {
         std::vector<std::function<void(HWND)>> steps = c.steps;
         // First the buttons the box holds, and none other.
-        steps.insert(steps.begin(), [&c](HWND box) {
+        steps.insert(steps.begin(), [this, &c](HWND box) {
             for (const auto& [id, label] : c.buttons)
                 EXPECT_EQ(textOf(GetDlgItem(box, id)), label) << c.name;
             int buttons = 0;
@@ -193,6 +193,11 @@ TEST_F(DrawnMessageBox, EachStyleAnswersAsTheSystemBoxDoes) {
             EXPECT_EQ(buttons, static_cast<int>(c.buttons.size())) << c.name;
             EXPECT_FALSE(IsWindowEnabled(GetWindow(box, GW_OWNER))) << c.name;
             EXPECT_EQ(gIdleDialog, box) << c.name << ": the owner hears that the box waits";
+            // A system-modal box stands above every window, and the host above the others'.
+            const bool systemModal = (c.type & MB_SYSTEMMODAL) != 0;
+            EXPECT_EQ((GetWindowLongA(box, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0, systemModal)
+                << c.name;
+            EXPECT_EQ(host->alwaysOnTop, systemModal) << c.name;
         });
         std::size_t ran = 0;
         EXPECT_EQ(show("Uma mensagem.", c.type, steps, &ran), c.want) << c.name;

@@ -67,6 +67,9 @@ public:
     virtual void setTitle(const char* text) = 0;
     // Brings the window to the front (a second copy of the program asks for it).
     virtual void raise() = 0;
+    // Keeps the window above the other programs' windows while the screen shows a top-most
+    // window (WS_EX_TOPMOST), and lets it go back among them after.
+    virtual void setAlwaysOnTop(bool on) { (void)on; }
 
     // Shows what changed on the screen since the last call, if anything.
     virtual void present(Screen& s) = 0;

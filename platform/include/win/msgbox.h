@@ -22,6 +22,7 @@ inline constexpr UINT MB_DEFBUTTON3 = 0x200;
 inline constexpr UINT MB_DEFMASK = 0xF00;
 inline constexpr UINT MB_SYSTEMMODAL = 0x1000;
 inline constexpr UINT MB_TASKMODAL = 0x2000;
+inline constexpr UINT MB_TOPMOST = 0x40000;
 
 inline constexpr int IDOK = 1;
 inline constexpr int IDCANCEL = 2;
@@ -47,7 +48,7 @@ int defaultMessageBoxAnswer(UINT type);
 
 // The message box drawn by the layer as a modal dialog on the screen: the text wrapped to
 // the screen's width in the system font, the style's buttons (the default one from
-// MB_DEFBUTTON1..3), a system-modal box above every other window. A click or Return on a
+// MB_DEFBUTTON1..3), a system-modal (or MB_TOPMOST) box a top-most window. A click or Return on a
 // button answers it, Space the focused one, Tab moves the focus; Esc and the close box answer
 // Cancel, or OK when OK is the only button, and do nothing otherwise. Answers the button, or
 // 0 when the dialog could not be shown.

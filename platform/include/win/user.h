@@ -130,6 +130,9 @@ inline constexpr DWORD WS_SYSMENU = 0x00080000u;
 inline constexpr DWORD WS_THICKFRAME = 0x00040000u;
 inline constexpr DWORD WS_MINIMIZEBOX = 0x00020000u;
 inline constexpr DWORD WS_EX_NOPARENTNOTIFY = 0x00000004u;
+// A top-level window above every window without it; SetWindowPos with HWND_TOPMOST or
+// HWND_NOTOPMOST changes it, SetWindowLongA does not.
+inline constexpr DWORD WS_EX_TOPMOST = 0x00000008u;
 inline constexpr DWORD WS_MAXIMIZEBOX = 0x00010000u;
 inline constexpr DWORD WS_OVERLAPPEDWINDOW =
     WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX;
@@ -163,6 +166,8 @@ inline constexpr UINT SWP_SHOWWINDOW = 0x0040;
 inline constexpr UINT SWP_HIDEWINDOW = 0x0080;
 inline const HWND HWND_TOP = nullptr;
 inline const HWND HWND_BOTTOM = reinterpret_cast<HWND>(1);
+inline const HWND HWND_TOPMOST = reinterpret_cast<HWND>(-1);
+inline const HWND HWND_NOTOPMOST = reinterpret_cast<HWND>(-2);
 
 // GetWindow.
 inline constexpr UINT GW_HWNDFIRST = 0;

@@ -246,6 +246,8 @@ public:
         }
 #endif
         makeTexture(s);
+        if (onTop_)
+            setAlwaysOnTop(true);
         SDL_StartTextInput();
         if (fullscreen)
             setFullscreen(true);
@@ -319,6 +321,8 @@ public:
             emulatedFullscreen_ = !windowManaged();
         if (!emulatedFullscreen_) {
             SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+            if (!on)
+                setAlwaysOnTop(onTop_);
         } else if (on) {
             // Without a window manager SDL's desktop full screen leaves the window as it is
             // while it reports the desktop's size, and keeps reporting it after: the window is
@@ -341,6 +345,13 @@ public:
         title_ = latin(text);
         if (window_)
             SDL_SetWindowTitle(window_, title_.c_str());
+    }
+
+    // SDL leaves the flag alone while the window is in its full screen: it is put again after.
+    void setAlwaysOnTop(bool on) override {
+        onTop_ = on;
+        if (window_)
+            SDL_SetWindowAlwaysOnTop(window_, on ? SDL_TRUE : SDL_FALSE);
     }
 
     void raise() override {
@@ -960,6 +971,8 @@ private:
     // Full screen made by the host itself, without a window manager, and the window's place
     // before it.
     bool emulatedFullscreen_ = false;
+    // Above the other programs' windows (a top-most window of the program's is shown).
+    bool onTop_ = false;
     int windowedX_ = 0, windowedY_ = 0;
     bool videoInit_ = false;
 #if defined(SDL_VIDEO_DRIVER_X11) && defined(BRIVAL_HAVE_X11)
