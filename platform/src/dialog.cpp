@@ -205,6 +205,7 @@ void registerDialogClass() {
     controls::registerClasses();
     WNDCLASSA wc{};
     wc.lpfnWndProc = dialogProc;
+    wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
     wc.lpszClassName = "#32770";
     RegisterClassA(&wc);
 }

@@ -180,6 +180,15 @@ std::vector<std::string> wrap(const Measure& m, const std::string& text, int max
 }
 
 INT_PTR boxProc(HWND h, UINT m, WPARAM w, LPARAM) {
+    if (m == WM_ENDSESSION && w) {
+        // Nobody answers any more: Cancel, or OK alone, or the first button.
+        const int first = GetDlgItem(h, IDOK)      ? IDOK
+                          : GetDlgItem(h, IDYES)   ? IDYES
+                          : GetDlgItem(h, IDABORT) ? IDABORT
+                                                   : IDRETRY;
+        EndDialog(h, GetDlgItem(h, IDCANCEL) ? IDCANCEL : first);
+        return TRUE;
+    }
     if (m == WM_INITDIALOG) {
         for (HWND c = GetWindow(h, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
             if ((GetWindowLongA(c, GWL_STYLE) & BS_TYPEMASK) == BS_DEFPUSHBUTTON &&
@@ -262,8 +271,16 @@ int drawMessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
                static_cast<WORD>(buttons[i].id), kButtonAtom, buttons[i].label);
         x += kButtonWidth + kButtonGap;
     }
+    // The pointer shows over the box, even where the program hides it or draws its own.
+    const HCURSOR cursor = SetCursor(LoadCursorA(nullptr, IDC_ARROW));
+    int shown = 0;
+    for (int count = -1; count < 0 && shown < 1000; ++shown)
+        count = ShowCursor(TRUE);
     const INT_PTR r = DialogBoxIndirectParamA(
         nullptr, t.bytes.data(), static_cast<DWORD>(t.bytes.size()), owner, boxProc, 0);
+    while (shown-- > 0)
+        ShowCursor(FALSE);
+    SetCursor(cursor);
     return r > 0 ? static_cast<int>(r) : 0;
 }
 

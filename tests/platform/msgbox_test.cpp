@@ -113,6 +113,9 @@ protected:
                 host->keyPress(vk);
         };
     }
+    std::function<void(HWND)> endSession() {
+        return [this](HWND) { host->endSession(); };
+    }
     std::function<void(HWND)> closeBox() {
         return [this](HWND box) {
             RECT r;
@@ -175,6 +178,8 @@ TEST_F(DrawnMessageBox, EachStyleAnswersAsTheSystemBoxDoes) {
          {closeBox()},
          IDCANCEL,
          {{IDYES, "Yes"}, {IDNO, "No"}, {IDCANCEL, "Cancel"}}},
+        {"Yes and No: the session ends", MB_YESNO, {endSession()}, IDYES, yesNo},
+        {"OK and Cancel: the session ends", MB_OKCANCEL, {endSession()}, IDCANCEL, okCancel},
         {"Retry and Cancel, a third default is the first: Return",
          MB_RETRYCANCEL | MB_DEFBUTTON3,
          {keys({VK_RETURN})},
@@ -273,6 +278,28 @@ TEST_F(DrawnMessageBox, TheBoxIsDrawnOverTheWindowsAndTheyComeBack) {
         for (int x = box.left; x < box.right; ++x)
             stale += grid.at(x, y) != ownerIndex;
     EXPECT_EQ(stale, 0) << "pixels of the box left on the window under it";
+}
+
+// A program that hides the pointer, or draws its own, still sees it over the box.
+TEST_F(DrawnMessageBox, ThePointerShowsOverTheBox) {
+    ShowCursor(FALSE);
+    ShowCursor(FALSE);
+    SetCursor(nullptr);
+    ASSERT_FALSE(host->cursorVisible);
+    bool shown = false;
+    HostCursor shape = HostCursor::Hidden;
+    EXPECT_EQ(show("Uma mensagem.", MB_OK,
+                   {[&](HWND) {
+                        shown = host->cursorVisible;
+                        shape = host->cursor;
+                    },
+                    keys({VK_RETURN})}),
+              IDOK);
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(shape, HostCursor::Arrow);
+    EXPECT_FALSE(host->cursorVisible) << "hidden again after";
+    EXPECT_EQ(ShowCursor(TRUE), -1) << "the program's count is given back";
+    ShowCursor(TRUE);
 }
 
 TEST_F(DrawnMessageBox, WithoutAWindowToDrawInTheFirstButtonAnswers) {
