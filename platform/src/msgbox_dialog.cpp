@@ -141,7 +141,9 @@ std::vector<std::string> wrap(const Measure& m, const std::string& text, int max
                 j = para.size();
             const std::string word = para.substr(i, j - i);
             const std::string candidate = any ? line + ' ' + word : word;
-            if (m.width(candidate) <= maxWidth) {
+            // No character is narrower than a pixel: longer texts are not measured.
+            if (candidate.size() <= static_cast<std::size_t>(maxWidth) &&
+                m.width(candidate) <= maxWidth) {
                 line = candidate;
                 any = true;
                 i = j + 1;
