@@ -47,9 +47,10 @@ bool isRadioKind(DWORD kind) {
 }
 
 std::string textOf(HWND h) {
-    char buf[256];
-    const int n = GetWindowTextA(h, buf, sizeof buf);
-    return std::string(buf, n > 0 ? static_cast<std::size_t>(n) : 0);
+    std::string text(static_cast<std::size_t>(GetWindowTextLengthA(h)) + 1, '\0');
+    text.resize(
+        static_cast<std::size_t>(GetWindowTextA(h, text.data(), static_cast<int>(text.size()))));
+    return text;
 }
 
 void paintButton(HWND h) {

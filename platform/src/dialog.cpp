@@ -33,6 +33,7 @@ struct ItemTemplate {
 
 struct DialogTemplate {
     DWORD style = 0;
+    DWORD exStyle = 0;
     short x = 0, y = 0, cx = 0, cy = 0;
     std::string title;
     unsigned points = 0; // the font's, with DS_SETFONT
@@ -45,10 +46,9 @@ bool parseTemplate(const void* data, DWORD size, DialogTemplate& t) {
         return false;
     const auto* b = static_cast<const unsigned char*>(data);
     TemplateReader r{b, b, b + size};
-    DWORD exStyle = 0;
     unsigned count = 0;
     std::string menu, cls;
-    if (!r.dword(t.style) || !r.dword(exStyle) || !r.word(count) || !r.shortValue(t.x) ||
+    if (!r.dword(t.style) || !r.dword(t.exStyle) || !r.word(count) || !r.shortValue(t.x) ||
         !r.shortValue(t.y) || !r.shortValue(t.cx) || !r.shortValue(t.cy) || !r.nameOrNumber(menu) ||
         !r.nameOrNumber(cls) || !r.text(t.title))
         return false;
@@ -205,6 +205,7 @@ void registerDialogClass() {
     controls::registerClasses();
     WNDCLASSA wc{};
     wc.lpfnWndProc = dialogProc;
+    wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
     wc.lpszClassName = "#32770";
     RegisterClassA(&wc);
 }
@@ -285,7 +286,28 @@ bool dialogKey(HWND dialog, const MSG& m) {
     }
 }
 
+// The dialog units of a font (the system font for null): the average width of the letters,
+// rounded, and their height.
+void baseUnits(HFONT font, int& x, int& y) {
+    HDC sdc = GetDC(nullptr);
+    HGDIOBJ oldFont =
+        SelectObject(sdc, font ? static_cast<HGDIOBJ>(font) : GetStockObject(SYSTEM_FONT));
+    SIZE ext{0, 0};
+    const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+    GetTextExtentPoint32A(sdc, letters, 52, &ext);
+    SelectObject(sdc, oldFont);
+    ReleaseDC(nullptr, sdc);
+    x = ext.cx > 0 ? (ext.cx / 26 + 1) / 2 : 8;
+    y = ext.cy > 0 ? ext.cy : 16;
+}
+
 } // namespace
+
+LONG GetDialogBaseUnits() {
+    int x = 8, y = 16;
+    baseUnits(nullptr, x, y);
+    return static_cast<LONG>(MAKELONG(static_cast<WORD>(x), static_cast<WORD>(y)));
+}
 
 INT_PTR DialogBoxIndirectParamA(HINSTANCE instance, const void* tmpl, DWORD size, HWND owner,
                                 DLGPROC proc, LPARAM param) {
@@ -299,15 +321,8 @@ INT_PTR DialogBoxIndirectParamA(HINSTANCE instance, const void* tmpl, DWORD size
     if ((t.style & DS_SETFONT) && t.points > 0 && t.points < 200)
         font = CreateFontA(-static_cast<int>((t.points * 96 + 36) / 72), 0, 0, 0, 400, 0, 0, 0, 0,
                            0, 0, 0, 0, t.face.c_str());
-    HDC sdc = GetDC(nullptr);
-    HGDIOBJ oldFont =
-        SelectObject(sdc, font ? static_cast<HGDIOBJ>(font) : GetStockObject(SYSTEM_FONT));
-    SIZE ext{0, 0};
-    const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
-    GetTextExtentPoint32A(sdc, letters, 52, &ext);
-    SelectObject(sdc, oldFont);
-    ReleaseDC(nullptr, sdc);
-    const int baseX = ext.cx > 0 ? (ext.cx / 26 + 1) / 2 : 8, baseY = ext.cy > 0 ? ext.cy : 16;
+    int baseX = 8, baseY = 16;
+    baseUnits(font, baseX, baseY);
     auto px = [&](int v) { return v * baseX / 4; };
     auto py = [&](int v) { return v * baseY / 8; };
 
@@ -330,8 +345,8 @@ INT_PTR DialogBoxIndirectParamA(HINSTANCE instance, const void* tmpl, DWORD size
     x = std::max(0, std::min(x, sw - width));
     y = std::max(0, std::min(y, sh - height));
     gCreating = &d;
-    HWND h = CreateWindowExA(0, "#32770", t.title.c_str(), WS_POPUP, x, y, width, height, owner,
-                             nullptr, instance, nullptr);
+    HWND h = CreateWindowExA(t.exStyle & WS_EX_TOPMOST, "#32770", t.title.c_str(), WS_POPUP, x, y,
+                             width, height, owner, nullptr, instance, nullptr);
     if (gCreating == &d) { // no message reached the procedure
         if (h)
             dialogs()[h] = &d;
@@ -385,8 +400,15 @@ INT_PTR DialogBoxIndirectParamA(HINSTANCE instance, const void* tmpl, DWORD size
     }
     bool quit = false;
     int quitCode = 0;
+    bool idleTold = false;
     while (!d.ended) {
         MSG m;
+        // The owner hears once each time the queue runs empty.
+        if (owner && !idleTold && !PeekMessageA(&m, nullptr, 0, 0, PM_NOREMOVE | PM_NOYIELD)) {
+            idleTold = true;
+            SendMessageA(owner, WM_ENTERIDLE, MSGF_DIALOGBOX, reinterpret_cast<LPARAM>(h));
+            continue;
+        }
         if (!GetMessageA(&m, nullptr, 0, 0)) {
             quit = true;
             quitCode = static_cast<int>(m.wParam);
@@ -395,6 +417,7 @@ INT_PTR DialogBoxIndirectParamA(HINSTANCE instance, const void* tmpl, DWORD size
         }
         const bool input = (m.message >= WM_KEYFIRST && m.message <= WM_KEYLAST) ||
                            (m.message >= WM_MOUSEFIRST && m.message <= WM_MBUTTONDBLCLK);
+        idleTold = false;
         if (input && !isInside(h, m.hwnd))
             continue; // the owner is disabled while the dialog is up
         if (input && dialogKey(h, m))

@@ -3,6 +3,7 @@
 
 #include <poll.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -40,8 +41,18 @@ std::map<std::string, HostFactory>& factories() {
 
 std::string gReason;
 
-int toHost(HWND, LPCSTR text, LPCSTR caption, UINT type) {
-    return host().messageBox(text, caption, type);
+// The host's box; when the host has no system box to show, the text goes to standard error
+// and the layer draws the box in the host's window, where a person sees it.
+int toHost(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
+    Host& h = host();
+    if (const int answer = h.messageBox(text, caption, type); answer != 0)
+        return answer;
+    std::fprintf(stderr, "[%s]\n%s\n", caption ? caption : "", text ? text : "");
+    std::fflush(stderr);
+    if (h.showsDialogs() && h.isOpen())
+        if (const int answer = drawMessageBox(owner, text, caption, type); answer != 0)
+            return answer;
+    return defaultMessageBoxAnswer(type);
 }
 
 } // namespace

@@ -201,6 +201,54 @@ void invalidateArea(Window* parent, const RECT& parentClient) {
     InvalidateRect(parent->handle(), &parentClient, TRUE);
 }
 
+bool isTopmost(const Window* w) {
+    return w->parent == desktop() && (w->exStyle & WS_EX_TOPMOST);
+}
+
+// Puts a window (not in its parent's list) at an index of the list, front first; a top-level
+// window stays in its band: the top-most windows before all others.
+void insertAt(Window* w, std::size_t at) {
+    auto& v = w->parent->children;
+    std::size_t first = 0, last = v.size();
+    if (w->parent == desktop()) {
+        std::size_t topmost = 0;
+        while (topmost < v.size() && isTopmost(v[topmost]))
+            ++topmost;
+        (isTopmost(w) ? last : first) = topmost;
+    }
+    v.insert(v.begin() + static_cast<std::ptrdiff_t>(std::clamp(at, first, last)), w);
+}
+
+// The host keeps its window above the others while a top-most window is shown.
+void tellHostOfTopmost() {
+    bool any = false;
+    for (const Window* t : desktop()->children)
+        any = any || (isTopmost(t) && t->visible());
+    host().setAlwaysOnTop(any);
+}
+
+// Repaints the part of a top-level window (and its children) that lies in an area of the
+// screen.
+void repaintTopLevel(Window* w, const RECT& screenArea) {
+    const RECT r = rectIntersect(screenArea, windowRectOnScreen(w));
+    if (!w->visible() || rectEmpty(r))
+        return;
+    const POINT o = clientOriginOnScreen(w);
+    const RECT c{r.left - o.x, r.top - o.y, r.right - o.x, r.bottom - o.y};
+    RedrawWindow(w->handle(), &c, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+}
+
+// A top-level window that leaves an area of the screen (hidden, destroyed or moved away)
+// uncovers the top-level windows behind it there.
+void exposeBelow(Window* w, const RECT& screenArea) {
+    auto& tops = desktop()->children;
+    const auto at = std::find(tops.begin(), tops.end(), w);
+    if (w->parent != desktop() || at == tops.end() || rectEmpty(screenArea))
+        return;
+    for (auto it = at + 1; it != tops.end(); ++it)
+        repaintTopLevel(*it, screenArea);
+}
+
 void sendSizeMove(Window* w, bool moved, bool sized) {
     HWND h = w->handle();
     if (sized) {
@@ -287,7 +335,7 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
     w->extra.assign(static_cast<std::size_t>(c->wndExtra / 4), 0);
     w->instance = instance;
     liveWindows().insert(w);
-    w->parent->children.insert(w->parent->children.begin(), w);
+    insertAt(w, 0);
     HWND h = w->handle();
     SendMessageA(h, WM_NCCREATE, 0, 0);
     if (!windowOf(h))
@@ -313,7 +361,10 @@ BOOL DestroyWindow(HWND hwnd) {
     if (w->visible() && w->parent) {
         RECT r = w->rect;
         w->style &= ~WS_VISIBLE;
-        invalidateArea(w->parent == desktop() ? nullptr : w->parent, r);
+        if (w->parent == desktop())
+            exposeBelow(w, r);
+        else
+            invalidateArea(w->parent, r);
     }
     QueueState& q = queue();
     if (q.capture == hwnd)
@@ -336,6 +387,8 @@ BOOL DestroyWindow(HWND hwnd) {
     SendMessageA(hwnd, WM_NCDESTROY, 0, 0);
     instanceStopListening(hwnd);
     unlinkFromParent(w);
+    if (w->parent == desktop())
+        tellHostOfTopmost();
     for (Window* o : desktop()->children)
         if (o->lastActivePopup == w)
             o->lastActivePopup = nullptr;
@@ -369,7 +422,14 @@ BOOL ShowWindow(HWND hwnd, int cmd) {
             return FALSE;
         w->style &= ~WS_VISIBLE;
         SendMessageA(hwnd, WM_SHOWWINDOW, FALSE, 0);
-        invalidateArea(w->parent == desktop() ? nullptr : w->parent, before);
+        if (!windowOf(hwnd))
+            return wasVisible;
+        if (w->parent == desktop()) {
+            exposeBelow(w, before);
+            tellHostOfTopmost();
+        } else {
+            invalidateArea(w->parent, before);
+        }
         if (queue().capture == hwnd)
             ReleaseCapture();
         return wasVisible;
@@ -410,12 +470,16 @@ BOOL ShowWindow(HWND hwnd, int cmd) {
         SendMessageA(hwnd, WM_SHOWWINDOW, TRUE, 0);
         if (!windowOf(hwnd))
             return wasVisible;
-        if (!w->isChild())
+        if (!w->isChild()) {
             host().setTitle(w->text.c_str()); // the host's window shows the shown window's text
+            tellHostOfTopmost();
+        }
     }
     if (sized || !wasVisible) {
         if (sized && w->parent != desktop())
             invalidateArea(w->parent, before);
+        else if (sized)
+            exposeBelow(w, before);
         InvalidateRect(hwnd, nullptr, TRUE);
         RedrawWindow(hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
     }
@@ -446,18 +510,39 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
     }
     if (!(wp.flags & SWP_NOZORDER)) {
         auto& v = w->parent->children;
+        const std::vector<Window*> order = v;
+        const auto was = static_cast<std::size_t>(std::find(v.begin(), v.end(), w) - v.begin());
         v.erase(std::remove(v.begin(), v.end(), w), v.end());
-        if (wp.hwndInsertAfter == HWND_TOP) {
-            v.insert(v.begin(), w);
-        } else if (wp.hwndInsertAfter == HWND_BOTTOM) {
-            v.push_back(w);
+        const HWND after = wp.hwndInsertAfter;
+        if (after == HWND_NOTOPMOST && !isTopmost(w)) {
+            insertAt(w, was); // already among the others: stays where it is
+        } else if (after == HWND_TOPMOST || after == HWND_NOTOPMOST || after == HWND_BOTTOM) {
+            // Top-most is a state of top-level windows; the bottom is below every other.
+            if (w->parent == desktop() && after == HWND_TOPMOST)
+                w->exStyle |= WS_EX_TOPMOST;
+            else
+                w->exStyle &= ~WS_EX_TOPMOST;
+            insertAt(w, after == HWND_BOTTOM ? v.size() : 0);
+        } else if (after == HWND_TOP) {
+            insertAt(w, 0);
         } else {
-            Window* after = windowOf(wp.hwndInsertAfter);
-            auto it = std::find(v.begin(), v.end(), after);
-            v.insert(it == v.end() ? v.begin() : it + 1, w);
+            const auto it = std::find(v.begin(), v.end(), windowOf(after));
+            insertAt(w, it == v.end() ? 0 : static_cast<std::size_t>(it - v.begin()) + 1);
         }
-        if (w->visible() && w->parent != desktop())
+        if (w->parent == desktop())
+            tellHostOfTopmost();
+        if (w->visible() && w->parent != desktop()) {
             invalidateArea(w->parent, w->rect);
+        } else if (w->visible() && v != order) {
+            // A top-level window shows what it covers now, and what it covered before shows
+            // again on the windows that are now over it.
+            RedrawWindow(hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+            for (Window* o : v) {
+                if (o == w)
+                    break;
+                repaintTopLevel(o, before);
+            }
+        }
     }
     bool moved = r.left != before.left || r.top != before.top;
     bool sized = (r.right - r.left) != (before.right - before.left) ||
@@ -468,6 +553,8 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
     if ((moved || sized) && w->visible() && !(wp.flags & SWP_NOREDRAW)) {
         if (w->parent != desktop())
             invalidateArea(w->parent, before);
+        else
+            exposeBelow(w, before);
         RedrawWindow(hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
     }
     if (wp.flags & SWP_SHOWWINDOW)
@@ -630,6 +717,11 @@ int GetWindowTextA(HWND hwnd, LPSTR buffer, int size) {
     return static_cast<int>(n);
 }
 
+int GetWindowTextLengthA(HWND hwnd) {
+    Window* w = windowOf(hwnd);
+    return w ? static_cast<int>(w->text.size()) : 0;
+}
+
 HWND GetWindow(HWND hwnd, UINT cmd) {
     Window* w = windowOf(hwnd);
     if (!w)
@@ -766,7 +858,7 @@ LONG_PTR setLong(HWND hwnd, int index, LONG_PTR value, std::size_t size) {
         w->style = (static_cast<DWORD>(value) & ~WS_VISIBLE) | (w->style & WS_VISIBLE);
         return old;
     case GWL_EXSTYLE:
-        w->exStyle = static_cast<DWORD>(value);
+        w->exStyle = (static_cast<DWORD>(value) & ~WS_EX_TOPMOST) | (w->exStyle & WS_EX_TOPMOST);
         return old;
     case GWL_USERDATA:
         w->userData = value;

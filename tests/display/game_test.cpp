@@ -1,6 +1,6 @@
 // The real program on the sdl backend with the sample game: it reaches its title scene, takes
 // a click from xdotool, leaves a screenshot of the display, and Esc with the quit button ends it
-// in order.
+// in order; a copy that a second copy brings to the front takes keys again.
 // ctest-label: display
 #include <gtest/gtest.h>
 
@@ -47,7 +47,7 @@ bool screenshot(const std::string& path, int& nonBlack) {
 TEST(GameOnDisplay, TitleSceneClickScreenshotAndEsc) {
     if (std::system("command -v xdotool >/dev/null 2>&1 && command -v xvfb-run >/dev/null 2>&1"))
         GTEST_SKIP() << "xdotool or xvfb-run missing";
-    if (ranOnOwnX("GameOnDisplay.*"))
+    if (ranOnOwnX("GameOnDisplay.TitleSceneClickScreenshotAndEsc"))
         return;
     const std::filesystem::path folder = copyGame("brival-display-");
     const std::string log = (folder / "brivalog.txt").string();
@@ -78,6 +78,94 @@ TEST(GameOnDisplay, TitleSceneClickScreenshotAndEsc) {
             std::system(("xdotool mousemove --window " + window + " 250 294 click 1").c_str()), 0);
     }
     EXPECT_TRUE(endedWell(child)) << "Esc and the quit button did not end the program";
+    EXPECT_NE(readAll(log).find("\nClosing Log\n\n"), std::string::npos) << readAll(log);
+    std::filesystem::remove_all(folder);
+}
+
+// The display's pixel at a point of the window, as 0xRRGGBB; -1 when it cannot be read.
+long windowPixel(const std::string& window, int x, int y) {
+    Display* d = XOpenDisplay(nullptr);
+    if (!d)
+        return -1;
+    long p = -1;
+    if (XImage* img = XGetImage(d, std::stoul(window), x, y, 1, 1, AllPlanes, ZPixmap)) {
+        p = static_cast<long>(XGetPixel(img, 0, 0) & 0xFFFFFF);
+        XDestroyImage(img);
+    }
+    XCloseDisplay(d);
+    return p;
+}
+
+unsigned long focusedWindow() {
+    Display* d = XOpenDisplay(nullptr);
+    if (!d)
+        return 0;
+    ::Window w = 0;
+    int revert = 0;
+    XGetInputFocus(d, &w, &revert);
+    XCloseDisplay(d);
+    return w;
+}
+
+// The window's close request, as a window manager sends it (WM_DELETE_WINDOW).
+void requestClose(const std::string& window) {
+    Display* d = XOpenDisplay(nullptr);
+    if (!d)
+        return;
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = std::stoul(window);
+    e.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = static_cast<long>(XInternAtom(d, "WM_DELETE_WINDOW", False));
+    e.xclient.data.l[1] = CurrentTime;
+    XSendEvent(d, std::stoul(window), False, NoEventMask, &e);
+    XSync(d, False);
+    XCloseDisplay(d);
+}
+
+// Without a window manager a second copy's window takes the keyboard while it lives and leaves
+// it to none when it goes: the first copy, brought to the front, takes it back. A close request
+// then shows the quit question, the stay button takes it away, Esc asks again, and the quit
+// button ends the program.
+TEST(GameOnDisplay, ACopyBroughtToTheFrontBySecondCopyTakesKeysAgain) {
+    if (std::system("command -v xdotool >/dev/null 2>&1 && command -v xvfb-run >/dev/null 2>&1"))
+        GTEST_SKIP() << "xdotool or xvfb-run missing";
+    if (ranOnOwnX("GameOnDisplay.ACopyBroughtToTheFrontBySecondCopyTakesKeysAgain"))
+        return;
+    const std::filesystem::path folder = copyGame("brival-focus-");
+    const std::string log = (folder / "brivalog.txt").string();
+    const pid_t first = startGame(folder, true);
+    ASSERT_GT(first, 0);
+    const bool shown = waitFor(log, "Title scene shown");
+    ASSERT_TRUE(shown) << readAll(log);
+    const std::string window = windowOf(first);
+    ASSERT_FALSE(window.empty()) << "no window of the program";
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // Inside the quit question's panel, above the title's animation.
+    const long title = windowPixel(window, 180, 150);
+
+    const pid_t second = startGame(folder, true);
+    ASSERT_GT(second, 0);
+    EXPECT_TRUE(endedWell(second)) << "the second copy did not end by itself";
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_EQ(focusedWindow(), std::stoul(window)) << "the first copy has not the keyboard";
+
+    const auto settle = [] { std::this_thread::sleep_for(std::chrono::milliseconds(700)); };
+    requestClose(window);
+    settle();
+    const long question = windowPixel(window, 180, 150);
+    EXPECT_NE(question, title) << "the close request's quit question is not drawn";
+    EXPECT_EQ(std::system(("xdotool mousemove --window " + window + " 390 292 click 1").c_str()),
+              0); // stay
+    settle();
+    EXPECT_EQ(windowPixel(window, 180, 150), title) << "the stay button left the question up";
+    EXPECT_EQ(std::system("xdotool key Escape"), 0);
+    settle();
+    EXPECT_EQ(windowPixel(window, 180, 150), question) << "Esc did not reach the program";
+    EXPECT_EQ(std::system(("xdotool mousemove --window " + window + " 250 292 click 1").c_str()),
+              0); // quit
+    EXPECT_TRUE(endedWell(first)) << "the quit button did not end the program";
     EXPECT_NE(readAll(log).find("\nClosing Log\n\n"), std::string::npos) << readAll(log);
     std::filesystem::remove_all(folder);
 }

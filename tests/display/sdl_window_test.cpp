@@ -1,7 +1,9 @@
 // The sdl backend under a real X display (Xvfb in CI): the window's size, a
 // synthetic click arriving at game coordinates, typed keys, a screenshot and cursor pictures;
-// the same scenario with the same expectations on the headless backend.
+// the same scenario with the same expectations on the headless backend; a top-most window of
+// the layer keeping the window always on top.
 // ctest-label: display SdlDisplay.WindowSizeClickAndScreenshot
+// ctest-label: display SdlDisplay.ATopMostWindowKeepsTheWindowAlwaysOnTop
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -213,4 +215,36 @@ TEST(SdlDisplay, WindowSizeClickAndScreenshot) {
     win::useHeadlessHost();
     if (!canClick)
         GTEST_SKIP() << "xdotool or X11 missing: the click was not tried";
+}
+
+// A top-most window of the layer (the trace window's kind) keeps the SDL window above the other
+// programs' windows, through full screen and back, and no longer once it is not top-most.
+TEST(SdlDisplay, ATopMostWindowKeepsTheWindowAlwaysOnTop) {
+    std::string why;
+    win::Host* host = sdltest::openHost(why);
+    if (!host)
+        GTEST_SKIP() << why;
+    auto* sdlWindow = static_cast<SDL_Window*>(win::sdl::hostWindow(*host));
+    ASSERT_NE(sdlWindow, nullptr);
+    const auto onTop = [&] {
+        return (SDL_GetWindowFlags(sdlWindow) & SDL_WINDOW_ALWAYS_ON_TOP) != 0;
+    };
+    EXPECT_FALSE(onTop());
+    win::WNDCLASSA wc{};
+    wc.lpfnWndProc = win::DefWindowProcA;
+    wc.lpszClassName = "SdlTopMost";
+    win::RegisterClassA(&wc);
+    win::HWND w = win::CreateWindowExA(0, "SdlTopMost", "QZDebug", win::WS_POPUP, 50, 50, 300, 400,
+                                       nullptr, nullptr, nullptr, nullptr);
+    win::SetWindowPos(w, win::HWND_TOPMOST, 0, 0, 0, 0,
+                      win::SWP_NOMOVE | win::SWP_NOSIZE | win::SWP_NOACTIVATE |
+                          win::SWP_SHOWWINDOW);
+    EXPECT_TRUE(onTop());
+    host->setFullscreen(true);
+    host->setFullscreen(false);
+    EXPECT_TRUE(onTop()) << "lost in full screen";
+    win::SetWindowPos(w, win::HWND_NOTOPMOST, 0, 0, 0, 0, win::SWP_NOMOVE | win::SWP_NOSIZE);
+    EXPECT_FALSE(onTop());
+    win::DestroyWindow(w);
+    win::useHeadlessHost();
 }

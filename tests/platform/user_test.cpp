@@ -107,6 +107,90 @@ protected:
 
 } // namespace
 
+// Paints its client area in the colour its user data holds.
+LRESULT fillProc(HWND h, UINT m, WPARAM w, LPARAM l) {
+    if (m == WM_PAINT) {
+        PAINTSTRUCT ps;
+        HDC dc = BeginPaint(h, &ps);
+        HBRUSH b = CreateSolidBrush(static_cast<COLORREF>(GetWindowLongA(h, GWL_USERDATA)));
+        FillRect(dc, &ps.rcPaint, b);
+        DeleteObject(b);
+        EndPaint(h, &ps);
+        return 0;
+    }
+    return DefWindowProcA(h, m, w, l);
+}
+
+// A top-most window, as the trace window is made: above every other top-level window whatever
+// comes to the front, on the screen too, and the host above the other programs meanwhile.
+TEST_F(UserTest, ATopMostWindowStaysAboveTheOthers) {
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = fillProc;
+    wc.lpszClassName = "UserTestFill";
+    RegisterClassA(&wc);
+    SetWindowLongPtrA(top, GWL_WNDPROC, reinterpret_cast<LONG_PTR>(fillProc));
+    SetWindowLongA(top, GWL_USERDATA, static_cast<LONG_PTR>(RGB(0, 128, 0)));
+    const auto make = [](COLORREF c, int x) {
+        HWND h = CreateWindowExA(0, "UserTestFill", nullptr, WS_POPUP, x, 50, 200, 200, nullptr,
+                                 nullptr, nullptr, nullptr);
+        SetWindowLongA(h, GWL_USERDATA, static_cast<LONG_PTR>(c));
+        return h;
+    };
+    const HWND trace = make(RGB(255, 0, 0), 50);
+    const auto order = [] {
+        std::vector<HWND> v;
+        for (HWND h = GetWindow(GetDesktopWindow(), GW_CHILD); h; h = GetWindow(h, GW_HWNDNEXT))
+            v.push_back(h);
+        return v;
+    };
+    EXPECT_FALSE(host->alwaysOnTop);
+    SetWindowPos(trace, HWND_TOPMOST, 0, 0, 0, 0,
+                 SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
+    EXPECT_TRUE(GetWindowLongA(trace, GWL_EXSTYLE) & WS_EX_TOPMOST);
+    EXPECT_TRUE(host->alwaysOnTop);
+    // What comes to the front, and what is made later, stays under it.
+    BringWindowToTop(top);
+    SetWindowPos(top, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    const HWND later = make(RGB(0, 0, 255), 150);
+    ShowWindow(later, SW_SHOW);
+    EXPECT_EQ(order(), (std::vector<HWND>{trace, later, top}));
+    SetWindowPos(top, later, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    SetWindowPos(later, trace, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    EXPECT_EQ(order(), (std::vector<HWND>{trace, later, top}));
+    InvalidateRect(top, nullptr, TRUE);
+    InvalidateRect(later, nullptr, TRUE);
+    pumpMessages();
+    const PixelGrid grid = screenPixels();
+    EXPECT_EQ(grid.at(100, 100), 249) << "the top-most window, red, is drawn over the others";
+    EXPECT_EQ(grid.at(300, 100), 252) << "the later window, blue, over the first";
+    EXPECT_EQ(grid.at(500, 100), 2) << "the first window, green";
+    // Its state: not changed by SetWindowLongA, given up by HWND_NOTOPMOST and HWND_BOTTOM.
+    SetWindowLongA(trace, GWL_EXSTYLE, 0);
+    EXPECT_TRUE(GetWindowLongA(trace, GWL_EXSTYLE) & WS_EX_TOPMOST);
+    ShowWindow(trace, SW_HIDE);
+    EXPECT_FALSE(host->alwaysOnTop) << "no top-most window shown";
+    ShowWindow(trace, SW_SHOWNA);
+    EXPECT_TRUE(host->alwaysOnTop);
+    SetWindowPos(trace, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    EXPECT_FALSE(GetWindowLongA(trace, GWL_EXSTYLE) & WS_EX_TOPMOST);
+    EXPECT_FALSE(host->alwaysOnTop);
+    BringWindowToTop(top);
+    EXPECT_EQ(order(), (std::vector<HWND>{top, trace, later}));
+    SetWindowPos(trace, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    EXPECT_EQ(order(), (std::vector<HWND>{top, trace, later})) << "already not top-most: stays";
+    SetWindowPos(later, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    EXPECT_EQ(order(), (std::vector<HWND>{later, top, trace}));
+    SetWindowPos(later, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    EXPECT_FALSE(GetWindowLongA(later, GWL_EXSTYLE) & WS_EX_TOPMOST);
+    EXPECT_EQ(order(), (std::vector<HWND>{top, trace, later}));
+    SetWindowPos(trace, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    EXPECT_TRUE(host->alwaysOnTop);
+    DestroyWindow(trace);
+    EXPECT_FALSE(host->alwaysOnTop) << "the top-most window is gone";
+    DestroyWindow(later);
+    UnregisterClassA("UserTestFill", nullptr);
+}
+
 TEST_F(UserTest, PostedMessagesWaitForTheQueueInOrderSentOnesRunAtOnce) {
     PostMessageA(child, WM_USER, 1, 0);
     PostMessageA(top, WM_USER, 2, 0);

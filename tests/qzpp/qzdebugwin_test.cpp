@@ -5,6 +5,7 @@
 #include "apptest.h"
 #include "qzapp.h"
 #include "qzdebugwin.h"
+#include "win/headless.h"
 #include "win/user.h"
 
 namespace {
@@ -44,6 +45,18 @@ TEST_F(DebugWindowTest, FirstPrintCreatesTheWindowWithItsLine) {
     // A null text repaints only.
     QZDebugWindowPrint(nullptr);
     EXPECT_EQ(QZDebugWindowLineCount(), 1);
+}
+
+TEST_F(DebugWindowTest, StaysAboveTheApplicationWindowWhileItLives) {
+    win::HeadlessHost& host = static_cast<win::HeadlessHost&>(win::host());
+    QZDebugWindowPrint("first");
+    win::HWND w = QZDebugWindowHandle();
+    EXPECT_TRUE(win::GetWindowLongA(w, win::GWL_EXSTYLE) & win::WS_EX_TOPMOST);
+    EXPECT_TRUE(host.alwaysOnTop);
+    win::BringWindowToTop(app->getWindow());
+    EXPECT_EQ(win::GetWindow(win::GetDesktopWindow(), win::GW_CHILD), w);
+    QZDebugWindowDestroy();
+    EXPECT_FALSE(host.alwaysOnTop);
 }
 
 TEST_F(DebugWindowTest, OldestLineScrollsAwayWhenFull) {

@@ -54,6 +54,9 @@ INT_PTR DialogBoxParamA(HINSTANCE instance, LPCSTR templateName, HWND owner, DLG
 INT_PTR DialogBoxIndirectParamA(HINSTANCE instance, const void* tmpl, DWORD size, HWND owner,
                                 DLGPROC proc, LPARAM param);
 BOOL EndDialog(HWND dialog, INT_PTR result);
+// The dialog units of the system font: the average character width in the low word, the
+// height in the high word (a dialog unit is a quarter of the one, an eighth of the other).
+LONG GetDialogBaseUnits();
 HWND GetDlgItem(HWND dialog, int id);
 int GetDlgCtrlID(HWND control);
 UINT IsDlgButtonChecked(HWND dialog, int id);

@@ -20,6 +20,7 @@ public:
     void setFullscreen(bool on) override { fullscreen = on; }
     void setTitle(const char* text) override { title = text ? text : ""; }
     void raise() override { ++raises; }
+    void setAlwaysOnTop(bool on) override { alwaysOnTop = on; }
     void present(Screen& s) override;
     bool pollEvent(HostEvent& e) override;
     void waitEvent(DWORD timeoutMs) override;
@@ -73,6 +74,7 @@ public:
     bool fullscreen = false;
     std::string title;
     int raises = 0;
+    bool alwaysOnTop = false;
     int presents = 0;
     bool cursorVisible = true;
     HostCursor cursor = HostCursor::Arrow;

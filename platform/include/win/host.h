@@ -67,6 +67,9 @@ public:
     virtual void setTitle(const char* text) = 0;
     // Brings the window to the front (a second copy of the program asks for it).
     virtual void raise() = 0;
+    // Keeps the window above the other programs' windows while the screen shows a top-most
+    // window (WS_EX_TOPMOST), and lets it go back among them after.
+    virtual void setAlwaysOnTop(bool on) { (void)on; }
 
     // Shows what changed on the screen since the last call, if anything.
     virtual void present(Screen& s) = 0;
@@ -91,7 +94,8 @@ public:
         setCursor(HostCursor::Arrow);
     }
 
-    // Shows a modal message box; answers the button (IDOK, IDYES...).
+    // Shows a modal message box; answers the button (IDOK, IDYES...), or 0 when the host has
+    // no box to show (MessageBoxA then draws one on the screen when showsDialogs()).
     virtual int messageBox(const char* text, const char* caption, UINT type) = 0;
 
     // True when TranslateMessage should make the characters of printable keys

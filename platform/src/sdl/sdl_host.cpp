@@ -25,6 +25,9 @@
 
 // Last: the X11 headers define short macros.
 #include <SDL_syswm.h>
+#if defined(SDL_VIDEO_DRIVER_X11) && defined(BRIVAL_HAVE_X11)
+#include <X11/Xatom.h>
+#endif
 
 namespace win::sdl {
 
@@ -58,6 +61,32 @@ int reportXError(Display* display, XErrorEvent* e) {
 // stops: ours goes in after each start.
 void keepXErrorsFromEndingTheProgram() {
     XSetErrorHandler(reportXError);
+}
+
+// The window a window's _NET_SUPPORTING_WM_CHECK names, or 0.
+::Window supportingWindow(Display* display, ::Window of, Atom check) {
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    ::Window named = 0;
+    if (XGetWindowProperty(display, of, check, 0, 1, False, XA_WINDOW, &type, &format, &count,
+                           &after, &data) == Success &&
+        type == XA_WINDOW && format == 32 && count == 1 && data)
+        named = *reinterpret_cast<::Window*>(data);
+    if (data)
+        XFree(data);
+    return named;
+}
+
+// A window manager that follows the desktop conventions names a window of its own on the root
+// window, and that window names itself.
+bool windowManagerRuns(Display* display) {
+    const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", True);
+    if (check == None)
+        return false;
+    const ::Window w = supportingWindow(display, DefaultRootWindow(display), check);
+    return w != 0 && supportingWindow(display, w, check) == w;
 }
 #else
 void keepXErrorsFromEndingTheProgram() {}
@@ -212,10 +241,13 @@ public:
 #if defined(SDL_VIDEO_DRIVER_X11)
         if (SDL_GetWindowWMInfo(window_, &info) && info.subsystem == SDL_SYSWM_X11) {
             xfd_ = ConnectionNumber(info.info.x11.display);
+            xDisplay_ = info.info.x11.display;
             keepXErrorsFromEndingTheProgram();
         }
 #endif
         makeTexture(s);
+        if (onTop_)
+            setAlwaysOnTop(true);
         SDL_StartTextInput();
         if (fullscreen)
             setFullscreen(true);
@@ -242,9 +274,28 @@ public:
         renderer_ = nullptr;
         window_ = nullptr;
         xfd_ = -1;
+        xDisplay_ = nullptr;
+        fullscreen_ = emulatedFullscreen_ = false;
         if (videoInit_)
             SDL_QuitSubSystem(SDL_INIT_VIDEO);
         videoInit_ = false;
+    }
+
+    // True unless the window is on an X server without a window manager.
+    bool windowManaged() const {
+#if defined(SDL_VIDEO_DRIVER_X11) && defined(BRIVAL_HAVE_X11)
+        return !xDisplay_ || windowManagerRuns(xDisplay_);
+#else
+        return true;
+#endif
+    }
+
+    // Without a window manager nobody gives the window the keyboard: not when it is brought
+    // to the front, nor when it is clicked, and a window that took it (a second copy's, gone
+    // since) leaves it to none.
+    void takeKeyboard() {
+        if (window_ && SDL_GetKeyboardFocus() != window_ && !windowManaged())
+            SDL_SetWindowInputFocus(window_);
     }
 
     // False for SDL's invisible video drivers unless SDL_VIDEODRIVER names the one in use.
@@ -266,7 +317,27 @@ public:
         if (!window_ || on == fullscreen_)
             return;
         fullscreen_ = on;
-        SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+        if (on)
+            emulatedFullscreen_ = !windowManaged();
+        if (!emulatedFullscreen_) {
+            SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+            if (!on)
+                setAlwaysOnTop(onTop_);
+        } else if (on) {
+            // Without a window manager SDL's desktop full screen leaves the window as it is
+            // while it reports the desktop's size, and keeps reporting it after: the window is
+            // laid over its display here, and given back its place and size.
+            SDL_GetWindowPosition(window_, &windowedX_, &windowedY_);
+            SDL_Rect b{0, 0, texW_ * scale_, texH_ * scale_};
+            SDL_GetDisplayBounds(std::max(0, SDL_GetWindowDisplayIndex(window_)), &b);
+            SDL_SetWindowPosition(window_, b.x, b.y);
+            SDL_SetWindowSize(window_, b.w, b.h);
+            SDL_RaiseWindow(window_);
+        } else {
+            SDL_SetWindowSize(window_, texW_ * scale_, texH_ * scale_);
+            SDL_SetWindowPosition(window_, windowedX_, windowedY_);
+            emulatedFullscreen_ = false;
+        }
         forceShow_ = true;
     }
 
@@ -276,11 +347,19 @@ public:
             SDL_SetWindowTitle(window_, title_.c_str());
     }
 
+    // SDL leaves the flag alone while the window is in its full screen: it is put again after.
+    void setAlwaysOnTop(bool on) override {
+        onTop_ = on;
+        if (window_)
+            SDL_SetWindowAlwaysOnTop(window_, on ? SDL_TRUE : SDL_FALSE);
+    }
+
     void raise() override {
         if (!window_)
             return;
         SDL_RestoreWindow(window_);
         SDL_RaiseWindow(window_);
+        takeKeyboard();
     }
 
     void present(Screen& s) override {
@@ -665,12 +744,17 @@ public:
                                t.c_str(), static_cast<int>(data.size()),   data.data(),
                                nullptr};
         int pressed = -1;
-        if (SDL_ShowMessageBox(&box, &pressed) != 0 || pressed < 0) {
-            std::fprintf(stderr, "[%s]\n%s\n", c.c_str(), t.c_str());
-            return defaultMessageBoxAnswer(type);
+        if (SDL_ShowMessageBox(&box, &pressed) != 0) {
+            // An X server without the fonts SDL's box needs (a bare Xvfb) has none to show.
+            static bool told = false;
+            if (!told)
+                std::fprintf(stderr, "brivalos: the system's message box cannot be shown (%s)\n",
+                             SDL_GetError());
+            told = true;
+            return 0;
         }
         forceShow_ = true;
-        return pressed;
+        return pressed < 0 ? defaultMessageBoxAnswer(type) : pressed; // closed without a button
     }
 
     SDL_Window* window() const {
@@ -793,6 +877,8 @@ private:
             if (e.button.button != SDL_BUTTON_LEFT && e.button.button != SDL_BUTTON_RIGHT &&
                 e.button.button != SDL_BUTTON_MIDDLE)
                 break;
+            if (e.type == SDL_MOUSEBUTTONDOWN)
+                takeKeyboard();
             mouse(e.button.x, e.button.y);
             h.type = HostEvent::MouseButton;
             h.x = lastX_;
@@ -827,6 +913,7 @@ private:
                 push(h);
                 break;
             case SDL_WINDOWEVENT_CLOSE:
+                takeKeyboard(); // the question that follows is answered here
                 h.type = HostEvent::Close;
                 push(h);
                 break;
@@ -881,7 +968,18 @@ private:
     bool presented_ = false;
     bool forceShow_ = true;
     bool fullscreen_ = false;
+    // Full screen made by the host itself, without a window manager, and the window's place
+    // before it.
+    bool emulatedFullscreen_ = false;
+    // Above the other programs' windows (a top-most window of the program's is shown).
+    bool onTop_ = false;
+    int windowedX_ = 0, windowedY_ = 0;
     bool videoInit_ = false;
+#if defined(SDL_VIDEO_DRIVER_X11) && defined(BRIVAL_HAVE_X11)
+    Display* xDisplay_ = nullptr;
+#else
+    void* xDisplay_ = nullptr;
+#endif
 };
 
 } // namespace

@@ -14,9 +14,6 @@ using namespace win;
 namespace {
 
 constexpr const char* kClassName = "QZDebugWindow";
-// The top-most order of SetWindowPos.
-const HWND kTopMost = reinterpret_cast<HWND>(-1);
-
 struct DebugWindow {
     HWND handle = nullptr;
     std::int32_t lineHeight = 1;
@@ -113,7 +110,7 @@ void QZDebugWindowCreate(std::int32_t x, std::int32_t y, std::int32_t width, std
         return;
     gWindow.handle = hwnd;
     gWindow.lines.clear();
-    SetWindowPos(hwnd, kTopMost, 0, 0, 0, 0,
+    SetWindowPos(hwnd, HWND_TOPMOST, 0, 0, 0, 0,
                  SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
     HDC dc = GetDC(hwnd);
     TEXTMETRICA tm{};

@@ -18,6 +18,8 @@
 #include <string>
 #include <thread>
 
+#include "sdltest.h"
+
 #ifndef BRIVAL_PROGRAM
 #error "the program's path is given by the build"
 #endif
@@ -49,19 +51,9 @@ inline bool waitFor(const std::string& path, const std::string& line, std::size_
     return false;
 }
 
-// The focus and the pointer such a test moves would disturb other programs on a shared X
-// server: unless this is that run already, runs the tests the filter names again under an
-// X server of their own and answers true (the caller returns).
+// The tests the filter names, run again on an X server of their own (sdltest::ranOnOwnX).
 inline bool ranOnOwnX(const char* filter) {
-    if (std::getenv("BRIVAL_OWN_X"))
-        return false;
-    char self[4096] = {};
-    EXPECT_GT(readlink("/proc/self/exe", self, sizeof self - 1), 0);
-    const std::string cmd =
-        std::string("BRIVAL_OWN_X=1 xvfb-run -a -s '-screen 0 1280x1024x24' '") + self +
-        "' --gtest_filter='" + filter + "' 1>&2";
-    EXPECT_EQ(std::system(cmd.c_str()), 0) << "the run on its own X server failed";
-    return true;
+    return sdltest::ranOnOwnX(filter);
 }
 
 // The sample game copied to a fresh folder of this run, without a log or data file.
@@ -75,15 +67,23 @@ inline std::filesystem::path copyGame(const char* name) {
     return folder;
 }
 
-// The program started in the folder in a window at scale 1, without sound; its process.
-inline pid_t startGame(const std::filesystem::path& folder) {
+// The program started in the folder in a window at scale 1, without sound; its process. A
+// single instance meets the other copies started in the folder (their socket is in its "run").
+inline pid_t startGame(const std::filesystem::path& folder, bool singleInstance = false) {
+    const std::filesystem::path run = folder / "run";
+    if (singleInstance) {
+        std::filesystem::create_directories(run);
+        std::filesystem::permissions(run, std::filesystem::perms::owner_all);
+    }
     const pid_t child = fork();
     if (child == 0) {
         if (chdir(folder.c_str()) != 0)
             _exit(3);
         setenv("BRIVAL_BACKEND", "sdl", 1);
         setenv("BRIVAL_SCALE", "1", 1);
-        setenv("BRIVAL_SINGLE_INSTANCE", "0", 1);
+        setenv("BRIVAL_SINGLE_INSTANCE", singleInstance ? "1" : "0", 1);
+        if (singleInstance)
+            setenv("XDG_RUNTIME_DIR", run.c_str(), 1);
         setenv("XDG_DATA_HOME", folder.c_str(), 1);
         setenv("SDL_AUDIODRIVER", "dummy", 1);
         execl(BRIVAL_PROGRAM, "brivalos", static_cast<char*>(nullptr));

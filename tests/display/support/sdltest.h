@@ -1,6 +1,9 @@
-// Shared pieces of the tests on a real X display: the sdl host opened and made current, and
-// whether a helper program is on the path.
+// Shared pieces of the tests on a real X display: the sdl host opened and made current,
+// whether a helper program is on the path, and a run on an X server of the test's own.
 #pragma once
+
+#include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <memory>
@@ -32,6 +35,21 @@ inline win::Host* openHost(std::string& why) {
 inline bool haveTool(const char* name) {
     const std::string cmd = std::string("command -v ") + name + " >/dev/null 2>&1";
     return std::system(cmd.c_str()) == 0;
+}
+
+// The focus and the pointer such a test moves would disturb other programs on a shared X
+// server: unless this is that run already, runs the tests the filter names again under an
+// X server of their own (without a window manager; serverArgs add to its options) and answers
+// true (the caller returns).
+inline bool ranOnOwnX(const char* filter, const char* serverArgs = "") {
+    if (std::getenv("BRIVAL_OWN_X"))
+        return false;
+    char self[4096] = {};
+    EXPECT_GT(readlink("/proc/self/exe", self, sizeof self - 1), 0);
+    const std::string cmd = std::string("BRIVAL_OWN_X=1 xvfb-run -a -s '-screen 0 1280x1024x24 ") +
+                            serverArgs + "' '" + self + "' --gtest_filter='" + filter + "' 1>&2";
+    EXPECT_EQ(std::system(cmd.c_str()), 0) << "the run on its own X server failed";
+    return true;
 }
 
 } // namespace sdltest
