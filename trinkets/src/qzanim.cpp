@@ -1262,7 +1262,7 @@ void makeScreenPalette(const QZColor* colors) {
 } // namespace
 
 void QZAnimation::loadPalette(QZIStream* stream, QZColor* colors) {
-    QZ_FATAL_IF(!colors, "no palette");
+    QZ_FATAL_IF_AS(!colors, "!palette", "no palette");
     if (!stream)
         return;
     stream->seek(0);
@@ -1274,7 +1274,7 @@ void QZAnimation::loadPalette(QZIStream* stream, QZColor* colors) {
 }
 
 void QZAnimation::loadPaletteRes(QZRes* res, QZColor* colors) {
-    QZ_FATAL_IF(!colors, "no palette");
+    QZ_FATAL_IF_AS(!colors, "!palette", "no palette");
     if (!res)
         return;
     void* data = nullptr;
