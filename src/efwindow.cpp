@@ -84,7 +84,8 @@ bool EffectsWindow::readPalette(QZIStream* stream, QZColor* palette) {
 }
 
 std::int32_t EffectsWindow::setPalette(std::int16_t paletteId) {
-    QZ_FATAL_IF(paletteHook == nullptr, "Palette URL is not installed in EffectsWindow");
+    QZ_FATAL_IF_AS(paletteHook == nullptr, "paletteURL == NULL",
+                   "Palette URL is not installed in EffectsWindow");
     QZIStream* stream = paletteHook(paletteId);
     if (!stream)
         return 0;
@@ -98,7 +99,8 @@ std::int32_t EffectsWindow::setPalette(std::int16_t paletteId) {
 }
 
 std::int32_t EffectsWindow::setBackground(std::int16_t backgroundId, std::int16_t paletteId) {
-    QZ_FATAL_IF(backgroundHook == nullptr, "Background URL is not installed in EffectsWindow");
+    QZ_FATAL_IF_AS(backgroundHook == nullptr, "backgroundURL == NULL",
+                   "Background URL is not installed in EffectsWindow");
     QZIStream* stream = backgroundHook(backgroundId);
     if (!stream)
         return 0;

@@ -41,6 +41,14 @@ QZDebugExitHook QZDebugSetFatalExitHook(QZDebugExitHook hook);
             QZDebugFatal(#cond, (msg), __FILE__, __LINE__);                                        \
     } while (0)
 
+// The same check where the report names the condition by a text of its own (the variable
+// the code calls differently, a result the code does not keep).
+#define QZ_FATAL_IF_AS(cond, expression, msg)                                                      \
+    do {                                                                                           \
+        if (cond)                                                                                  \
+            QZDebugFatal((expression), (msg), __FILE__, __LINE__);                                 \
+    } while (0)
+
 #define QZ_WARN_IF(cond, msg)                                                                      \
     do {                                                                                           \
         if (cond)                                                                                  \

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 class QZResFile;
 class QZRes;
@@ -28,6 +29,9 @@ public:
     virtual void close() = 0;
     // A new stream over the same source, owned by the caller.
     virtual QZIStream* clone() = 0;
+    // Names the source of the bytes, for owners that keep one copy per source: streams over
+    // the same bytes of the same source answer the same text; empty when it cannot be named.
+    virtual std::string sourceName() const { return {}; }
 
     // Changes the chunk size and the buffer. A caller buffer holds capacity bytes; for a
     // chunked stream capacity defaults to the chunk size. A whole stream takes a caller buffer
@@ -112,6 +116,7 @@ public:
     std::int32_t fill() override;
     void close() override;
     QZIStream* clone() override;
+    std::string sourceName() const override;
 
 private:
     const std::uint8_t* source_;
@@ -127,6 +132,7 @@ public:
     std::int32_t fill() override;
     void close() override;
     QZIStream* clone() override;
+    std::string sourceName() const override;
 
     static void getResourceIds(QZResFile* file, const char* type, std::int16_t** ids,
                                std::int32_t* count);
@@ -148,6 +154,7 @@ public:
     std::int32_t fill() override;
     void close() override;
     QZIStream* clone() override;
+    std::string sourceName() const override;
 
     struct Info {
         std::int32_t found;
@@ -179,6 +186,7 @@ public:
     std::int32_t fill() override;
     void close() override;
     QZIStream* clone() override;
+    std::string sourceName() const override;
 
     static const char* const kClassName;
 

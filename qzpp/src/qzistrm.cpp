@@ -238,6 +238,14 @@ void QZIStreamMem::close() {
     rewind(false);
 }
 
+std::string QZIStreamMem::sourceName() const {
+    if (!valid_)
+        return {};
+    char text[64];
+    std::snprintf(text, sizeof text, "mem:%p:%d", static_cast<const void*>(source_), size);
+    return text;
+}
+
 QZIStream* QZIStreamMem::clone() {
     auto* copy = new QZIStreamMem(source_, size, cached ? kQZIStreamCache : bufSize);
     copy->shareCount = shareCount;

@@ -431,6 +431,12 @@ void QZIStreamDLL16::close() {
     rewind(memCached);
 }
 
+std::string QZIStreamDLL16::sourceName() const {
+    if (!valid_)
+        return {};
+    return "dll16:" + std::string(libraryName) + ":" + type + ":" + std::to_string(id);
+}
+
 QZIStream* QZIStreamDLL16::clone() {
     auto* copy =
         new QZIStreamDLL16(id, type, libraryName, cached ? kQZIStreamCache : bufSize, nullptr);

@@ -98,6 +98,10 @@ void QZIStreamFile::close() {
     rewind(memCached);
 }
 
+std::string QZIStreamFile::sourceName() const {
+    return valid_ ? "file:" + std::string(name) : std::string();
+}
+
 QZIStream* QZIStreamFile::clone() {
     auto* copy = new QZIStreamFile(name, cached ? kQZIStreamCache : bufSize, nullptr);
     copy->shareCount = shareCount;

@@ -4,7 +4,9 @@
 #include "qzres.h"
 #include "win/resources.h"
 
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 QZIStreamRes::QZIStreamRes(std::int32_t id_, const char* type_, QZResFile* file_,
                            std::int32_t bufSize_, void* buffer_, std::int32_t capacity)
@@ -94,6 +96,14 @@ void QZIStreamRes::close() {
     releaseBuffer();
     resData = nullptr;
     rewind(false);
+}
+
+std::string QZIStreamRes::sourceName() const {
+    if (!valid_)
+        return {};
+    char text[48];
+    std::snprintf(text, sizeof text, "res:%p:%d:", static_cast<const void*>(file), id);
+    return text + std::string(type);
 }
 
 QZIStream* QZIStreamRes::clone() {

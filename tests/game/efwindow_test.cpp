@@ -167,6 +167,7 @@ TEST(EffectsWindowHooks, MissingHooksAreFatal) {
             EffectsWindow w(QZRect(0, 0, 640, 480));
             w.setPalette(1);
         },
+        "\nQZDebug Fatal Error!\npaletteURL == NULL\n[^\n]*\nLine # [0-9]+\n"
         "Palette URL is not installed in EffectsWindow");
     EXPECT_DEATH(
         {
@@ -176,6 +177,7 @@ TEST(EffectsWindowHooks, MissingHooksAreFatal) {
             EffectsWindow w(QZRect(0, 0, 640, 480));
             w.setBackground(1, 1);
         },
+        "\nQZDebug Fatal Error!\nbackgroundURL == NULL\n[^\n]*\nLine # [0-9]+\n"
         "Background URL is not installed in EffectsWindow");
 }
 

@@ -132,6 +132,13 @@ TEST_F(QZDebugFatalTest, Checks) {
     EXPECT_EQ(gBoxes[0].text,
               "QZDebug Fatal Error!\ndepth >= 3\ntests/qzpp/qzdebug_test.cpp\nLine # " +
                   std::to_string(line) + "\ntoo deep");
+    // A check may name its condition by a text of its own.
+    const int at = __LINE__ + 1;
+    EXPECT_THROW(QZ_FATAL_IF_AS(depth + 1 > 3, "level > 3", "too deep"), Exited);
+    ASSERT_EQ(gBoxes.size(), 2u);
+    EXPECT_EQ(gBoxes[1].text,
+              "QZDebug Fatal Error!\nlevel > 3\ntests/qzpp/qzdebug_test.cpp\nLine # " +
+                  std::to_string(at) + "\ntoo deep");
 }
 
 TEST(QZDebugFatalDeathTest, EndsTheProcessWithStatusMinusOne) {

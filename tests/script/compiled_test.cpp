@@ -232,6 +232,95 @@ TEST_F(Compiled, DamagedFilesAreRefusedWithAReason) {
     }
 }
 
+TEST_F(Compiled, TheLongestCodeTheCompilerTakesReadsBackAndOneMoreIsRefused) {
+    // Each empty loop is four instructions: for, loop iteration, jump-if-false, jump back.
+    std::string loops;
+    for (int i = 0; i < 4095; ++i)
+        loops += "for 0\n[]\n";
+    writeFile("loops.mps", loops);
+    const std::string twice = "include loops.mps\ninclude loops.mps\n";
+    std::string says;
+    for (int i = 0; i < 7; ++i)
+        says += "say\n";
+    writeFile("big.mps", twice + says);
+    threads.clear();
+    threads.push_back(std::make_unique<YThread>("big.mps", nullptr));
+    ASSERT_TRUE(threads.back()->loaded) << YThread::lastReport().message;
+    ASSERT_EQ(threads.back()->code.size(), 32768u) << "32767 and the end of code";
+    const std::string code = scripttools::disassemble(*threads.back());
+    ASSERT_TRUE(threads.back()->saveCompiled("big.bin"));
+    threads.clear();
+    threads.push_back(std::make_unique<YThread>("big.bin", nullptr));
+    ASSERT_TRUE(threads.back()->loaded) << YThread::lastReport().message;
+    EXPECT_EQ(scripttools::disassemble(*threads.back()), code);
+
+    writeFile("big.mps", twice + says + "say\n");
+    EXPECT_EQ(
+        runFile("big.mps")[0].rfind("REFUSED: script too large: more than 32767 instructions", 0),
+        0u);
+    // The saved file with one more instruction, its count raised to match.
+    std::string bytes = readFile("big.bin");
+    bytes.insert(5 + 3 * 32767, std::string("\x0d\0\0", 3));
+    bytes[1] = 0, bytes[2] = static_cast<char>(0x80);
+    writeFile("more.bin", bytes);
+    EXPECT_EQ(runFile("more.bin")[0].rfind(
+                  "REFUSED: Bad compiled script more.bin: bad instruction count", 0),
+              0u);
+}
+
+TEST_F(Compiled, SubstringFormsTakeAMissingStartOrCountWhereTheirFormHasNone) {
+    // say h|n, with h "hello" and n 2, the form's record made by hand.
+    auto file = [](std::int32_t length, std::int16_t start, std::int16_t count) {
+        std::string b;
+        auto p32 = [&](std::int32_t v) {
+            for (int i = 0; i < 4; ++i)
+                b.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+        };
+        auto p16 = [&](std::int32_t v) {
+            b.push_back(static_cast<char>(v & 0xFF));
+            b.push_back(static_cast<char>((v >> 8) & 0xFF));
+        };
+        auto text = [&](const std::string& t) {
+            p32(static_cast<std::int32_t>(t.size()));
+            b += t;
+        };
+        b.push_back(2);
+        p32(1), b.push_back(kOpSay), p16(3);
+        p32(5), p16(0), p16(1), p16(2), p16(5), p16(-1);
+        p32(6);
+        p32(0), p32(2), p32(0), p32(0), p32(5), p32(0), text("h"), text("hello"), p32(-1);
+        p32(0), p32(3), p32(2), p32(0), p32(0), p32(1), p32(0), text("n"), text("2"), p32(-1);
+        p32(3), p32(2), p32(0), p32(0), p32(length), p32(0), text("h|n"), p32(-1);
+        p32(3), p16(3), p16(start), p16(count);
+        return b;
+    };
+    const struct {
+        std::int32_t length;
+        std::int16_t start, count;
+        Lines said;
+    } cases[] = {
+        {1, 4, -1, {"ello"}}, // h|n as the compiler writes it
+        {2, -1, 4, {"lo"}},   // h||n
+        {2, 4, 4, {"el"}},    // h|n|n
+        {1, -1, -1, {"REFUSED: Bad compiled script sub.bin: variable operand out of range"}},
+        {2, 4, -1, {"REFUSED: Bad compiled script sub.bin: variable operand out of range"}},
+        {1, 4, 9, {"REFUSED: Bad compiled script sub.bin: variable operand out of range"}},
+    };
+    for (const auto& c : cases) {
+        writeFile("sub.bin", file(c.length, c.start, c.count));
+        EXPECT_EQ(runFile("sub.bin"), c.said) << c.length << " " << c.start << " " << c.count;
+    }
+}
+
+TEST_F(Compiled, SubstringFormsWithEmptyPartsRoundTrip) {
+    writeFile("odd.mps", "yield off\nh='hello'\nsay h| |h h|2| h|| ||3 |\n");
+    const Lines said = runFile("odd.mps");
+    const std::string code = scripttools::disassemble(*threads.back());
+    ASSERT_TRUE(threads.back()->saveCompiled("odd.bin"));
+    EXPECT_EQ(runFile("odd.bin"), said);
+    EXPECT_EQ(scripttools::disassemble(*threads.back()), code);
+}
+
 TEST_F(Compiled, AliasCyclesAreRefused) {
     // Two variables after the fixed three, each an alias of the other.
     std::string b;

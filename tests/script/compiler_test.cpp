@@ -198,6 +198,25 @@ TEST_F(Compiler, ErrorBoxShowsTheLineAndTheSourceAroundIt) {
     EXPECT_EQ(a.back(), "unmatched ]\nmain.mps, line 3:  say 1\rsay 2\r]\r");
 }
 
+TEST_F(Compiler, AnOpenQuoteIsReportedOnceWithUpTo24CharactersFromTheToken) {
+    const struct {
+        const char* script;
+        const char* alert;
+    } cases[] = {
+        {"say a\nsay 'b c\nsay d\n", "Unquote  'b c\rsay d\r\r..."},
+        {"say a 'b c", "Unquote 'b c\r..."}, // on the last line, without a line end
+        {"say \"abcdefghijklmnopqrstuvwxyz\n", "Unquote  \"abcdefghijklmnopqrstuv..."},
+        {"x='abc\n", "Unquote x='abc\r\r..."},
+        {"c=[red 'green\n", "Unquote 'green\r\r..."},
+    };
+    for (const auto& c : cases) {
+        code(c.script);
+        const std::vector<std::string> a = alerts();
+        EXPECT_EQ(a.size(), 2u) << c.script << ": the alert, then the compile-error box";
+        EXPECT_EQ(a.empty() ? "" : a[0], c.alert) << c.script;
+    }
+}
+
 TEST_F(Compiler, LimitsAreErrorsNotOverflows) {
     std::string deep;
     for (int i = 0; i < 400; ++i)

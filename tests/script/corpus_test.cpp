@@ -55,6 +55,51 @@ TEST(Corpus, EverySampleWritesItsGoldenLines) {
     }
 }
 
+// Every script of the corpus compiled, saved and read back: the same code, and a sample's saved
+// file, run in its place, writes the sample's golden lines.
+TEST(CompiledCorpus, SavedScriptsReadBackAndRunAsTheirSource) {
+    scripttest::TempFolder folder;
+    Lines scripts = filesEndingIn(corpus(), ".mps");
+    ASSERT_FALSE(scripts.empty());
+    for (const std::string& name : scripts)
+        scripttest::writeFile(name + ".mps", scripttest::readFile(corpus() + "/" + name + ".mps"));
+    for (const std::string& name : scripts) {
+        SCOPED_TRACE(name);
+        const std::string source = name + ".mps", saved = name + ".bin";
+        std::size_t compileAlerts = 0;
+        {
+            scripttools::HeadlessApp app;
+            scripttools::registerMocks();
+            YThread::resetModule();
+            auto compiled = std::make_unique<YThread>(source.c_str(), nullptr);
+            ASSERT_TRUE(compiled->loaded) << YThread::lastReport().message;
+            // What the compiler reported comes first in the golden lines; a saved file has none.
+            compileAlerts = static_cast<win::HeadlessHost&>(win::host()).boxes.size();
+            const std::string code = scripttools::disassemble(*compiled);
+            ASSERT_TRUE(compiled->saveCompiled(saved.c_str()));
+            compiled.reset();
+            auto read = std::make_unique<YThread>(saved.c_str(), nullptr);
+            EXPECT_TRUE(read->loaded) << YThread::lastReport().message;
+            if (!read->loaded)
+                continue;
+            EXPECT_EQ(scripttools::disassemble(*read), code);
+        }
+        const std::string golden = corpus() + "/" + name + ".golden";
+        if (!std::ifstream(golden))
+            continue;
+        // Under the source's name, so that scripts that come back to it load the saved one.
+        const std::string text = scripttest::readFile(source);
+        scripttest::writeFile(source, scripttest::readFile(saved));
+        scripttools::RunResult r = scripttools::runScript(source, {});
+        EXPECT_TRUE(r.loaded);
+        Lines expected = readLines(golden);
+        ASSERT_GE(expected.size(), compileAlerts);
+        expected.erase(expected.begin(), expected.begin() + std::ptrdiff_t(compileAlerts));
+        EXPECT_EQ(r.lines, expected);
+        scripttest::writeFile(source, text);
+    }
+}
+
 std::string gMalformed;
 
 QZIStream* fromMalformed(const char* name) {

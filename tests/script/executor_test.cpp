@@ -43,23 +43,31 @@ TEST_F(Executor, ConditionsAreFalseExactlyWhenTheTextBeginsWithZero) {
 }
 
 TEST_F(Executor, CountedLoops) {
+    // The rounds, then the variable after the loop: one step past the last round; a loop
+    // that runs no round leaves it alone; past the largest integer it keeps the last round.
     struct Case {
         const char* head;
         Lines rounds;
+        const char* after;
     } cases[] = {
-        {"for i 5", {"5", "4", "3", "2", "1", "0"}},
-        {"for i 1 10 3", {"1", "4", "7", "10"}},
-        {"for i 1 10 4", {"1", "5", "9"}},
-        {"for i 3 3", {"3"}},
-        {"for i 5 1 -2", {"5", "3", "1"}},
-        {"for i 1 5 0", {}},
-        {"for i 1 5 -1", {}},
-        {"for i 5 1", {}},
-        {"for i 100000 100002", {"100000", "100001", "100002"}},
-        {"for i 2147483646 2147483647", {"2147483646", "2147483647"}},
+        {"for i 5", {"5", "4", "3", "2", "1", "0"}, "-1"},
+        {"for i 1 3", {"1", "2", "3"}, "4"},
+        {"for i 1 10 3", {"1", "4", "7", "10"}, "13"},
+        {"for i 1 10 4", {"1", "5", "9"}, "13"},
+        {"for i 3 3", {"3"}, "4"},
+        {"for i 5 1 -2", {"5", "3", "1"}, "-1"},
+        {"for i 1 5 0", {}, "before"},
+        {"for i 1 5 -1", {}, "before"},
+        {"for i 5 1", {}, "before"},
+        {"for i 100000 100002", {"100000", "100001", "100002"}, "100003"},
+        {"for i 2147483646 2147483647", {"2147483646", "2147483647"}, "2147483647"},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(run(std::string(c.head) + "\n[\n say i\n]\n"), c.rounds) << c.head;
+    for (const Case& c : cases) {
+        Lines said = c.rounds;
+        said.push_back(c.after);
+        EXPECT_EQ(run(std::string("i='before'\n") + c.head + "\n[\n say i\n]\nsay i\n"), said)
+            << c.head;
+    }
     // A while loop tests its operand before every round; nested loops keep their own records.
     EXPECT_EQ(run("n=3\nfor n\n[\n say n\n n=n-1\n]\n"), (Lines{"3", "2", "1"}));
     EXPECT_EQ(

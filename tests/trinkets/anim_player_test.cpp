@@ -7,7 +7,10 @@
 
 #include "anim_player.h"
 #include "qzanim.h"
+#include "qzistream.h"
 #include "qztbkgd.h"
+#include "rsclib.h"
+#include "temptree.h"
 #include "trinketfix.h"
 
 using namespace animtest;
@@ -515,6 +518,45 @@ TEST_F(AnimPlayer, ColourToolsChangeTheSharedFrames) {
     host->boxes.clear();
     a->swapColorIndices(11, 77, 5);
     EXPECT_TRUE(host->boxes.empty());
+}
+
+// Animations of one resource play the same bytes, each made from a stream of its own: recolouring
+// one recolours them all. Another resource keeps its own bytes, even when they are equal; once
+// the last animation of the resource is gone, the next one reads it afresh.
+TEST_F(AnimPlayer, ColourToolsReachEveryAnimationOfTheResource) {
+    const Bytes aseq = buildAseq(animation({F(0), F(1), C(kAseqEnd)}));
+    RscType type;
+    type.name = "ASEQ";
+    type.resources.push_back({5, {}, aseq});
+    type.resources.push_back({6, {}, aseq});
+    RscLibrary lib;
+    lib.types = {type};
+    Bytes image;
+    ASSERT_TRUE(buildRscLibrary(lib, image));
+    TempTree tree;
+    tree.write("anim.rsc", image);
+    const std::string library = tree.win("anim.rsc");
+    const auto fromLibrary = [&](std::int16_t id) {
+        return std::make_unique<QZAnimation>(
+            new QZIStreamDLL16(id, "ASEQ", library.c_str(), kQZIStreamCache, nullptr), 100, 50,
+            window.get());
+    };
+    auto a = fromLibrary(5);
+    auto b = fromLibrary(5);
+    auto other = fromLibrary(6);
+    ASSERT_EQ(shownFrame(*b), 0);
+    a->replaceColorIndices(10, 77, -2);
+    EXPECT_EQ(shownFrame(*a), 67);
+    EXPECT_EQ(shownFrame(*b), 67);
+    EXPECT_EQ(shownFrame(*other), 0);
+    b->draw();
+    EXPECT_EQ(trinkettest::TrinketTest::back(*window, 100, 50), 77);
+    a.reset();
+    auto c = fromLibrary(5);
+    EXPECT_EQ(shownFrame(*c), 67) << "the bytes live on with their users";
+    b.reset();
+    c.reset();
+    EXPECT_EQ(shownFrame(*fromLibrary(5)), 0) << "the last user freed them";
 }
 
 } // namespace

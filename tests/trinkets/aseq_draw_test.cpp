@@ -7,6 +7,7 @@
 
 #include "anim_support.h"
 #include "aseqfix.h"
+#include "qzanim.h"
 #include "qzaodraw.h"
 #include "qzaseq.h"
 
@@ -236,6 +237,28 @@ TEST(AOPaletteRecord, UseOrderFindAndRelease) {
     out[0] = QZColor(1, 2, 3);
     EXPECT_FALSE(aoConvertPalette(rrgb.data(), 100, out));
     EXPECT_EQ(out[0], QZColor(1, 2, 3));
+}
+
+// The fatal reports of drawing name their checks. (Canvases deeper than 32 bits cannot be
+// made, so the report "bytesPerPixel > 4" is never reached.)
+TEST(AODrawFatalDeathTest, ReportsNameTheirChecks) {
+    TestFrame f = makeFrame(4, 4, 1);
+    const std::uint8_t rrgb[256 * 6] = {};
+    const auto report = [](const char* expression, const char* message) {
+        return std::string("\nQZDebug Fatal Error!\n") + expression + "\n[^\n]*\nLine # [0-9]+\n" +
+               message;
+    };
+    EXPECT_EXIT(aoConvertPalette(rrgb, sizeof rrgb, nullptr), testing::ExitedWithCode(255),
+                report("!palette", "no palette"));
+    EXPECT_EXIT(QZAnimation::loadPalette(nullptr, nullptr), testing::ExitedWithCode(255),
+                report("!palette", "no palette"));
+    // A canvas whose memory could not be made (no such depth under GDI) cannot be locked.
+    EXPECT_EXIT(
+        {
+            QZMemCanvas canvas(4, 4, 40, 0);
+            aoDecodeFrame(0, 0, f.frame(), &canvas, 0, nullptr);
+        },
+        testing::ExitedWithCode(255), report("!ok", "Can't get a pointer to canvas memory"));
 }
 
 } // namespace

@@ -106,6 +106,32 @@ TEST_F(TrinketRedraw, APartlyChangedTrinketRedrawsOnlyItsChangedRegion) {
     EXPECT_TRUE(a.getUpdateRegion(0).boundingRect().equals(QZRect(0, 0, 200, 200)));
 }
 
+// An empty region (with or without a handle) marks nothing: the trinket is not drawn over the
+// one above it, which the screen shows once the whole back buffer reaches it.
+TEST_F(TrinketRedraw, AnEmptyRegionInvalidatesNothing) {
+    for (std::int32_t mode : {kQZRedrawBoundingRect, kQZRedrawRegion}) {
+        Window w;
+        Box under(&w, QZRect(100, 100, 200, 200), 40, mode);
+        Box over(&w, QZRect(120, 120, 180, 180), 50);
+        settle(w);
+        ASSERT_EQ(at(w, 150, 150), 50);
+        QZRegion none;
+        QZRegion kept(QZRect(0, 0, 10, 10));
+        kept.setRect(QZRect(0, 0, 0, 0));
+        for (QZRegion* empty : {&none, &kept}) {
+            const int draws = under.draws;
+            under.invalidateRegion(*empty);
+            under.setRedrawRegion(*empty);
+            under.addRedrawRegion(*empty);
+            settle(w);
+            EXPECT_EQ(under.draws, draws) << mode;
+        }
+        w.refresh();
+        EXPECT_EQ(at(w, 150, 150), 50) << mode;
+        EXPECT_EQ(at(w, 110, 110), 40) << mode;
+    }
+}
+
 TEST_F(TrinketRedraw, AMovedTrinketRedrawsOldAndNewPlaceAndTheIdleUpdateDoesNothing) {
     Window w;
     Box a(&w, QZRect(10, 10, 30, 30), 40);

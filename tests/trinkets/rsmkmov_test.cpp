@@ -335,34 +335,53 @@ TEST_F(MovieTest, QuitDialogPatternKeepsPlayingAndComesBack) {
     expectScreenGivenBack("deleted");
 }
 
-TEST_F(MovieTest, ScenePaletteComesBackAfterTwoMovies) {
+TEST_F(MovieTest, EachMovieGivesBackThePaletteItFound) {
+    // The scene's entries 10..245 (the others are the system's).
+    const auto scenePart = [&] {
+        QZColor c[256];
+        window->getBackBuffer()->getPalette(c);
+        std::vector<int> rgb;
+        for (int i = 10; i < 246; ++i)
+            rgb.insert(rgb.end(), {c[i].red8(), c[i].green8(), c[i].blue8()});
+        return rgb;
+    };
     QZColor scene[256];
     for (int i = 0; i < 256; ++i)
         scene[i] = QZColor(std::uint16_t(i << 8), 0x4000, std::uint16_t((255 - i) << 8));
     window->setPalette(scene, 0);
-    QZColor before[256];
-    window->getBackBuffer()->getPalette(before);
+    const std::vector<int> before = scenePart();
+    SmkMovie longer = makeMovie(20);
+    tree.write("long.smk", makeSmacker(longer));
+    SmkMovie grey = makeMovie(6);
+    grey.frames[0].palette = smkTestPalette(1);
+    tree.write("grey.smk", makeSmacker(grey));
 
-    RSmackerMovie* a = make();
+    RSmackerMovie* a = make(nullptr, 1, tree.win("long.smk"));
     a->start();
     pass();
-    QZColor during[256];
-    window->getBackBuffer()->getPalette(during);
-    EXPECT_EQ(during[50].red8(), smkColour(50 & 63)) << "the movie's palette is applied";
-    // A second movie while the first holds the screen: it starts off screen.
-    RSmackerMovie* b = make();
-    EXPECT_NE(b->offscreen, nullptr);
-    EXPECT_EQ(RSmackerMovie::currentMovie, a);
+    const std::vector<int> first = scenePart();
+    ASSERT_NE(first, before) << "the first movie's palette is applied";
+    // The first goes off screen, playing on; a second movie made meanwhile finds the first
+    // movie's palette.
+    a->goOffscreen();
+    RSmackerMovie* b = make(nullptr, 1, tree.win("grey.smk"));
+    ASSERT_EQ(RSmackerMovie::currentMovie, b);
     b->start();
     pass();
-    delete a;
-    for (int i = 0; i < 8; ++i)
+    ASSERT_NE(scenePart(), first) << "the second movie's palette is applied";
+    for (int i = 0; i < 8 && b->playing; ++i)
         pass();
+    ASSERT_EQ(b->playing, 0);
+    ASSERT_EQ(a->playing, 1);
+    EXPECT_EQ(scenePart(), first) << "the second movie gives back the first movie's palette";
     delete b;
-    QZColor after[256];
-    window->getBackBuffer()->getPalette(after);
-    for (int i = 10; i < 246; ++i)
-        ASSERT_EQ(after[i].red8(), before[i].red8()) << i;
+    EXPECT_EQ(scenePart(), first);
+    for (int i = 0; i < 30 && a->playing; ++i)
+        pass();
+    ASSERT_EQ(a->playing, 0);
+    EXPECT_EQ(scenePart(), before) << "the first gives back the scene's";
+    delete a;
+    EXPECT_EQ(scenePart(), before);
 }
 
 TEST_F(MovieTest, FileThatDoesNotOpenFinishesAtOnceAndReadsZero) {

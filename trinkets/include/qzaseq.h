@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 // Entry of a sequence; frame is a frame number or one of the commands below.
@@ -70,6 +71,12 @@ std::int32_t aoEncodeRow(std::uint8_t* out, const std::uint8_t* row, std::int32_
 class AOResourceBytes {
 public:
     static std::shared_ptr<AOResourceBytes> make(const void* bytes, std::int32_t size);
+    // The one copy of a named source's bytes that every animation of that source shares: made
+    // at the first request, freed with its last user. An empty name, or bytes other than those
+    // the live copy was made from, get a copy of their own.
+    static std::shared_ptr<AOResourceBytes> forSource(const std::string& name, const void* bytes,
+                                                      std::int32_t size);
+    ~AOResourceBytes();
 
     bool isValid() const { return valid; }
     const AOResourceView& getView() const { return view; }
@@ -80,4 +87,5 @@ private:
     std::vector<std::uint8_t> bytes;
     AOResourceView view;
     bool valid = false;
+    std::string source; // the name it is shared under; empty when it is not
 };

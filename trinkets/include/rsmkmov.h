@@ -69,12 +69,13 @@ public:
     std::int32_t summaryTextIndex = -1;
     std::int32_t extraBuffer;
     std::string fileName;
+    // With usePalette: the back buffer's palette as this movie found it when it was made,
+    // which its end gives back.
+    QZColor savedPalette[256];
+    bool paletteSaved = false;
 
     static inline RSmackerMovie* currentMovie = nullptr;
     static inline std::int32_t movieCount = 0;
-    static inline QZColor savedPalette[256];
-    // The movie whose palette save is in savedPalette (null when none holds it).
-    static inline RSmackerMovie* paletteSaver = nullptr;
     using PaletteFilter = void (*)(QZColor* colors, std::int32_t n);
     static inline PaletteFilter paletteFilter = nullptr;
 

@@ -215,6 +215,9 @@ public:
         std::int32_t target = 0;
         std::int32_t step = 0;
         std::int32_t exitPc = 0;
+        // Set for a loop whose step can never reach its target: it runs no round and leaves
+        // its variable alone.
+        bool roundless = false;
     };
     std::vector<Loop> loops;
     std::int32_t instructionCount = 0;

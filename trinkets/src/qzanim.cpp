@@ -83,15 +83,17 @@ QZAnimation::QZAnimation(QZIStream* stream, std::int32_t x, std::int32_t y, QZTr
         stream->shareCount = 0;
         stream->seek(0);
         std::int32_t n = stream->fill();
+        // Every animation of one resource plays the same bytes.
+        const std::string source = stream->sourceName();
         if (stream->isCached() || n <= 0) {
-            shared->bytes = AOResourceBytes::make(stream->getData(), n);
+            shared->bytes = AOResourceBytes::forSource(source, stream->getData(), n);
         } else {
             // A chunked stream: the resource is gathered first.
             std::vector<std::uint8_t> all(stream->getData(), stream->getData() + n);
             while ((n = stream->fill()) > 0)
                 all.insert(all.end(), stream->getData(), stream->getData() + n);
-            shared->bytes =
-                AOResourceBytes::make(all.data(), static_cast<std::int32_t>(all.size()));
+            shared->bytes = AOResourceBytes::forSource(source, all.data(),
+                                                       static_cast<std::int32_t>(all.size()));
         }
     } else {
         shared->bytes = AOResourceBytes::make(nullptr, 0);
@@ -107,7 +109,11 @@ QZAnimation::QZAnimation(QZRes* res, std::int32_t x, std::int32_t y, QZTrinketWi
     void* data = nullptr;
     if (res) {
         res->lock(&data);
-        shared->bytes = AOResourceBytes::make(data, data ? res->size : 0);
+        // A module's resource stays where it was loaded: its address names it.
+        char source[48];
+        std::snprintf(source, sizeof source, "res:%p", data);
+        shared->bytes = AOResourceBytes::forSource(data ? source : "", data,
+                                                   data ? std::int32_t(res->size) : 0);
     } else
         shared->bytes = AOResourceBytes::make(nullptr, 0);
     construct(x, y);
@@ -1262,7 +1268,7 @@ void makeScreenPalette(const QZColor* colors) {
 } // namespace
 
 void QZAnimation::loadPalette(QZIStream* stream, QZColor* colors) {
-    QZ_FATAL_IF(!colors, "no palette");
+    QZ_FATAL_IF_AS(!colors, "!palette", "no palette");
     if (!stream)
         return;
     stream->seek(0);
@@ -1274,7 +1280,7 @@ void QZAnimation::loadPalette(QZIStream* stream, QZColor* colors) {
 }
 
 void QZAnimation::loadPaletteRes(QZRes* res, QZColor* colors) {
-    QZ_FATAL_IF(!colors, "no palette");
+    QZ_FATAL_IF_AS(!colors, "!palette", "no palette");
     if (!res)
         return;
     void* data = nullptr;

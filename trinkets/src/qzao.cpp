@@ -167,7 +167,8 @@ void QZTrinket::invalidate() {
 }
 
 void QZTrinket::invalidateRegion(QZRegion& region) {
-    if (!window || !visible || z < window->minLiveZ)
+    // An empty region marks nothing (a region without a handle would clip nothing).
+    if (!window || !visible || z < window->minLiveZ || regionEmpty(region))
         return;
     setRedrawRegion(region);
     window->addDirtyRegion(region);
@@ -186,6 +187,8 @@ void QZTrinket::setRedrawAll() {
 }
 
 void QZTrinket::setRedrawRegion(QZRegion& region) {
+    if (regionEmpty(region))
+        return;
     setUpdateRegion(region);
     setUpdateState(1);
     if (window)
@@ -193,6 +196,8 @@ void QZTrinket::setRedrawRegion(QZRegion& region) {
 }
 
 void QZTrinket::addRedrawRegion(QZRegion& region) {
+    if (regionEmpty(region))
+        return;
     addUpdateRegion(region);
     setUpdateState(1);
     if (window)
@@ -487,10 +492,13 @@ void QZTrinket::redraw() {
         }
     }
     QZMemCanvas* back = w->backBuffer;
-    if (clipped && back)
+    // Clipped to nothing, nothing is drawn.
+    const bool drawn = !clipped || !regionEmpty(u);
+    if (clipped && back && drawn)
         back->setClipRegion(&u);
-    draw();
-    if (clipped && back)
+    if (drawn)
+        draw();
+    if (clipped && back && drawn)
         back->setClipRegion(nullptr);
     updateWhole[b] = 0;
     emptyRegion(u);

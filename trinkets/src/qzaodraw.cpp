@@ -61,7 +61,7 @@ AOPaletteRecord* AOPaletteRecord::current() {
 }
 
 bool aoConvertPalette(const std::uint8_t* rrgb, std::int32_t size, QZColor* colors) {
-    QZ_FATAL_IF(!colors, "no palette");
+    QZ_FATAL_IF_AS(!colors, "!palette", "no palette");
     if (!rrgb || size < 256 * 6)
         return false;
     auto channel = [](const std::uint8_t* p) {
@@ -326,7 +326,8 @@ bool beginFrameDraw(QZMemCanvas* canvas, const AOPaletteRecord* palette, AODrawT
                     std::uint32_t* pixels) {
     void* bits = nullptr;
     std::int32_t pitch = 0;
-    QZ_FATAL_IF(!canvas->lock(bits, pitch), "Can't get a pointer to canvas memory");
+    const bool ok = canvas->lock(bits, pitch);
+    QZ_FATAL_IF(!ok, "Can't get a pointer to canvas memory");
     t.width = canvas->getWidth();
     t.height = canvas->getHeight();
     const std::int32_t depth = canvas->getDepth();
@@ -340,7 +341,7 @@ bool beginFrameDraw(QZMemCanvas* canvas, const AOPaletteRecord* palette, AODrawT
         t.pitch = -pitch;
     }
     if (t.bytesPerPixel > 1) {
-        QZ_FATAL_IF(t.bytesPerPixel > 4, "This is one deep canvas.");
+        QZ_FATAL_IF_AS(t.bytesPerPixel > 4, "bytesPerPixel > 4", "This is one deep canvas.");
         std::uint32_t r = 0, g = 0, b = 0;
         canvas->getPixelFormat(r, g, b);
         if (!r && !g && !b) {

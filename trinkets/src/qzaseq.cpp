@@ -4,6 +4,9 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <functional>
+#include <string_view>
+#include <unordered_map>
 
 #include "qzbyteorder.h"
 
@@ -246,6 +249,54 @@ std::int32_t aoEncodeRow(std::uint8_t* out, const std::uint8_t* row, std::int32_
         }
     }
     return o;
+}
+
+namespace {
+
+// The live shared copies by source name, with what their source bytes were.
+struct SharedSource {
+    std::weak_ptr<AOResourceBytes> bytes;
+    std::size_t hash = 0;
+    std::int32_t size = 0;
+};
+
+std::unordered_map<std::string, SharedSource>& sharedSources() {
+    static auto* sources = new std::unordered_map<std::string, SharedSource>();
+    return *sources;
+}
+
+std::size_t hashOf(const void* bytes, std::int32_t size) {
+    if (!bytes || size <= 0)
+        return 0;
+    return std::hash<std::string_view>()(
+        std::string_view(static_cast<const char*>(bytes), static_cast<std::size_t>(size)));
+}
+
+} // namespace
+
+std::shared_ptr<AOResourceBytes> AOResourceBytes::forSource(const std::string& name,
+                                                            const void* bytes, std::int32_t size) {
+    if (name.empty())
+        return make(bytes, size);
+    const std::size_t hash = hashOf(bytes, size);
+    auto& sources = sharedSources();
+    auto it = sources.find(name);
+    if (it != sources.end() && it->second.size == size && it->second.hash == hash)
+        if (std::shared_ptr<AOResourceBytes> live = it->second.bytes.lock())
+            return live;
+    std::shared_ptr<AOResourceBytes> made = make(bytes, size);
+    made->source = name;
+    sources[name] = SharedSource{made, hash, size};
+    return made;
+}
+
+AOResourceBytes::~AOResourceBytes() {
+    if (source.empty())
+        return;
+    auto& sources = sharedSources();
+    auto it = sources.find(source);
+    if (it != sources.end() && it->second.bytes.expired())
+        sources.erase(it);
 }
 
 std::shared_ptr<AOResourceBytes> AOResourceBytes::make(const void* bytes, std::int32_t size) {

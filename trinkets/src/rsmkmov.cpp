@@ -79,10 +79,9 @@ RSmackerMovie::RSmackerMovie(const char* name, std::int32_t x, std::int32_t y, c
         QZSound::pauseAllSounds();
         QZWaveSound::closeDevice();
     }
-    // The scene's palette is saved once, by the first movie that changes it.
-    if (usePalette && paletteSaver == nullptr && window && window->getBackBuffer()) {
+    if (usePalette && window && window->getBackBuffer()) {
         window->getBackBuffer()->getPalette(savedPalette);
-        paletteSaver = this;
+        paletteSaved = true;
     }
     if (char* path = QZPathResolveFilename(fileName.c_str())) {
         const std::uint32_t flags = kOpenFlags | (preload ? win::SMACKPRELOAD : 0);
@@ -108,8 +107,6 @@ RSmackerMovie::~RSmackerMovie() {
     destroying = true;
     if (currentMovie == this)
         currentMovie = nullptr;
-    if (paletteSaver == this)
-        paletteSaver = nullptr;
     connect("finished", nullptr, nullptr);
     connect("signal", nullptr, nullptr);
     release();
@@ -258,7 +255,7 @@ void RSmackerMovie::release() {
 }
 
 void RSmackerMovie::restorePalette() {
-    if (usePalette && window)
+    if (usePalette && paletteSaved && window)
         window->setPalette(savedPalette, 1);
 }
 

@@ -156,9 +156,13 @@ std::int32_t YCompiler::scanWord(std::size_t& p, bool eqBelongs) {
         unsigned char c = static_cast<unsigned char>(at(p));
         if (c < 32) {
             if (dq || sq) {
-                std::string shown = cur().text.substr(tokenStart, 24);
-                std::replace(shown.begin(), shown.end(), kCR, ' ');
-                yAlert("Unquote " + shown + "...");
+                // One alert per mistake: the word is scanned again on the way out.
+                if (error != 6) {
+                    const std::string& text = cur().text;
+                    std::size_t end = std::min(text.size(), tokenStart + 24);
+                    end = std::min(end, text.find('\0', tokenStart));
+                    yAlert("Unquote " + text.substr(tokenStart, end - tokenStart) + "...");
+                }
                 error = 6;
                 return 0;
             }

@@ -516,6 +516,7 @@ void YThread::execFor(std::int32_t list, std::string& d) {
     l.exitPc = pc + 1 < static_cast<std::int32_t>(code.size())
                    ? code[static_cast<std::size_t>(pc + 1)].operand
                    : pc;
+    l.roundless = noRound;
     if (noRound)
         l.direction = 0;
     l.counter = static_cast<std::int32_t>(
@@ -541,11 +542,14 @@ void YThread::execLoopIteration(std::int32_t list, std::string& d) {
     }
     l.counter = static_cast<std::int32_t>(next);
     std::int32_t var = yheap::resolve(o[0]);
-    if (l.direction == 0) {
+    if (l.roundless) {
         condition = 0;
     } else {
+        // After the last round too: the variable ends one step past it.
         yheap::setInt(var, l.counter);
-        if (l.counter == l.target) {
+        if (l.direction == 0) {
+            condition = 0;
+        } else if (l.counter == l.target) {
             condition = 1;
             l.direction = 0;
         } else {

@@ -232,7 +232,7 @@ bool parseImage(const std::uint8_t* data, std::size_t size, bool swap, Image& im
                 std::string& why) {
     Reader r(data, size, swap);
     std::int32_t n;
-    if (!r.i32(n) || n < 0 || n >= kMaxInstructions || static_cast<std::size_t>(n) * 3 > r.left()) {
+    if (!r.i32(n) || n < 0 || n > kMaxInstructions || static_cast<std::size_t>(n) * 3 > r.left()) {
         why = "bad instruction count";
         return false;
     }
@@ -325,7 +325,8 @@ bool parseImage(const std::uint8_t* data, std::size_t size, bool swap, Image& im
             if (in.op == kOpJump)
                 continue;
         }
-        if (in.op == kOpJump || in.op == kOpEnd || in.op == kOpPlaceholder)
+        // A return carries the operand count of its place, read by nothing.
+        if (in.op == kOpJump || in.op == kOpEnd || in.op == kOpPlaceholder || in.op == kOpReturn)
             continue;
         // jump-if-false shares the list of the instruction before it
         if (in.op == kOpJumpIfFalse)
@@ -356,7 +357,9 @@ bool parseImage(const std::uint8_t* data, std::size_t size, bool swap, Image& im
         }
         for (std::size_t k = 0; k < rec.operands.size(); ++k) {
             std::int16_t o = rec.operands[k];
-            bool optional = rec.kind == 3 && k == 1;
+            // A substring form's start (a||c) or count (a|n) may be missing.
+            bool optional =
+                rec.kind == 3 && ((k == 1 && rec.length == 2) || (k == 2 && rec.length == 1));
             if (!(validVar(o) || (optional && o == -1))) {
                 why = "variable operand out of range";
                 return false;
