@@ -2,6 +2,7 @@
 // BRIVAL.DAT. Free functions over module-wide tables; the GUI thread only.
 #pragma once
 
+#include "datafile.h"
 #include "player.h"
 #include "qzlist.h"
 #include "worldprop.h"
@@ -10,9 +11,6 @@
 #include <cstdint>
 #include <string>
 #include <sys/types.h>
-
-// Size of a player's binary block in the data file.
-inline constexpr std::size_t kPlayerBlockSize = 2980;
 
 // The data file's path in Windows form (the shell passes base directory + "BRIVAL.DAT").
 void setDataFilePath(const char* path);
@@ -28,14 +26,16 @@ void stopWorldMemory();
 void readDataFile();
 // Writes the whole data file safely: a temporary file beside it, every write checked, flushed
 // to disk, then renamed over the old one. False when nothing was replaced; the old file then
-// stays as it was. An existing file that could not be read is never replaced: the write goes
-// to the side file beside it.
+// stays as it was. A data file that cannot be read or is damaged is never replaced: the
+// write goes to the side file beside it.
 bool writeDataFile();
 // "activateDataFile": reads the players once.
 void activateDataFile();
 std::int32_t isDataFileActive();
-// The file written in place of a data file that exists but cannot be read.
+// The file written in place of a data file that cannot be read or is damaged.
 std::string dataFileSidePath();
+// The first damage of the data file read last (empty when it was whole): "line N: what".
+std::string dataFileDamage();
 
 // The player of that name becomes current, created when missing. "#n" with n all digits and
 // in range is the player at position n.
