@@ -37,8 +37,9 @@ const char* sHeldReason = "";
 std::string sDamage;
 // Where saves go: the data file, its side file, or nowhere (empty).
 std::string sWriteTarget;
-// Told once a run: the held data file.
+// Told once a run: the held data file, the first failed save.
 bool sHeldTold = false;
+bool sSaveFailureTold = false;
 
 ssize_t realWrite(int fd, const void* bytes, std::size_t count) {
     return ::write(fd, bytes, count);
@@ -57,6 +58,8 @@ constexpr std::size_t kMaxDataFileSize = 64u << 20;
 // The game's own texts for the person in front of it (Windows-1252).
 constexpr std::int32_t kTextDataFileDamaged = 1050;
 constexpr std::int32_t kTextDataFileUnreadable = 1051;
+constexpr std::int32_t kTextSaveFailed = 1052;
+constexpr std::int32_t kTextLogPlace = 1053;
 
 const char* const kWarningSwitches[] = {
     "informResolutionWarning",
@@ -145,6 +148,12 @@ std::string shownPath(const std::string& windowsPath) {
     return as1252(host);
 }
 
+std::string shownFolder(const std::string& windowsPath) {
+    std::string path = shownPath(windowsPath);
+    std::size_t cut = path.find_last_of("/\\");
+    return cut == std::string::npos ? path : path.substr(0, cut == 0 ? 1 : cut);
+}
+
 // One of the game's texts with its {name} marks replaced.
 std::string gameText(std::int32_t id,
                      std::initializer_list<std::pair<std::string_view, std::string>> marks) {
@@ -154,6 +163,13 @@ std::string gameText(std::int32_t id,
              at = text.find(mark, at + value.size()))
             text.replace(at, mark.size(), value);
     return text;
+}
+
+// The sentence that tells where the log is, when it is in a file.
+std::string logPlaceSentence() {
+    std::string place = logFilePlace();
+    return place.empty() ? std::string()
+                         : " " + gameText(kTextLogPlace, {{"{log}", as1252(place)}});
 }
 
 void tell(const std::string& text) {
@@ -356,9 +372,14 @@ Player* playerAt(std::int64_t position) {
     return at.current();
 }
 
+// Every failed save is logged; the first of a run is shown, naming the folder.
 void reportFailedSave(const std::string& target, int error) {
     logFormat(kLogError, "World Memory - could not write %s (%s); the file is unchanged",
               target.c_str(), std::strerror(error));
+    if (sSaveFailureTold)
+        return;
+    sSaveFailureTold = true;
+    tell(gameText(kTextSaveFailed, {{"{folder}", shownFolder(target)}}) + logPlaceSentence());
 }
 
 // Writes bytes to a new file beside the target and renames it over the target: 0, or the
@@ -486,6 +507,7 @@ void startWorldMemory() {
     }
     sDataFileActive = 0;
     sHeldTold = false;
+    sSaveFailureTold = false;
     std::string bytes;
     DataFileScan scan;
     if (readDataBytes(bytes, scan))

@@ -579,10 +579,23 @@ TEST_F(DataFileTest, FailedWritesKeepTheOldFile) {
         gFailAfter = c.failAfter;
         setDataFileCalls(c.write, c.sync);
         clearLog();
+        gAlerts.clear();
         EXPECT_FALSE(writeDataFile());
         EXPECT_EQ(file(), old);
         EXPECT_FALSE(tree.exists("BRIVAL.DAT.tmp"));
         EXPECT_EQ(logCount("ERROR: World Memory - could not write "), 1);
+        // The first failure of a run is shown, naming the folder and the log; the next ones
+        // are logged.
+        ASSERT_EQ(gAlerts.size(), 1u);
+        EXPECT_NE(gAlerts[0].find("na pasta " + tree.host("") + ". "), std::string::npos)
+            << gAlerts[0];
+        EXPECT_NE(gAlerts[0].find("Detalhes em " + tree.host("brivalog.txt") + "."),
+                  std::string::npos)
+            << gAlerts[0];
+        gWrites = 0;
+        EXPECT_FALSE(writeDataFile());
+        EXPECT_EQ(logCount("ERROR: World Memory - could not write "), 2);
+        EXPECT_EQ(gAlerts.size(), 1u);
         setDataFileCalls(nullptr, nullptr);
         setDataFilePath("");
         stopWorldMemory();
