@@ -265,7 +265,8 @@ void scriptStartTransition() {
         logMessage(kLogMessage, "*** CStatueDataset is not defined ***");
     else if (parseScriptNumber(value) == 0)
         logMessage(kLogMessage, "\n**** CStatueDataset is now 0 ****\n");
-    writeDataFile();
+    // The transition goes on while the file reaches the disk.
+    writeDataFileInBackground();
 }
 
 void scriptEndTransition() {

@@ -2,6 +2,9 @@
 
 #include "gamelog.h"
 #include "qzalert.h"
+#include "qzapp.h"
+#include "qzlink.h"
+#include "qztask.h"
 #include "rworldpt.h"
 #include "syscheck.h"
 #include "win/files.h"
@@ -11,7 +14,6 @@
 #include <cstring>
 #include <fcntl.h>
 #include <string_view>
-#include <sys/stat.h>
 #include <unistd.h>
 #include <unordered_set>
 #include <utility>
@@ -40,15 +42,9 @@ std::string sWriteTarget;
 // Told once a run: the held data file, the first failed save.
 bool sHeldTold = false;
 bool sSaveFailureTold = false;
-
-ssize_t realWrite(int fd, const void* bytes, std::size_t count) {
-    return ::write(fd, bytes, count);
-}
-int realSync(int fd) {
-    return ::fsync(fd);
-}
-DataFileWriteCall sWrite = realWrite;
-DataFileSyncCall sSync = realSync;
+// Takes the writer's results at the main loop's turns while saves are in flight.
+QZTask* sSaveTask = nullptr;
+bool sReportingSaves = false;
 
 constexpr char kGlobalEnd[] = "GLOBAL_END";
 constexpr char kPlayerEnd[] = "PLAYER_END";
@@ -382,49 +378,40 @@ void reportFailedSave(const std::string& target, int error) {
     tell(gameText(kTextSaveFailed, {{"{folder}", shownFolder(target)}}) + logPlaceSentence());
 }
 
-// Writes bytes to a new file beside the target and renames it over the target: 0, or the
-// errno of the failure.
-int replaceFile(const std::string& host, const std::string& bytes) {
-    std::string temp = host + ".tmp";
-    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0)
-        return errno;
-    // The new file keeps the old one's permissions.
-    struct stat old;
-    if (::stat(host.c_str(), &old) == 0 && S_ISREG(old.st_mode))
-        ::fchmod(fd, old.st_mode & 07777);
-    int error = 0;
-    std::size_t done = 0;
-    while (!error && done < bytes.size()) {
-        errno = 0;
-        ssize_t n = sWrite(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            error = errno ? errno : EIO;
-        else if (n == 0)
-            error = ENOSPC; // nothing more fits
-        else
-            done += static_cast<std::size_t>(n);
+// Reports the saves the writer finished: true when none failed.
+bool reportFinishedSaves() {
+    if (sReportingSaves)
+        return true; // an alert of ours runs a loop that came back here
+    sReportingSaves = true;
+    bool ok = true;
+    for (const FileSaveResult& r : takeFinishedSaves())
+        if (r.error) {
+            ok = false;
+            reportFailedSave(r.target, r.error);
+        }
+    sReportingSaves = false;
+    return ok;
+}
+
+// The task of the main loop while saves are in flight; it leaves the loop once they are told.
+void watchSaves() {
+    const bool pending = fileSavesPending();
+    reportFinishedSaves();
+    if (!pending)
+        if (QZApp* app = QZApp::getApp())
+            app->removeTask(sSaveTask);
+}
+
+void startWatchingSaves() {
+    QZApp* app = QZApp::getApp();
+    if (!app)
+        return; // without a main loop the results are told at the next wait
+    if (!sSaveTask) {
+        const QZLinkToFct link([](void*) { watchSaves(); });
+        sSaveTask = new QZTask(&link, 0);
     }
-    if (!error && sSync(fd) != 0)
-        error = errno ? errno : EIO;
-    if (::close(fd) != 0 && !error)
-        error = errno ? errno : EIO;
-    if (!error && ::rename(temp.c_str(), host.c_str()) != 0)
-        error = errno ? errno : EIO;
-    if (error) {
-        ::unlink(temp.c_str());
-        return error;
-    }
-    // The rename itself reaches the disk with its folder.
-    std::string folder = host.substr(0, host.find_last_of('/') + 1);
-    int dir = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        sSync(dir);
-        ::close(dir);
-    }
-    return 0;
+    app->removeTask(sSaveTask);
+    app->addTask(sSaveTask);
 }
 
 } // namespace
@@ -461,8 +448,7 @@ void setPlayerGoneHook(PlayerGoneHook hook) {
 }
 
 void setDataFileCalls(DataFileWriteCall write, DataFileSyncCall sync) {
-    sWrite = write ? write : realWrite;
-    sSync = sync ? sync : realSync;
+    setFileSaveCalls(write, sync);
 }
 
 std::string dataFileDamage() {
@@ -536,7 +522,7 @@ void activateDataFile() {
     readDataFile();
 }
 
-bool writeDataFile() {
+bool writeDataFileInBackground() {
     logFormat(kLogMessage, "World Memory - writing data file, sDataFileActive: %d",
               sDataFileActive);
     if (!sDataFileActive) {
@@ -586,11 +572,24 @@ bool writeDataFile() {
                          sWriteTarget.empty() ? EACCES : ENOENT);
         return false;
     }
-    if (int error = replaceFile(host, out)) {
-        reportFailedSave(sWriteTarget, error);
-        return false;
-    }
+    saveFileInBackground(sWriteTarget, std::move(host), std::move(out));
+    startWatchingSaves();
     return true;
+}
+
+bool waitForDataFileSaves() {
+    waitForFileSaves();
+    return reportFinishedSaves();
+}
+
+bool writeDataFile() {
+    const bool handed = writeDataFileInBackground();
+    const bool ok = waitForDataFileSaves();
+    return handed && ok;
+}
+
+bool isDataFileSaving() {
+    return fileSavesPending();
 }
 
 void activateNamedPlayer(const char* name) {
@@ -624,6 +623,9 @@ void removeNamedPlayer(const char* name) {
 void stopWorldMemory() {
     logMessage(kLogMessage, "World Memory shutting down");
     writeDataFile();
+    stopFileSaver();
+    delete sSaveTask; // leaves the task list
+    sSaveTask = nullptr;
     sDataFilePath.clear();
     sDataFileActive = 0;
     sDataFileHeld = false;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "datafile.h"
+#include "datasave.h"
 #include "player.h"
 #include "qzlist.h"
 #include "worldprop.h"
@@ -10,7 +11,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
-#include <sys/types.h>
 
 // The data file's path in Windows form (the shell passes base directory + "BRIVAL.DAT").
 void setDataFilePath(const char* path);
@@ -24,11 +24,20 @@ void stopWorldMemory();
 
 // Loads the players of the data file once the file is active.
 void readDataFile();
-// Writes the whole data file safely: a temporary file beside it, every write checked, flushed
-// to disk, then renamed over the old one. False when nothing was replaced; the old file then
-// stays as it was. A data file that cannot be read or is damaged is never replaced: the
-// write goes to the side file beside it.
+// Makes the whole data file's bytes here and hands them to the background writer, which
+// writes them safely: a temporary file beside the file, every write checked, flushed to the
+// disk, renamed over the old file (which stays as it was on any failure). A data file that
+// cannot be read or is damaged is never replaced: the write goes to the side file beside it.
+// False when there is nothing to write to. A failure is logged, and the first of a run shown
+// in an alert, on this thread once the writer reports it.
+bool writeDataFileInBackground();
+// writeDataFileInBackground, then waitForDataFileSaves: true when the file was replaced.
 bool writeDataFile();
+// Waits until every save handed to the writer is done and reports the failures: true when
+// none failed.
+bool waitForDataFileSaves();
+// True while a save is handed to the writer and not yet reported.
+bool isDataFileSaving();
 // "activateDataFile": reads the players once.
 void activateDataFile();
 std::int32_t isDataFileActive();
@@ -61,7 +70,8 @@ void setPlayerGoneHook(PlayerGoneHook hook);
 void writePlayerBlock(Player& player, unsigned char* block);
 void readPlayerBlock(Player& player, const unsigned char* block);
 
-// The system calls the safe write makes, replaceable to inject failures (null: the real one).
-using DataFileWriteCall = ssize_t (*)(int fd, const void* bytes, std::size_t count);
-using DataFileSyncCall = int (*)(int fd);
+// The system calls the safe write makes, replaceable to inject failures and delays (null:
+// the real one); the writer thread calls them.
+using DataFileWriteCall = FileWriteCall;
+using DataFileSyncCall = FileSyncCall;
 void setDataFileCalls(DataFileWriteCall write, DataFileSyncCall sync);

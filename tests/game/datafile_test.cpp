@@ -1,3 +1,6 @@
+// The players' data file: its bytes as written, read back, damaged and failing to be
+// written; every save goes through the writer thread.
+// ctest-label: threads
 #include "worldmem.h"
 
 #include "datafix.h"
