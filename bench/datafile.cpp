@@ -1,6 +1,6 @@
 // The players' data file as a screen transition writes it: thirty players, written safely
 // (temporary file, flush to the disk, rename) against the same bytes without the flushes,
-// and read back on activation.
+// and the part a transition waits for: the bytes made and handed to the writer thread.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -53,6 +53,16 @@ void BM_WriteDataFileWithoutFlush(benchmark::State& state) {
     setDataFileCalls(nullptr, nullptr);
 }
 BENCHMARK(BM_WriteDataFileWithoutFlush)->Unit(benchmark::kMicrosecond);
+
+// What StartTransition spends on the main loop: the file's bytes made and handed over (the
+// writer takes the newest waiting save and drops the ones it replaces).
+void BM_SaveHandedToTheWriter(benchmark::State& state) {
+    setUp();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(writeDataFileInBackground());
+    waitForDataFileSaves(); // after the timed loop
+}
+BENCHMARK(BM_SaveHandedToTheWriter)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

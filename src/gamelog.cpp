@@ -6,11 +6,15 @@
 #include "win/files.h"
 
 #include <cctype>
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -26,30 +30,94 @@ const char* levelLine(std::int32_t level) {
     return level >= 0 && level <= 3 ? lines[level] : nullptr;
 }
 
-std::FILE* openLog(const char* windowsName, const char* mode) {
-    std::string host;
-    if (!win::toHostPath(windowsName, host))
+// Where the last text went: the host path of the file, empty for standard error.
+std::string gLogPlace;
+// The state folder last made, so that it is made once.
+std::string gStateFolderMade;
+
+std::FILE* openLog(const char* windowsName, const char* mode, std::string& hostPath) {
+    if (!win::toHostPath(windowsName, hostPath))
         return nullptr;
-    return std::fopen(host.c_str(), mode);
+    return std::fopen(hostPath.c_str(), mode);
+}
+
+// $XDG_STATE_HOME/brivalos, else ~/.local/state/brivalos; empty without either.
+std::string stateFolder() {
+    std::string base;
+    if (const char* state = std::getenv("XDG_STATE_HOME"); state && state[0] == '/')
+        base = state;
+    else if (const char* home = std::getenv("HOME"); home && home[0] == '/')
+        base = std::string(home) + "/.local/state";
+    else
+        return {};
+    while (base.size() > 1 && base.back() == '/')
+        base.pop_back();
+    return base + "/brivalos";
+}
+
+// Makes the folder and those above it that are missing (private to the user, as state is).
+bool makeFolders(const std::string& path) {
+    for (std::size_t at = path.find('/', 1);; at = path.find('/', at + 1)) {
+        std::string part = path.substr(0, at);
+        if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST)
+            return false;
+        if (at == std::string::npos)
+            break;
+    }
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::FILE* openStateLog(const char* mode, std::string& hostPath) {
+    std::string folder = stateFolder();
+    if (folder.empty())
+        return nullptr;
+    if (folder != gStateFolderMade) {
+        if (!makeFolders(folder))
+            return nullptr;
+        gStateFolderMade = folder;
+    }
+    hostPath = folder + "/" + kLogName;
+    std::FILE* file = std::fopen(hostPath.c_str(), mode);
+    if (!file)
+        gStateFolderMade.clear(); // made again at the next try
+    return file;
 }
 
 } // namespace
 
 void appendToLog(const char* text, std::int32_t truncate) {
     const char* mode = truncate ? "w" : "a";
-    std::FILE* file = openLog(kLogName, mode);
+    std::string place;
+    std::FILE* file = openLog(kLogName, mode, place);
     if (!file && gBaseDirectoryHook) {
         const char* base = gBaseDirectoryHook();
         if (base) {
             std::string name = std::string(base) + kLogName;
-            file = openLog(name.c_str(), mode);
+            file = openLog(name.c_str(), mode, place);
         }
     }
     if (!file)
+        file = openStateLog(mode, place);
+    if (!file) {
+        gLogPlace.clear();
+        if (text)
+            std::fputs(text, stderr);
         return;
+    }
+    gLogPlace = std::move(place);
     if (text)
         std::fputs(text, file);
     std::fclose(file);
+}
+
+std::string logFilePlace() {
+    if (gLogPlace.empty() || gLogPlace[0] == '/')
+        return gLogPlace;
+    char here[4096];
+    if (!::getcwd(here, sizeof here))
+        return gLogPlace;
+    return std::string(here) + (here[1] ? "/" : "") + gLogPlace;
 }
 
 void logMessage(std::int32_t kind, const char* text) {

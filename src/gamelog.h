@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 // The kinds of a logged text.
 inline constexpr std::int32_t kLogError = 0;
@@ -21,9 +22,12 @@ void logFormat(std::int32_t kind, const char* format, ...) __attribute__((format
 // Stores the level and appends the change line.
 void setDebugLevel(std::int32_t level);
 std::int32_t getDebugLevel();
-// One open-write-close cycle: the current folder first, then the base directory; nonzero
-// truncate empties the file first. Dropped silently when neither place can be written.
+// One open-write-close cycle: the current folder first, then the base directory, then
+// $XDG_STATE_HOME/brivalos (else ~/.local/state/brivalos); nonzero truncate empties the file
+// first. Standard error takes the text when none of them can be written.
 void appendToLog(const char* text, std::int32_t truncate);
+// The host path of the file that took the last text, or empty when it went to standard error.
+std::string logFilePlace();
 // The handler of posted diagnostics: logs the current one by its kind.
 void logScriptException();
 // F1..F4 (the key of the message being handled) set the level 0..3 and answer 1; 0 for any

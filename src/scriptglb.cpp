@@ -277,7 +277,8 @@ void scriptStartTransition() {
         w->blankScreen();
     RScenePort::pauseBackgroundMusic();
     logStatueDataset();
-    writeDataFile();
+    // The transition goes on while the file reaches the disk.
+    writeDataFileInBackground();
 }
 
 void scriptEndTransition() {

@@ -1,7 +1,12 @@
 #include "worldmem.h"
 
 #include "gamelog.h"
+#include "qzalert.h"
+#include "qzapp.h"
+#include "qzlink.h"
+#include "qztask.h"
 #include "rworldpt.h"
+#include "syscheck.h"
 #include "win/files.h"
 
 #include <cerrno>
@@ -9,8 +14,9 @@
 #include <cstring>
 #include <fcntl.h>
 #include <string_view>
-#include <sys/stat.h>
 #include <unistd.h>
+#include <unordered_set>
+#include <utility>
 
 namespace {
 
@@ -23,24 +29,33 @@ QZList<Player> sPlayers;
 Player* sCurrentPlayer = nullptr;
 std::string sDataFilePath;
 std::int32_t sDataFileActive = 0;
-// The data file exists but could not be read: it is never replaced, the side file is used.
-bool sDataFileUnreadable = false;
 PlayerGoneHook sPlayerGoneHook = nullptr;
 
-ssize_t realWrite(int fd, const void* bytes, std::size_t count) {
-    return ::write(fd, bytes, count);
-}
-int realSync(int fd) {
-    return ::fsync(fd);
-}
-DataFileWriteCall sWrite = realWrite;
-DataFileSyncCall sSync = realSync;
+// The data file cannot be read or is damaged: it is never replaced, saves go elsewhere.
+bool sDataFileHeld = false;
+// Why it is held, for the log: "cannot be read" or "is damaged".
+const char* sHeldReason = "";
+// The first damage of the file read last, "line N: what"; empty when it was whole.
+std::string sDamage;
+// Where saves go: the data file, its side file, or nowhere (empty).
+std::string sWriteTarget;
+// Told once a run: the held data file, the first failed save.
+bool sHeldTold = false;
+bool sSaveFailureTold = false;
+// Takes the writer's results at the main loop's turns while saves are in flight.
+QZTask* sSaveTask = nullptr;
+bool sReportingSaves = false;
 
 constexpr char kGlobalEnd[] = "GLOBAL_END";
 constexpr char kPlayerEnd[] = "PLAYER_END";
-constexpr std::size_t kLineSize = 1024;
 // A data file larger than this is not a data file of ours.
 constexpr std::size_t kMaxDataFileSize = 64u << 20;
+
+// The game's own texts for the person in front of it (Windows-1252).
+constexpr std::int32_t kTextDataFileDamaged = 1050;
+constexpr std::int32_t kTextDataFileUnreadable = 1051;
+constexpr std::int32_t kTextSaveFailed = 1052;
+constexpr std::int32_t kTextLogPlace = 1053;
 
 const char* const kWarningSwitches[] = {
     "informResolutionWarning",
@@ -53,15 +68,19 @@ const char* const kWarningSwitches[] = {
 
 enum class FileState { Missing, Read, Unreadable };
 
-// Reads a whole file. Missing: there is no such file (or no such drive).
-FileState readWholeFile(const std::string& windowsPath, std::string& bytes) {
+// Reads a whole file. Missing: there is no such file (or no such drive). error: the errno
+// of an unreadable one.
+FileState readWholeFile(const std::string& windowsPath, std::string& bytes, int& error) {
     bytes.clear();
+    error = 0;
     std::string host;
     if (windowsPath.empty() || !win::toHostPath(windowsPath.c_str(), host))
         return FileState::Missing;
     int fd = ::open(host.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return errno == ENOENT || errno == ENOTDIR ? FileState::Missing : FileState::Unreadable;
+    if (fd < 0) {
+        error = errno;
+        return error == ENOENT || error == ENOTDIR ? FileState::Missing : FileState::Unreadable;
+    }
     FileState state = FileState::Read;
     char chunk[65536];
     for (;;) {
@@ -69,6 +88,7 @@ FileState readWholeFile(const std::string& windowsPath, std::string& bytes) {
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0 || bytes.size() + static_cast<std::size_t>(n) > kMaxDataFileSize) {
+            error = n < 0 ? errno : EFBIG;
             state = FileState::Unreadable;
             break;
         }
@@ -82,81 +102,164 @@ FileState readWholeFile(const std::string& windowsPath, std::string& bytes) {
     return state;
 }
 
-// Lines as the data file holds them: one line feed (and one carriage return before it)
-// removed; a line longer than 1023 characters keeps its first 1023 and drops the rest, so
-// the name and value pairs after it stay in step.
-class DataReader {
-public:
-    explicit DataReader(const std::string& bytes) : bytes(bytes) {}
+bool exists(const std::string& windowsPath) {
+    std::string host;
+    return win::toHostPath(windowsPath.c_str(), host) && ::access(host.c_str(), F_OK) == 0;
+}
 
-    bool ended() const { return end; }
-
-    std::string readLine() {
-        std::size_t start = pos;
-        std::size_t feed = bytes.find('\n', pos);
-        std::size_t stop = feed == std::string::npos ? bytes.size() : feed;
-        pos = feed == std::string::npos ? bytes.size() : feed + 1;
-        if (pos >= bytes.size())
-            end = true;
-        std::string line = bytes.substr(start, std::min(stop - start, kLineSize - 1));
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        return line;
+// A host path as the game's Windows-1252 texts hold it: UTF-8 letters of Latin-1 as their
+// byte, others as '?'; bytes that are not UTF-8 stay as they are.
+std::string as1252(std::string_view text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size();) {
+        unsigned char c = static_cast<unsigned char>(text[i]);
+        std::size_t n = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+        bool sequence = n > 1 && i + n <= text.size();
+        for (std::size_t k = 1; sequence && k < n; ++k)
+            sequence = (static_cast<unsigned char>(text[i + k]) & 0xC0) == 0x80;
+        if (!sequence) {
+            out += static_cast<char>(c);
+            ++i;
+            continue;
+        }
+        unsigned code = c & (0x7F >> n);
+        for (std::size_t k = 1; k < n; ++k)
+            code = code << 6 | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+        out += code < 0x100 ? static_cast<char>(code) : '?';
+        i += n;
     }
+    return out;
+}
 
-    // The next block, zero-filled where the file ends first.
-    void readBlock(unsigned char* block) {
-        std::size_t n = std::min(kPlayerBlockSize, bytes.size() - pos);
-        std::memcpy(block, bytes.data() + pos, n);
-        std::memset(block + n, 0, kPlayerBlockSize - n);
-        pos += n;
-        if (pos >= bytes.size())
-            end = true;
+// The host form of a Windows path for a person to read; the Windows form when it has none.
+std::string shownPath(const std::string& windowsPath) {
+    std::string host;
+    if (!win::toHostPath(windowsPath.c_str(), host) || host.empty())
+        return windowsPath;
+    if (host[0] != '/') {
+        char here[4096];
+        if (::getcwd(here, sizeof here))
+            host = std::string(here) + (here[1] ? "/" : "") + host;
     }
+    return as1252(host);
+}
 
-    // Only line ends and blanks are left: stray bytes, no player.
-    bool onlyBlanksLeft() const {
-        for (std::size_t i = pos; i < bytes.size(); ++i)
-            if (!std::strchr(" \t\r\n", bytes[i]) || bytes[i] == '\0')
-                return false;
+std::string shownFolder(const std::string& windowsPath) {
+    std::string path = shownPath(windowsPath);
+    std::size_t cut = path.find_last_of("/\\");
+    return cut == std::string::npos ? path : path.substr(0, cut == 0 ? 1 : cut);
+}
+
+// One of the game's texts with its {name} marks replaced.
+std::string gameText(std::int32_t id,
+                     std::initializer_list<std::pair<std::string_view, std::string>> marks) {
+    std::string text = loadTextResource(id);
+    for (const auto& [mark, value] : marks)
+        for (std::size_t at = text.find(mark); at != std::string::npos;
+             at = text.find(mark, at + value.size()))
+            text.replace(at, mark.size(), value);
+    return text;
+}
+
+// The sentence that tells where the log is, when it is in a file.
+std::string logPlaceSentence() {
+    std::string place = logFilePlace();
+    return place.empty() ? std::string()
+                         : " " + gameText(kTextLogPlace, {{"{log}", as1252(place)}});
+}
+
+void tell(const std::string& text) {
+    QZAlert(text.c_str(), 0x3000, nullptr);
+}
+
+void logKeptSideFile() {
+    if (exists(dataFileSidePath()))
+        logFormat(kLogWarning,
+                  "World Memory - %s holds the saves of a run that could not use %s; it is kept",
+                  dataFileSidePath().c_str(), sDataFilePath.c_str());
+}
+
+// The bytes to read the players and switches from, with their scan: the data file's, or
+// its side file's when the data file cannot be read or is damaged. False when there are none.
+bool readDataBytes(std::string& bytes, DataFileScan& scan) {
+    int error = 0;
+    const FileState state = readWholeFile(sDataFilePath, bytes, error);
+    sDataFileHeld = false;
+    sDamage.clear();
+    sWriteTarget = sDataFilePath;
+    if (state == FileState::Read) {
+        scan = scanDataFile(bytes);
+        if (scan.whole) {
+            logKeptSideFile();
+            return true;
+        }
+        sDamage = "line " + std::to_string(scan.badLine) + ": " + scan.problem;
+    } else if (state == FileState::Missing) {
+        logKeptSideFile();
+        return false;
+    }
+    sDataFileHeld = true;
+    sHeldReason = state == FileState::Read ? "is damaged" : "cannot be read";
+    const std::string side = dataFileSidePath();
+    std::string sideBytes;
+    int sideError = 0;
+    const FileState sideState = readWholeFile(side, sideBytes, sideError);
+    sWriteTarget = sideState == FileState::Unreadable ? std::string() : side;
+    if (!sHeldTold) {
+        sHeldTold = true;
+        if (state == FileState::Read)
+            logFormat(kLogError,
+                      "World Memory - data file %s is damaged at line %zu (byte %zu): %s; it is "
+                      "left as it is, and the players are saved in %s",
+                      sDataFilePath.c_str(), scan.badLine, scan.badOffset, scan.problem.c_str(),
+                      side.c_str());
+        else
+            logFormat(kLogError,
+                      "World Memory - data file %s cannot be read (%s); it is left as it is, "
+                      "and the players are saved in %s",
+                      sDataFilePath.c_str(), std::strerror(error), side.c_str());
+        if (sideState == FileState::Unreadable)
+            logFormat(kLogError, "World Memory - %s cannot be read either (%s); nothing is saved",
+                      side.c_str(), std::strerror(sideError));
+        tell(state == FileState::Read
+                 ? gameText(kTextDataFileDamaged, {{"{file}", shownPath(sDataFilePath)},
+                                                   {"{line}", std::to_string(scan.badLine)},
+                                                   {"{side}", shownPath(side)}})
+                 : gameText(kTextDataFileUnreadable,
+                            {{"{file}", shownPath(sDataFilePath)}, {"{side}", shownPath(side)}}));
+    }
+    if (sideState == FileState::Read) {
+        logFormat(kLogMessage, "World Memory - reading %s instead", side.c_str());
+        bytes.swap(sideBytes);
+        scan = scanDataFile(bytes);
+        if (!scan.whole)
+            logFormat(kLogWarning,
+                      "World Memory - %s is damaged at line %zu (byte %zu): %s; its whole "
+                      "players are read",
+                      side.c_str(), scan.badLine, scan.badOffset, scan.problem.c_str());
         return true;
     }
-
-private:
-    const std::string& bytes;
-    std::size_t pos = 0;
-    bool end = false;
-};
-
-// A name or value as a data-file line: line ends replaced, at most 1022 characters (a line
-// of 1023 would read back as two).
-void appendLine(std::string& out, std::string_view text) {
-    std::size_t length = std::min<std::size_t>(text.size(), kLineSize - 2);
-    for (std::size_t i = 0; i < length; ++i) {
-        char c = text[i];
-        out += c == '\r' || c == '\n' ? ' ' : c;
-    }
-    out += '\n';
+    return state == FileState::Read;
 }
 
-bool isSectionEnd(const char* name) {
-    return std::strcmp(name, kGlobalEnd) == 0 || std::strcmp(name, kPlayerEnd) == 0;
-}
-
-// Name and value lines of the persistent properties of a table.
-void appendProperties(std::string& out, QZList<Property>& table) {
+// A name or value line pair for each persistent property of a table. The last "playerName"
+// written is kept in name.
+void appendProperties(std::string& out, QZList<Property>& table, std::string* name = nullptr) {
     char value[kPropertyValueSize];
     for (QZListLocator<Property> at(table); Property* p = at.current(); at.next()) {
         if (!p->isPersistent())
             continue;
-        if (isSectionEnd(p->getName())) {
+        if (std::strcmp(p->getName(), kGlobalEnd) == 0 ||
+            std::strcmp(p->getName(), kPlayerEnd) == 0) {
             logFormat(kLogWarning, "World Memory - property %s is not written", p->getName());
             continue;
         }
         value[0] = '\0';
         p->getValue(value);
-        appendLine(out, p->getName());
-        appendLine(out, value);
+        appendDataLine(out, p->getName());
+        appendDataLine(out, value);
+        if (name && std::strcmp(p->getName(), "playerName") == 0)
+            *name = asDataLine(value);
     }
 }
 
@@ -218,42 +321,17 @@ Player* newPlayerWithTemplates() {
     return player;
 }
 
-void readPlayer(Player& player, DataReader& in) {
-    unsigned char block[kPlayerBlockSize];
-    in.readBlock(block);
-    readPlayerBlock(player, block);
-    // Name and value lines up to PLAYER_END; a name on the file's last line has no value.
-    for (std::string name = in.readLine(); name != kPlayerEnd && !in.ended();
-         name = in.readLine()) {
-        std::string value = in.readLine();
+// A player of the file: its block and its name and value lines, those that meet no property
+// kept to be written back.
+void readPlayer(Player& player, const std::string& bytes, const DataFileScan::Player& stored) {
+    readPlayerBlock(player, reinterpret_cast<const unsigned char*>(bytes.data()) + stored.block);
+    for (const auto& [name, value] : stored.lines) {
         bool known = findProperty(player.storedProperties(), name.c_str()) ||
                      findProperty(player.computedProperties(), name.c_str());
         player.setProperty(name.c_str(), value.c_str());
         if (!known)
             player.keptPairs.emplace_back(name, value);
     }
-}
-
-// The file to read: the data file, or its side file when the data file cannot be read.
-FileState readDataBytes(std::string& bytes) {
-    FileState state = readWholeFile(sDataFilePath, bytes);
-    sDataFileUnreadable = state == FileState::Unreadable;
-    if (!sDataFileUnreadable) {
-        std::string host;
-        if (win::toHostPath(dataFileSidePath().c_str(), host) && ::access(host.c_str(), F_OK) == 0)
-            logFormat(kLogWarning,
-                      "World Memory - %s holds the saves of a run that could not read %s; it "
-                      "is kept",
-                      dataFileSidePath().c_str(), sDataFilePath.c_str());
-        return state;
-    }
-    logFormat(kLogError, "World Memory - data file %s cannot be read; it is left as it is",
-              sDataFilePath.c_str());
-    std::string side = dataFileSidePath();
-    FileState sideState = readWholeFile(side, bytes);
-    if (sideState == FileState::Read)
-        logFormat(kLogMessage, "World Memory - reading %s instead", side.c_str());
-    return sideState;
 }
 
 void deletePlayer(Player* player) {
@@ -290,50 +368,50 @@ Player* playerAt(std::int64_t position) {
     return at.current();
 }
 
-// Writes bytes to a new file beside the target and renames it over the target.
-bool replaceFile(const std::string& windowsTarget, const std::string& bytes) {
-    std::string host;
-    if (!win::toHostPath(windowsTarget.c_str(), host))
-        return false;
-    std::string temp = host + ".tmp";
-    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0)
-        return false;
-    // The new file keeps the old one's permissions.
-    struct stat old;
-    if (::stat(host.c_str(), &old) == 0 && S_ISREG(old.st_mode))
-        ::fchmod(fd, old.st_mode & 07777);
-    errno = 0;
+// Every failed save is logged; the first of a run is shown, naming the folder.
+void reportFailedSave(const std::string& target, int error) {
+    logFormat(kLogError, "World Memory - could not write %s (%s); the file is unchanged",
+              target.c_str(), std::strerror(error));
+    if (sSaveFailureTold)
+        return;
+    sSaveFailureTold = true;
+    tell(gameText(kTextSaveFailed, {{"{folder}", shownFolder(target)}}) + logPlaceSentence());
+}
+
+// Reports the saves the writer finished: true when none failed.
+bool reportFinishedSaves() {
+    if (sReportingSaves)
+        return true; // an alert of ours runs a loop that came back here
+    sReportingSaves = true;
     bool ok = true;
-    std::size_t done = 0;
-    while (ok && done < bytes.size()) {
-        ssize_t n = sWrite(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            if (n == 0)
-                errno = ENOSPC;
+    for (const FileSaveResult& r : takeFinishedSaves())
+        if (r.error) {
             ok = false;
-        } else
-            done += static_cast<std::size_t>(n);
+            reportFailedSave(r.target, r.error);
+        }
+    sReportingSaves = false;
+    return ok;
+}
+
+// The task of the main loop while saves are in flight; it leaves the loop once they are told.
+void watchSaves() {
+    const bool pending = fileSavesPending();
+    reportFinishedSaves();
+    if (!pending)
+        if (QZApp* app = QZApp::getApp())
+            app->removeTask(sSaveTask);
+}
+
+void startWatchingSaves() {
+    QZApp* app = QZApp::getApp();
+    if (!app)
+        return; // without a main loop the results are told at the next wait
+    if (!sSaveTask) {
+        const QZLinkToFct link([](void*) { watchSaves(); });
+        sSaveTask = new QZTask(&link, 0);
     }
-    ok = ok && sSync(fd) == 0;
-    ok = ::close(fd) == 0 && ok;
-    ok = ok && ::rename(temp.c_str(), host.c_str()) == 0;
-    if (!ok) {
-        int error = errno;
-        ::unlink(temp.c_str());
-        errno = error;
-        return false;
-    }
-    // The rename itself reaches the disk with its folder.
-    std::string folder = host.substr(0, host.find_last_of('/') + 1);
-    int dir = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        sSync(dir);
-        ::close(dir);
-    }
-    return true;
+    app->removeTask(sSaveTask);
+    app->addTask(sSaveTask);
 }
 
 } // namespace
@@ -370,8 +448,11 @@ void setPlayerGoneHook(PlayerGoneHook hook) {
 }
 
 void setDataFileCalls(DataFileWriteCall write, DataFileSyncCall sync) {
-    sWrite = write ? write : realWrite;
-    sSync = sync ? sync : realSync;
+    setFileSaveCalls(write, sync);
+}
+
+std::string dataFileDamage() {
+    return sDamage;
 }
 
 void writePlayerBlock(Player& player, unsigned char* block) {
@@ -411,17 +492,13 @@ void startWorldMemory() {
         sGlobalProperties.add(p);
     }
     sDataFileActive = 0;
-    sDataFileUnreadable = false;
+    sHeldTold = false;
+    sSaveFailureTold = false;
     std::string bytes;
-    if (readDataBytes(bytes) == FileState::Read) {
-        DataReader in(bytes);
-        std::string name = in.readLine();
-        while (!in.ended() && name != kGlobalEnd) {
-            std::string value = in.readLine();
+    DataFileScan scan;
+    if (readDataBytes(bytes, scan))
+        for (const auto& [name, value] : scan.globals)
             setGlobalString(name.c_str(), value.c_str());
-            name = in.readLine();
-        }
-    }
     resetAutoLevelThresholds();
 }
 
@@ -431,17 +508,11 @@ void readDataFile() {
     if (!sDataFileActive)
         return;
     std::string bytes;
-    if (readDataBytes(bytes) != FileState::Read)
+    DataFileScan scan;
+    if (!readDataBytes(bytes, scan))
         return;
-    DataReader in(bytes);
-    // The global section in name and value pairs, as it was written.
-    std::string name = in.readLine();
-    while (!in.ended() && name != kGlobalEnd) {
-        in.readLine();
-        name = in.readLine();
-    }
-    while (!in.ended() && !in.onlyBlanksLeft())
-        readPlayer(*newPlayerWithTemplates(), in);
+    for (const DataFileScan::Player& stored : scan.players)
+        readPlayer(*newPlayerWithTemplates(), bytes, stored);
 }
 
 void activateDataFile() {
@@ -451,7 +522,7 @@ void activateDataFile() {
     readDataFile();
 }
 
-bool writeDataFile() {
+bool writeDataFileInBackground() {
     logFormat(kLogMessage, "World Memory - writing data file, sDataFileActive: %d",
               sDataFileActive);
     if (!sDataFileActive) {
@@ -462,30 +533,63 @@ bool writeDataFile() {
         return false;
     std::string out;
     appendProperties(out, sGlobalProperties);
-    appendLine(out, kGlobalEnd);
+    appendDataLine(out, kGlobalEnd);
+    // Only what reads back as a whole player: a name, and not one written already.
+    std::unordered_set<std::string> names;
+    std::string player;
     unsigned char block[kPlayerBlockSize];
-    for (QZListLocator<Player> at(sPlayers); Player* p = at.current(); at.next()) {
+    std::int32_t position = 0;
+    for (QZListLocator<Player> at(sPlayers); Player* p = at.current(); at.next(), ++position) {
         writePlayerBlock(*p, block);
-        out.append(reinterpret_cast<const char*>(block), kPlayerBlockSize);
-        appendProperties(out, p->storedProperties());
-        for (const auto& [name, value] : p->keptPairs) {
-            appendLine(out, name);
-            appendLine(out, value);
+        player.assign(reinterpret_cast<const char*>(block), kPlayerBlockSize);
+        std::string name;
+        appendProperties(player, p->storedProperties(), &name);
+        for (const auto& [key, value] : p->keptPairs) {
+            appendDataLine(player, key);
+            appendDataLine(player, value);
         }
-        appendLine(out, kPlayerEnd);
+        appendDataLine(player, kPlayerEnd);
+        if (name.empty()) {
+            logFormat(kLogWarning, "World Memory - player #%d has no name; it is not written",
+                      position);
+            continue;
+        }
+        if (!names.insert(name).second) {
+            logFormat(kLogWarning,
+                      "World Memory - player #%d is a second player named %s; it is not written",
+                      position, name.c_str());
+            continue;
+        }
+        out += player;
     }
-    std::string target = sDataFilePath;
-    if (sDataFileUnreadable) {
-        target = dataFileSidePath();
-        logFormat(kLogWarning, "World Memory - data file %s cannot be read; writing %s instead",
-                  sDataFilePath.c_str(), target.c_str());
-    }
-    if (!replaceFile(target, out)) {
-        logFormat(kLogError, "World Memory - could not write %s (%s); the file is unchanged",
-                  target.c_str(), std::strerror(errno));
+    if (sDataFileHeld)
+        logFormat(kLogWarning, "World Memory - data file %s %s; writing %s instead",
+                  sDataFilePath.c_str(), sHeldReason,
+                  sWriteTarget.empty() ? "nothing" : sWriteTarget.c_str());
+    std::string host;
+    if (sWriteTarget.empty() || !win::toHostPath(sWriteTarget.c_str(), host)) {
+        reportFailedSave(sWriteTarget.empty() ? dataFileSidePath() : sWriteTarget,
+                         sWriteTarget.empty() ? EACCES : ENOENT);
         return false;
     }
+    saveFileInBackground(sWriteTarget, std::move(host), std::move(out));
+    startWatchingSaves();
     return true;
+}
+
+bool waitForDataFileSaves() {
+    waitForFileSaves();
+    return reportFinishedSaves();
+}
+
+bool writeDataFile() {
+    const bool handed = writeDataFileInBackground();
+    const bool ok = waitForDataFileSaves();
+    return handed && ok;
+}
+
+bool isDataFileSaving() {
+    return fileSavesPending();
 }
 
 void activateNamedPlayer(const char* name) {
@@ -519,9 +623,14 @@ void removeNamedPlayer(const char* name) {
 void stopWorldMemory() {
     logMessage(kLogMessage, "World Memory shutting down");
     writeDataFile();
+    stopFileSaver();
+    delete sSaveTask; // leaves the task list
+    sSaveTask = nullptr;
     sDataFilePath.clear();
     sDataFileActive = 0;
-    sDataFileUnreadable = false;
+    sDataFileHeld = false;
+    sDamage.clear();
+    sWriteTarget.clear();
     // Whoever shows a player or a global property lets go of it first.
     if (sPlayerGoneHook)
         sPlayerGoneHook(nullptr);

@@ -2,6 +2,8 @@
 // BRIVAL.DAT. Free functions over module-wide tables; the GUI thread only.
 #pragma once
 
+#include "datafile.h"
+#include "datasave.h"
 #include "player.h"
 #include "qzlist.h"
 #include "worldprop.h"
@@ -9,10 +11,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
-#include <sys/types.h>
-
-// Size of a player's binary block in the data file.
-inline constexpr std::size_t kPlayerBlockSize = 2980;
 
 // The data file's path in Windows form (the shell passes base directory + "BRIVAL.DAT").
 void setDataFilePath(const char* path);
@@ -26,16 +24,27 @@ void stopWorldMemory();
 
 // Loads the players of the data file once the file is active.
 void readDataFile();
-// Writes the whole data file safely: a temporary file beside it, every write checked, flushed
-// to disk, then renamed over the old one. False when nothing was replaced; the old file then
-// stays as it was. An existing file that could not be read is never replaced: the write goes
-// to the side file beside it.
+// Makes the whole data file's bytes here and hands them to the background writer, which
+// writes them safely: a temporary file beside the file, every write checked, flushed to the
+// disk, renamed over the old file (which stays as it was on any failure). A data file that
+// cannot be read or is damaged is never replaced: the write goes to the side file beside it.
+// False when there is nothing to write to. A failure is logged, and the first of a run shown
+// in an alert, on this thread once the writer reports it.
+bool writeDataFileInBackground();
+// writeDataFileInBackground, then waitForDataFileSaves: true when the file was replaced.
 bool writeDataFile();
+// Waits until every save handed to the writer is done and reports the failures: true when
+// none failed.
+bool waitForDataFileSaves();
+// True while a save is handed to the writer and not yet reported.
+bool isDataFileSaving();
 // "activateDataFile": reads the players once.
 void activateDataFile();
 std::int32_t isDataFileActive();
-// The file written in place of a data file that exists but cannot be read.
+// The file written in place of a data file that cannot be read or is damaged.
 std::string dataFileSidePath();
+// The first damage of the data file read last (empty when it was whole): "line N: what".
+std::string dataFileDamage();
 
 // The player of that name becomes current, created when missing. "#n" with n all digits and
 // in range is the player at position n.
@@ -61,7 +70,8 @@ void setPlayerGoneHook(PlayerGoneHook hook);
 void writePlayerBlock(Player& player, unsigned char* block);
 void readPlayerBlock(Player& player, const unsigned char* block);
 
-// The system calls the safe write makes, replaceable to inject failures (null: the real one).
-using DataFileWriteCall = ssize_t (*)(int fd, const void* bytes, std::size_t count);
-using DataFileSyncCall = int (*)(int fd);
+// The system calls the safe write makes, replaceable to inject failures and delays (null:
+// the real one); the writer thread calls them.
+using DataFileWriteCall = FileWriteCall;
+using DataFileSyncCall = FileSyncCall;
 void setDataFileCalls(DataFileWriteCall write, DataFileSyncCall sync);

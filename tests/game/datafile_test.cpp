@@ -1,3 +1,6 @@
+// The players' data file: its bytes as written, read back, damaged and failing to be
+// written; every save goes through the writer thread.
+// ctest-label: threads
 #include "worldmem.h"
 
 #include "datafix.h"
@@ -7,16 +10,31 @@
 #include "gametree.h"
 #include "places.h"
 #include "qzsobexc.h"
+#include "win/msgbox.h"
 #include "worldtest.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <vector>
 
 namespace {
+
+std::vector<std::string> gAlerts;
+int recordAlert(win::HWND, win::LPCSTR text, win::LPCSTR, win::UINT) {
+    gAlerts.emplace_back(text);
+    return win::IDOK;
+}
+
+// The line an offset lies on, counting every line feed before it.
+std::size_t lineOf(const std::string& bytes, std::size_t offset) {
+    return 1 + static_cast<std::size_t>(
+                   std::count(bytes.begin(), bytes.begin() + std::min(offset, bytes.size()), '\n'));
+}
 
 const char kFreshFile[] = "informResolutionWarning\n1\n"
                           "informColorsWarning\n1\n"
@@ -65,6 +83,8 @@ std::vector<std::string> playerNames() {
 class DataFileTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        previousBox = win::setMessageBoxHandler(recordAlert);
+        gAlerts.clear();
         startLogging();
         gameSrand(5);
         setDataFilePath(tree.win("BRIVAL.DAT").c_str());
@@ -74,6 +94,7 @@ protected:
         setDataFilePath("");
         stopWorldMemory();
         QZSobExceptionReset();
+        win::setMessageBoxHandler(previousBox);
     }
 
     // World Memory's start as the game makes it: the path first (the stop forgets it).
@@ -105,6 +126,7 @@ protected:
     std::string file() const { return tree.read("BRIVAL.DAT"); }
 
     GameTree tree;
+    win::MessageBoxHandler previousBox = nullptr;
 };
 
 TEST_F(DataFileTest, FreshInstallationFile) {
@@ -202,14 +224,17 @@ TEST_F(DataFileTest, BuiltFileReadsAndWritesBackUnchanged) {
     }
     stopWorldMemory();
     EXPECT_EQ(file(), built);
-    // Lines ended by CR LF read the same.
-    tree.write("BRIVAL.DAT",
-               fixtures::dataFileBytes(fixtures::freshDataGlobals(), players, "\r\n"));
+    EXPECT_TRUE(gAlerts.empty());
+    // Lines ended by CR LF read the same; such a file is not the writer's, and is kept.
+    const std::string edited =
+        fixtures::dataFileBytes(fixtures::freshDataGlobals(), players, "\r\n");
+    tree.write("BRIVAL.DAT", edited);
     start();
     activateDataFile();
     EXPECT_EQ(playerNames(), (std::vector<std::string>{"P0", "P1", "P2"}));
     stopWorldMemory();
-    EXPECT_EQ(file(), built);
+    EXPECT_EQ(file(), edited);
+    EXPECT_EQ(tree.read("BRIVAL.DAT.saved"), built);
 }
 
 TEST_F(DataFileTest, GlobalSwitchesAreReadAtStart) {
@@ -259,58 +284,163 @@ TEST_F(DataFileTest, TemplatesAndLateDeclarations) {
               std::string::npos);
 }
 
-// Damaged files: read without harm, and the next write keeps every player they held.
-TEST_F(DataFileTest, DamagedFiles) {
+// Damaged files made from a good two-player file. A damaged file stays byte for byte; its
+// whole players go on in the side file, and the next run finds them there. A file cut
+// right after a GLOBAL_END or PLAYER_END line is a whole file of fewer players: nothing
+// tells it from one.
+TEST_F(DataFileTest, DamagedFilesAreKeptAndTheirWholePlayersGoOn) {
     makePlayers({"Ana", "Bia"});
     const std::string good = file();
-    const std::size_t secondBlock = good.find("PLAYER_END\n") + 11;
+    const std::size_t head = good.find("GLOBAL_END\n");        // the global end's line
+    const std::size_t block1 = head + 11;                      // Ana's block
+    const std::size_t text1 = block1 + kPlayerBlockSize;       // her lines
+    const std::size_t end1 = good.find("PLAYER_END\n", text1); // her end's line
+    const std::size_t block2 = end1 + 11;                      // Bia's block
+    const std::size_t text2 = block2 + kPlayerBlockSize;
+    const std::size_t end2 = good.size() - 11;
+    ASSERT_EQ(good.compare(end2, 11, "PLAYER_END\n"), 0);
+    const std::vector<std::string> both = {"Ana", "Bia"}, ana = {"Ana"}, bia = {"Bia"}, none;
+
     struct Case {
-        const char* what;
+        std::string what;
         std::string bytes;
-        std::vector<std::string> names;
+        std::vector<std::string> players; // found, and kept in the side file
+        std::size_t badOffset;            // of the line the log names; npos: a whole file
     };
-    // The text lines given CR LF ends by an editor; the blocks untouched.
-    auto withCrLf = [](const std::string& text) {
-        std::string out;
-        for (char c : text)
-            out += c == '\n' ? std::string("\r\n") : std::string(1, c);
-        return out;
+    constexpr std::size_t kWhole = std::string::npos;
+    std::vector<Case> cases;
+    auto changed = [&](std::size_t at) {
+        std::string b = good;
+        b[at] = b[at] == '\n' ? 'x' : static_cast<char>(b[at] ^ 0x20);
+        return b;
     };
-    const std::size_t head = good.find("GLOBAL_END\n") + 11;
-    const std::string crlf = withCrLf(good.substr(0, head)) + good.substr(head, 2980) +
-                             withCrLf(good.substr(head + 2980, secondBlock - head - 2980)) +
-                             good.substr(secondBlock, 2980) +
-                             withCrLf(good.substr(secondBlock + 2980));
+    // One byte changed in each marker, its line feed included.
+    for (std::size_t i = 0; i < 11; ++i) {
+        cases.push_back({"GLOBAL_END byte " + std::to_string(i), changed(head + i), both, head});
+        cases.push_back(
+            {"first PLAYER_END byte " + std::to_string(i), changed(end1 + i), bia, end1});
+        cases.push_back(
+            {"last PLAYER_END byte " + std::to_string(i), changed(end2 + i), ana, end2});
+    }
+    // Cuts at every block boundary and inside each block.
+    auto cut = [&](std::size_t at) { return good.substr(0, at); };
+    const std::size_t inLines1 = good.find("playerLevel\n", text1) + 4;
+    const std::size_t inLines2 = good.find("playerLevel\n", text2) + 4;
+    cases.push_back({"cut in the global section", cut(30), none, good.rfind('\n', 29) + 1});
+    cases.push_back({"cut after GLOBAL_END", cut(block1), none, kWhole});
+    cases.push_back({"cut in the first block", cut(block1 + 1000), none, block1});
+    cases.push_back({"cut after the first block", cut(text1), none, text1});
+    cases.push_back({"cut in the first lines", cut(inLines1), none, inLines1 - 4});
+    cases.push_back({"cut in the first end", cut(end1 + 5), none, end1});
+    cases.push_back({"cut after the first end", cut(block2), ana, kWhole});
+    cases.push_back({"cut in the second block", cut(block2 + 1), ana, block2});
+    cases.push_back({"cut after the second block", cut(text2), ana, text2});
+    cases.push_back({"cut in the second lines", cut(inLines2), ana, inLines2 - 4});
+    cases.push_back({"no line feed at the end", cut(good.size() - 1), both, end2});
+    // Bytes outside a block.
+    cases.push_back({"stray line ends at the end", good + "\n\r\n", both, kWhole});
+    cases.push_back({"stray bytes at the end", good + "junk", both, good.size()});
+    std::string between = good;
+    between.insert(block2, "xx");
+    cases.push_back({"stray bytes between the players", between, both, block2});
+    std::string before = good;
+    before.insert(block1, "hello\n");
+    cases.push_back({"a stray line before the first player", before, both, block1});
+    // Other departures from what the writer writes.
+    std::string odd = good;
+    const std::size_t colours = odd.find("informColorsWarning\n") + 20;
+    odd.erase(colours, 2); // its value line
+    cases.push_back({"an odd global section", odd, both, odd.find("GLOBAL_END\n")});
+    std::string extra = good;
+    extra.insert(good.find("informWinGWarning\n"), "part of a value\n");
+    cases.push_back(
+        {"a global value holding a line feed", extra, both, extra.find("GLOBAL_END\n")});
+    std::string nameless = good;
+    nameless.erase(good.find("Bia\n", text2), 3);
+    cases.push_back({"a player without a name", nameless, ana, good.find("Bia\n", text2)});
+    std::string twice = good;
+    twice.replace(good.find("Bia\n", text2), 3, "Ana");
+    cases.push_back({"two players of one name", twice, ana, good.find("Bia\n", text2)});
+    std::string crlf;
+    for (std::size_t i = 0; i < good.size(); ++i) {
+        bool inBlock = (i >= block1 && i < text1) || (i >= block2 && i < text2);
+        crlf += !inBlock && good[i] == '\n' ? std::string("\r\n") : std::string(1, good[i]);
+    }
+    cases.push_back({"CR LF lines", crlf, both, 0});
     std::string longLine = good;
-    longLine.insert(longLine.find("playerScore\n") + 12, std::string(1500, 'z'));
-    std::string unknown = good;
-    unknown.insert(secondBlock - 11, "favourite\nblue\n");
-    const Case cases[] = {
-        {"block cut short", good.substr(0, secondBlock + 1000), {"Ana", ""}},
-        {"cut in the lines", good.substr(0, good.size() - 30), {"Ana", "Bia"}},
-        {"last end without line feed", good.substr(0, good.size() - 1), {"Ana", "Bia"}},
-        {"stray line ends after the end", good + "\n\r\n", {"Ana", "Bia"}},
-        {"CR LF lines", crlf, {"Ana", "Bia"}},
-        {"a line over 1023 characters", longLine, {"Ana", "Bia"}},
-        {"unknown names", unknown, {"Ana", "Bia"}},
-        {"no global end", "informColorsWarning\n0\n", {}},
-        {"empty", "", {}},
-    };
+    const std::size_t score = good.find("playerScore\n", text1) + 12;
+    longLine.insert(score, std::string(1500, 'z'));
+    cases.push_back({"a line over 1022 characters", longLine, both, score});
+    cases.push_back({"no global end", "informColorsWarning\n0\n", none, 22});
+    cases.push_back({"an empty file", "", none, 0});
+    cases.push_back({"NUL bytes", std::string(100, '\0'), none, 0});
+    std::mt19937 random(27);
+    std::string noise(good.size(), '\0');
+    for (char& c : noise)
+        c = static_cast<char>(random());
+    cases.push_back({"random bytes", noise, none, kWhole - 1});
+
+    // Durability is not what is tested here: no flush to the disk per save.
+    setDataFileCalls(nullptr, [](int) { return 0; });
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        tree.remove("BRIVAL.DAT.saved");
         tree.write("BRIVAL.DAT", c.bytes);
+        gAlerts.clear();
+        clearLog();
         start();
         activateDataFile();
-        EXPECT_EQ(playerNames(), c.names);
+        EXPECT_EQ(playerNames(), c.players);
+        // Progress made in this run goes on to the next.
+        if (!c.players.empty()) {
+            activateNamedPlayer(c.players[0].c_str());
+            worldCurrentPlayer()->setProperty("playerScore", "77");
+        }
         ASSERT_TRUE(writeDataFile());
         stopWorldMemory();
-        // The rewritten file reads back with the same players.
+        if (c.badOffset == kWhole) {
+            EXPECT_TRUE(gAlerts.empty());
+            EXPECT_FALSE(tree.exists("BRIVAL.DAT.saved"));
+            EXPECT_EQ(logCount("is damaged"), 0);
+            continue;
+        }
+        EXPECT_EQ(file(), c.bytes);
+        // One line and one alert name the first bad line.
+        const std::string line = c.badOffset == kWhole - 1
+                                     ? std::string()
+                                     : std::to_string(lineOf(c.bytes, c.badOffset));
+        EXPECT_EQ(logCount("is damaged at line " + line), 1) << logText();
+        ASSERT_EQ(gAlerts.size(), 1u);
+        EXPECT_NE(gAlerts[0].find("(linha " + line), std::string::npos) << gAlerts[0];
+        // The side file is whole and holds the players found.
+        const std::string side = tree.read("BRIVAL.DAT.saved");
+        const DataFileScan saved = scanDataFile(side);
+        EXPECT_TRUE(saved.whole) << saved.problem;
+        EXPECT_EQ(saved.players.size(), c.players.size());
+
+        // The next run, with the data file as it was, goes on from the side file.
+        gAlerts.clear();
         start();
         activateDataFile();
-        EXPECT_EQ(playerNames(), c.names);
+        EXPECT_EQ(playerNames(), c.players);
+        if (!c.players.empty()) {
+            activateNamedPlayer(c.players[0].c_str());
+            EXPECT_EQ(value(*worldCurrentPlayer(), "playerScore"), "77");
+        }
         stopWorldMemory();
+        EXPECT_EQ(file(), c.bytes);
+        EXPECT_EQ(tree.read("BRIVAL.DAT.saved"), side);
+        EXPECT_EQ(gAlerts.size(), 1u); // the data file is still damaged
     }
+}
+
+// What the damaged files above keep of their players' values.
+TEST_F(DataFileTest, DamagedFilesKeepTheValuesOfTheirWholePlayers) {
+    makePlayers({"Ana", "Bia"});
+    const std::string good = file();
     // A long line is cut, not split: the pairs after it stay in step.
+    std::string longLine = good;
+    longLine.insert(longLine.find("playerScore\n") + 12, std::string(1500, 'z'));
     tree.write("BRIVAL.DAT", longLine);
     start();
     activateDataFile();
@@ -319,17 +449,24 @@ TEST_F(DataFileTest, DamagedFiles) {
     activateNamedPlayer("Bia");
     EXPECT_EQ(value(*worldCurrentPlayer(), "playerLevel"), "2");
     stopWorldMemory();
-    // CR LF lines read as plain ones.
-    tree.write("BRIVAL.DAT", crlf);
+    // A player found after a changed marker has its own block.
+    std::string marker = good;
+    marker[good.find("PLAYER_END\n") + 3] = 'x';
+    tree.remove("BRIVAL.DAT.saved");
+    tree.write("BRIVAL.DAT", marker);
     start();
     activateDataFile();
+    ASSERT_EQ(playerNames(), (std::vector<std::string>{"Bia"}));
     activateNamedPlayer("Bia");
+    EXPECT_EQ(worldCurrentPlayer()->workStation(2)->currentLevel, 3);
+    EXPECT_EQ(worldCurrentPlayer()->backpack[0], 2);
     EXPECT_EQ(value(*worldCurrentPlayer(), "playerLevel"), "2");
-    EXPECT_EQ(value(*worldCurrentPlayer(), "seenCairoMap"), "1");
     stopWorldMemory();
 }
 
-TEST_F(DataFileTest, TwoPlayersOfOneName) {
+// A file with two players of one name is kept as it is; the first of them goes on. The
+// writer writes no such file, nor a player without a name.
+TEST_F(DataFileTest, TwoPlayersOfOneNameAndNamelessPlayers) {
     makePlayers({"Ana", "Bia"});
     std::string text = file();
     std::size_t at = text.find("Bia");
@@ -337,11 +474,34 @@ TEST_F(DataFileTest, TwoPlayersOfOneName) {
     tree.write("BRIVAL.DAT", text);
     start();
     activateDataFile();
-    EXPECT_EQ(playerNames(), (std::vector<std::string>{"Ana", "Ana"}));
-    activateNamedPlayer("Ana");
-    EXPECT_EQ(worldCurrentPlayer(), QZListLocator<Player>(worldPlayers()).current());
+    EXPECT_EQ(playerNames(), (std::vector<std::string>{"Ana"}));
+    EXPECT_EQ(value(*QZListLocator<Player>(worldPlayers()).current(), "playerLevel"), "1");
     stopWorldMemory();
     EXPECT_EQ(file(), text);
+    tree.remove("BRIVAL.DAT");
+    tree.remove("BRIVAL.DAT.saved");
+
+    start();
+    activateDataFile();
+    activateNamedPlayer("Ana");
+    activateNamedPlayer("Bia");
+    worldCurrentPlayer()->setProperty("playerName", "Ana"); // a script renames her
+    activateNamedPlayer("");
+    activateNamedPlayer("Caio\n");
+    activateNamedPlayer("Caio ");
+    clearLog();
+    ASSERT_TRUE(writeDataFile());
+    EXPECT_EQ(logCount("Warning: World Memory - player #1 is a second player named Ana; it is "
+                       "not written"),
+              1);
+    EXPECT_EQ(logCount("Warning: World Memory - player #2 has no name; it is not written"), 1);
+    EXPECT_EQ(logCount("player #4 is a second player named Caio "), 1);
+    stopWorldMemory();
+    const DataFileScan written = scanDataFile(file());
+    EXPECT_TRUE(written.whole) << written.problem;
+    ASSERT_EQ(written.players.size(), 2u);
+    EXPECT_EQ(written.players[0].name, "Ana");
+    EXPECT_EQ(written.players[1].name, "Caio ");
 }
 
 TEST_F(DataFileTest, ValuesCannotBreakTheLines) {
@@ -422,10 +582,23 @@ TEST_F(DataFileTest, FailedWritesKeepTheOldFile) {
         gFailAfter = c.failAfter;
         setDataFileCalls(c.write, c.sync);
         clearLog();
+        gAlerts.clear();
         EXPECT_FALSE(writeDataFile());
         EXPECT_EQ(file(), old);
         EXPECT_FALSE(tree.exists("BRIVAL.DAT.tmp"));
         EXPECT_EQ(logCount("ERROR: World Memory - could not write "), 1);
+        // The first failure of a run is shown, naming the folder and the log; the next ones
+        // are logged.
+        ASSERT_EQ(gAlerts.size(), 1u);
+        EXPECT_NE(gAlerts[0].find("na pasta " + tree.host("") + ". "), std::string::npos)
+            << gAlerts[0];
+        EXPECT_NE(gAlerts[0].find("Detalhes em " + tree.host("brivalog.txt") + "."),
+                  std::string::npos)
+            << gAlerts[0];
+        gWrites = 0;
+        EXPECT_FALSE(writeDataFile());
+        EXPECT_EQ(logCount("ERROR: World Memory - could not write "), 2);
+        EXPECT_EQ(gAlerts.size(), 1u);
         setDataFileCalls(nullptr, nullptr);
         setDataFilePath("");
         stopWorldMemory();
@@ -462,7 +635,13 @@ TEST_F(DataFileTest, AnUnreadableFileIsNeverReplaced) {
     EXPECT_TRUE(writeDataFile());
     stopWorldMemory();
     EXPECT_EQ(tree.read("BRIVAL.DAT/inside"), "x");
+    EXPECT_EQ(logCount("ERROR: World Memory - data file " + tree.win("BRIVAL.DAT") +
+                       " cannot be read (Is a directory); it is left as it is"),
+              1);
     EXPECT_EQ(logCount("cannot be read; writing " + tree.win("BRIVAL.DAT.saved") + " instead"), 2);
+    ASSERT_EQ(gAlerts.size(), 1u);
+    EXPECT_NE(gAlerts[0].find(tree.host("BRIVAL.DAT") + " n\xe3o pode ser lido"), std::string::npos)
+        << gAlerts[0];
     std::string side = tree.read("BRIVAL.DAT.saved");
     EXPECT_NE(side.find("playerName\nBia\n"), std::string::npos);
 
@@ -477,14 +656,16 @@ TEST_F(DataFileTest, AnUnreadableFileIsNeverReplaced) {
     tree.remove("BRIVAL.DAT");
     tree.write("BRIVAL.DAT", saved);
     clearLog();
+    gAlerts.clear();
     start();
     activateDataFile();
     EXPECT_EQ(playerNames(), (std::vector<std::string>{"Ana"}));
     stopWorldMemory();
     EXPECT_EQ(tree.read("BRIVAL.DAT.saved"), side);
     EXPECT_EQ(logCount("Warning: World Memory - " + tree.win("BRIVAL.DAT.saved") +
-                       " holds the saves of a run that could not read"),
+                       " holds the saves of a run that could not use"),
               2); // at the start and at the activation
+    EXPECT_TRUE(gAlerts.empty());
 }
 
 TEST_F(DataFileTest, PlayerLookUp) {

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 namespace {
@@ -121,7 +122,35 @@ TEST_F(GameLogTest, LevelChangeLinesAndKeys) {
                                             "Debug Level changed to next\n");
 }
 
-TEST_F(GameLogTest, FallsBackToTheBaseDirectoryOrRunsWithoutLog) {
+// Sets an environment variable (null: unsets it) while it lives.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const char* value) : name(name) {
+        const char* old = std::getenv(name);
+        had = old != nullptr;
+        if (had)
+            previous = old;
+        if (value)
+            ::setenv(name, value, 1);
+        else
+            ::unsetenv(name);
+    }
+    ~ScopedEnv() {
+        if (had)
+            ::setenv(name, previous.c_str(), 1);
+        else
+            ::unsetenv(name);
+    }
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    const char* name;
+    bool had = false;
+    std::string previous;
+};
+
+TEST_F(GameLogTest, FallsBackToTheBaseDirectoryTheStateFolderAndStandardError) {
     // A folder in the log's place makes the current folder unusable for it.
     tree.remove("brivalog.txt");
     tree.mkdir("brivalog.txt");
@@ -131,12 +160,40 @@ TEST_F(GameLogTest, FallsBackToTheBaseDirectoryOrRunsWithoutLog) {
     startLogging();
     logMessage(kLogMessage, "here");
     EXPECT_EQ(tree.read("base/brivalog.txt"), std::string(kBanner) + "here\n");
+    EXPECT_EQ(logFilePlace(), tree.host("base/brivalog.txt"));
 
-    // Neither place: nothing is written and nothing fails.
+    // No base directory either: the state folder, made when it is missing.
     gBaseDirectory = "Q:\\nowhere\\";
-    startLogging();
-    logMessage(kLogError, "lost");
-    stopLogging();
+    {
+        ScopedEnv state("XDG_STATE_HOME", tree.host("state").c_str());
+        startLogging();
+        logMessage(kLogError, "there");
+        EXPECT_EQ(tree.read("state/brivalos/brivalog.txt"),
+                  std::string(kBanner) + "ERROR: there\n");
+        EXPECT_EQ(logFilePlace(), tree.host("state/brivalos/brivalog.txt"));
+    }
+    {
+        ScopedEnv state("XDG_STATE_HOME", "relative/not/a/state/folder");
+        ScopedEnv home("HOME", tree.host("home").c_str());
+        startLogging();
+        logMessage(kLogWarning, "at home");
+        EXPECT_EQ(tree.read("home/.local/state/brivalos/brivalog.txt"),
+                  std::string(kBanner) + "Warning: at home\n");
+    }
+
+    // Nowhere to write: standard error takes the log.
+    tree.write("plain", "a file, not a folder");
+    {
+        ScopedEnv state("XDG_STATE_HOME", nullptr);
+        ScopedEnv home("HOME", tree.host("plain").c_str());
+        testing::internal::CaptureStderr();
+        startLogging();
+        logMessage(kLogError, "lost");
+        stopLogging();
+        EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                  std::string(kBanner) + "ERROR: lost\n\nClosing Log\n\n");
+        EXPECT_EQ(logFilePlace(), "");
+    }
     EXPECT_EQ(tree.read("base/brivalog.txt"), std::string(kBanner) + "here\n");
 }
 

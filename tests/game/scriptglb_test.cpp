@@ -169,11 +169,13 @@ TEST_F(ScriptGlobalsTest, TransitionsWriteTheDataFileAndFrameTheWaitCursor) {
     restoreCursor(); // the start-up's wait cursor
     tree.remove("BRIVAL.DAT");
     run("StartTransition\n");
+    EXPECT_TRUE(waitForDataFileSaves()); // written in the background
     EXPECT_TRUE(tree.exists("BRIVAL.DAT"));
     EXPECT_TRUE(isWaitCursorShown());
     EXPECT_FALSE(gameMainWindow()->isScreenShown());
     tree.remove("BRIVAL.DAT");
     run("StartTransition\nEndTransition 1\n");
+    EXPECT_TRUE(waitForDataFileSaves());
     EXPECT_TRUE(tree.exists("BRIVAL.DAT")); // written every time
     EXPECT_FALSE(isWaitCursorShown());
     EXPECT_TRUE(gameMainWindow()->isScreenShown());
