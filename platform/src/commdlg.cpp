@@ -16,6 +16,8 @@
 #include "win/listbox.h"
 #include "win/user.h"
 
+#include "template_writer.h"
+
 namespace win {
 namespace {
 
@@ -173,39 +175,6 @@ INT_PTR fileDialogProc(HWND dialog, UINT m, WPARAM w, LPARAM) {
         return FALSE;
     }
 }
-
-// A DIALOG template in memory.
-class TemplateWriter {
-public:
-    void word(unsigned v) {
-        bytes.push_back(static_cast<std::uint8_t>(v & 0xFF));
-        bytes.push_back(static_cast<std::uint8_t>((v >> 8) & 0xFF));
-    }
-    void dword(DWORD v) {
-        word(v & 0xFFFF);
-        word(v >> 16);
-    }
-    void text(const std::string& s) {
-        for (unsigned char c : s)
-            word(c);
-        word(0);
-    }
-    void control(int id, unsigned atom, DWORD style, int x, int y, int cx, int cy,
-                 const std::string& title) {
-        while (bytes.size() % 4)
-            bytes.push_back(0);
-        dword(style | WS_CHILD | WS_VISIBLE);
-        dword(0);
-        for (int v : {x, y, cx, cy})
-            word(static_cast<unsigned>(v) & 0xFFFF);
-        word(static_cast<unsigned>(id));
-        word(0xFFFF);
-        word(atom);
-        text(title);
-        word(0);
-    }
-    std::vector<std::uint8_t> bytes;
-};
 
 } // namespace
 

@@ -12,6 +12,8 @@
 #include "win/screen.h"
 #include "win/user.h"
 
+#include "template_writer.h"
+
 namespace win {
 
 namespace {
@@ -50,42 +52,6 @@ std::vector<Button> buttonsOf(UINT type) {
         return {{IDOK, "OK"}};
     }
 }
-
-// Little-endian template words; texts as one UTF-16 unit per Windows-1252 byte, which the
-// layer's template reader gives back unchanged.
-struct TemplateWriter {
-    std::vector<std::uint8_t> bytes;
-    void word(unsigned v) {
-        bytes.push_back(static_cast<std::uint8_t>(v & 0xFF));
-        bytes.push_back(static_cast<std::uint8_t>((v >> 8) & 0xFF));
-    }
-    void dword(DWORD v) {
-        word(v & 0xFFFF);
-        word(v >> 16);
-    }
-    void text(const std::string& s) {
-        for (unsigned char c : s)
-            word(c);
-        word(0);
-    }
-    void align() {
-        while (bytes.size() % 4)
-            bytes.push_back(0);
-    }
-    void item(DWORD style, int x, int y, int cx, int cy, WORD id, WORD atom,
-              const std::string& title) {
-        align();
-        dword(style | WS_CHILD | WS_VISIBLE);
-        dword(0);
-        for (int v : {x, y, cx, cy})
-            word(static_cast<unsigned>(static_cast<short>(v)) & 0xFFFF);
-        word(id);
-        word(0xFFFF);
-        word(atom);
-        text(title);
-        word(0); // no creation data
-    }
-};
 
 class Measure {
 public:
@@ -264,13 +230,13 @@ int drawMessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
     t.word(0); // no menu
     t.word(0); // the dialog class
     t.text(title);
-    t.item(0, kMargin, kMargin, cx - 2 * kMargin, textHeight, kTextId, kStaticAtom, body);
+    t.control(kTextId, kStaticAtom, 0, kMargin, kMargin, cx - 2 * kMargin, textHeight, body);
     const int y = kMargin + textHeight + kMargin;
     int x = (cx - buttonsWidth) / 2;
     for (std::size_t i = 0; i < buttons.size(); ++i) {
         const DWORD kind = i == defaultIndex ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON;
-        t.item(kind | WS_TABSTOP, x, y, kButtonWidth, kButtonHeight,
-               static_cast<WORD>(buttons[i].id), kButtonAtom, buttons[i].label);
+        t.control(buttons[i].id, kButtonAtom, kind | WS_TABSTOP, x, y, kButtonWidth, kButtonHeight,
+                  buttons[i].label);
         x += kButtonWidth + kButtonGap;
     }
     // The pointer shows over the box, even where the program hides it or draws its own.
