@@ -11,6 +11,7 @@
 #include "qzaseq.h"
 #include "qzcanvas.h"
 #include "qzdebug.h"
+#include "win/copy.h"
 
 // Palette records ---------------------------------------------------------------------------
 
@@ -257,7 +258,7 @@ void decodeRows(const AODrawTarget& t, const std::uint8_t* frame, const Mapping&
                             for (std::int32_t i = 0; i < count; ++i)
                                 row[a + i] = src[i];
                         } else {
-                            std::memcpy(row + a, src, count);
+                            win::CopyMemory(row + a, src, std::size_t(count));
                         }
                     } else {
                         std::uint8_t* d = row + a * m.stepC;

@@ -1,15 +1,82 @@
 // Copies of memory at the machine's speed. The C library's copy takes the processor's string
 // move for blocks from about 2 KB up, which some processors run many times slower than plain
-// vector moves; these never use it. Pixels, rows and frames go through them.
+// vector moves for some distances between source and destination; these never use it. Pixels,
+// rows and frames go through them. Blocks of up to 64 bytes are copied inline.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 namespace win {
 
+namespace copy_detail {
+
+// More than 64 bytes: front to back (also right for a destination below the source), and
+// in either direction as the overlap needs.
+void copyLarge(void* dst, const void* src, std::size_t n);
+void moveLarge(void* dst, const void* src, std::size_t n);
+
+using Vec = unsigned char __attribute__((vector_size(16)));
+
+template <class T> inline T load(const unsigned char* p) {
+    T v;
+    __builtin_memcpy(&v, p, sizeof v);
+    return v;
+}
+
+template <class T> inline void store(unsigned char* p, T v) {
+    __builtin_memcpy(p, &v, sizeof v);
+}
+
+// Up to 64 bytes: a head and a tail that may overlap, all read before any is written, so that
+// overlapping blocks come out right too.
+inline void copySmall(unsigned char* d, const unsigned char* s, std::size_t n) {
+    if (n >= 32) {
+        const Vec a = load<Vec>(s), b = load<Vec>(s + 16);
+        const Vec c = load<Vec>(s + n - 32), e = load<Vec>(s + n - 16);
+        store(d, a);
+        store(d + 16, b);
+        store(d + n - 32, c);
+        store(d + n - 16, e);
+    } else if (n >= 16) {
+        const Vec a = load<Vec>(s), b = load<Vec>(s + n - 16);
+        store(d, a);
+        store(d + n - 16, b);
+    } else if (n >= 8) {
+        const auto a = load<std::uint64_t>(s), b = load<std::uint64_t>(s + n - 8);
+        store(d, a);
+        store(d + n - 8, b);
+    } else if (n >= 4) {
+        const auto a = load<std::uint32_t>(s), b = load<std::uint32_t>(s + n - 4);
+        store(d, a);
+        store(d + n - 4, b);
+    } else if (n >= 2) {
+        const auto a = load<std::uint16_t>(s), b = load<std::uint16_t>(s + n - 2);
+        store(d, a);
+        store(d + n - 2, b);
+    } else if (n == 1) {
+        *d = *s;
+    }
+}
+
+} // namespace copy_detail
+
 // Copies n bytes between blocks that do not overlap.
-void CopyMemory(void* dst, const void* src, std::size_t n);
+inline void CopyMemory(void* dst, const void* src, std::size_t n) {
+    if (n <= 64)
+        copy_detail::copySmall(static_cast<unsigned char*>(dst),
+                               static_cast<const unsigned char*>(src), n);
+    else
+        copy_detail::copyLarge(dst, src, n);
+}
+
 // Copies n bytes; the blocks may overlap.
-void MoveMemory(void* dst, const void* src, std::size_t n);
+inline void MoveMemory(void* dst, const void* src, std::size_t n) {
+    if (n <= 64)
+        copy_detail::copySmall(static_cast<unsigned char*>(dst),
+                               static_cast<const unsigned char*>(src), n);
+    else
+        copy_detail::moveLarge(dst, src, n);
+}
 
 } // namespace win

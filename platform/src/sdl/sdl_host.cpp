@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "win/copy.h"
 #include "win/msgbox.h"
 #include "win/screen.h"
 #include "win/user.h"
@@ -476,9 +477,9 @@ public:
             }
             const std::size_t bytes = static_cast<std::size_t>(d - first) * 4;
             for (int i = 1; i < k; ++i)
-                std::memcpy(reinterpret_cast<std::uint8_t*>(first) +
-                                static_cast<std::ptrdiff_t>(i) * ws->pitch,
-                            first, bytes);
+                CopyMemory(reinterpret_cast<std::uint8_t*>(first) +
+                               static_cast<std::ptrdiff_t>(i) * ws->pitch,
+                           first, bytes);
         }
         if (SDL_MUSTLOCK(ws))
             SDL_UnlockSurface(ws);
