@@ -1126,6 +1126,10 @@ void QZAnimation::drawFrameIntoClipped(std::int32_t n, std::int32_t x, std::int3
 }
 
 bool QZAnimation::contains(const QZPoint& p) {
+    // Outside the bounds is outside their part inside the corral (the hover test asks every
+    // animation at every move).
+    if (p.x < bounds.left || p.x >= bounds.right || p.y < bounds.top || p.y >= bounds.bottom)
+        return false;
     const QZRect r = bounds.intersection(corral);
     if (r.isEmptyRect() || p.x < r.left || p.x >= r.right || p.y < r.top || p.y >= r.bottom)
         return false;
