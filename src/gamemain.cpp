@@ -18,6 +18,8 @@
 #include "worldmem.h"
 #include "worldprop.h"
 
+#include "win/startup.h"
+
 namespace {
 
 std::int32_t readSwitch(const char* name) {
@@ -39,12 +41,16 @@ void gameMain() {
     setDataFilePath(getDataFilePath());
     startWorldMemory();
     setWarningSwitches({readSwitch, writeSwitch});
+    win::startupMark("data file read");
 
     std::int32_t displayMode = 2;
     if (checkSystem(&displayMode)) {
+        win::startupMark("system checked");
         gameSrand(QZSysMilliseconds());
         initResourceLocator();
+        win::startupMark("resources found");
         appInit(displayMode);
+        win::startupMark("application made");
         FontFactory::setNFNTURL(loadFontResource);
         installSoundHooks();
         RAnswer::setSoundURLEx(playSoundById);
@@ -53,6 +59,7 @@ void gameMain() {
         RContainer::setStopSoundURL(killSoundByHandle);
         RAnswer::registerGlobalFunctions();
         registerScriptGlobals();
+        win::startupMark("script started");
         FontFactory::startup();
         installGameFontSubstitutions();
         appRun();
