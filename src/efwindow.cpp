@@ -257,6 +257,9 @@ void EffectsWindow::stepTransition() {
         stepIris(elapsed);
     else
         stepWipe(elapsed);
+    // The next step comes with the next tick.
+    if (transitionKind)
+        QZSysWakeAtTick(QZSysTicks() + 1);
 }
 
 void EffectsWindow::stepIris(std::int32_t elapsed) {

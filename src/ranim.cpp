@@ -309,13 +309,16 @@ void RAnimationTrigger::tick() {
     if (framesPerSecond <= 0)
         return;
     const auto now = static_cast<std::int32_t>(QZSysMilliseconds());
-    if (now - nextTime < 0)
+    if (now - nextTime < 0) {
+        QZSysWakeAt(static_cast<std::uint32_t>(nextTime));
         return;
+    }
     QZGuard guard(*this);
     fireEvent("newFrame");
     if (!guard || framesPerSecond <= 0)
         return;
     nextTime += 1000 / framesPerSecond;
+    QZSysWakeAt(static_cast<std::uint32_t>(nextTime));
 }
 
 QZScriptableObject* RAnimationTrigger::create() {

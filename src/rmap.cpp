@@ -258,10 +258,14 @@ bool RMap::isPaused() const {
 void RMap::tick() {
     if (!walking)
         return;
-    if (wrapped(static_cast<std::int64_t>(now()) - nextStepTime) <= 0)
+    if (wrapped(static_cast<std::int64_t>(now()) - nextStepTime) <= 0) {
+        QZSysWakeAtTick(static_cast<std::uint32_t>(nextStepTime) + 1);
         return;
+    }
     nextStepTime = wrapped(static_cast<std::int64_t>(nextStepTime) + moveDelay);
     step(true);
+    if (walking)
+        QZSysWakeAtTick(static_cast<std::uint32_t>(nextStepTime) + 1);
 }
 
 bool RMap::step(bool report) {

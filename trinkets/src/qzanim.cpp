@@ -495,8 +495,16 @@ void QZAnimation::advance(std::int32_t move) {
         ++position;
 }
 
-// Tells the main loop when the next frame is due, so that its wait ends by then.
+bool QZAnimation::isStill() const {
+    return entries && entries[0].frame >= 0 && entries[1].frame == kAOLoop && loopCount <= 0 &&
+           !loopLink && !stepLink && !specialLink && !stepObserver && stopPosition == -1;
+}
+
+// Tells the main loop when the next frame is due, so that its wait ends by then. A still picture
+// steps whenever the loop turns, but the loop does not wake for it.
 void QZAnimation::announceDue(std::int32_t now) const {
+    if (isStill())
+        return;
     const std::int32_t left = nextTime - now;
     win::yieldUntil(QZSysMilliseconds() + static_cast<std::uint32_t>(left > 0 ? left : 0));
 }
@@ -522,8 +530,13 @@ void QZAnimation::step() {
         nextTime = now;
         state = kQZAnimPlaying;
     } else if (state != kQZAnimPlaying || now < nextTime) {
-        if (state == kQZAnimPlaying)
+        if (state == kQZAnimPlaying) {
             announceDue(now);
+        } else if (state == kQZAnimWaiting && awaitingStart) {
+            // The wait for a sound's start ends by its timeout.
+            const std::int32_t left = soundLatency + soundStartTimeout - now;
+            win::yieldUntil(QZSysMilliseconds() + static_cast<std::uint32_t>(left > 0 ? left : 0));
+        }
         return;
     }
     const std::int32_t d = frameDelay();
