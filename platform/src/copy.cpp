@@ -87,26 +87,46 @@ inline void copyBackward(Bytes* d, const Bytes* s, std::size_t n) {
     store(d + n - kVec, last);
 }
 
+// The same loops with the processor's 32-byte moves, where it has them. (The choice is made at
+// the first call: a resolver run by the system's loader would run before the sanitizers of the
+// test builds are ready.)
+__attribute__((target("avx2"))) void forwardWide(Bytes* d, const Bytes* s, std::size_t n) {
+    copyForward(d, s, n);
+}
+
+__attribute__((target("avx2"))) void backwardWide(Bytes* d, const Bytes* s, std::size_t n) {
+    copyBackward(d, s, n);
+}
+
+bool wide() {
+    static const bool yes = __builtin_cpu_supports("avx2");
+    return yes;
+}
+
 } // namespace
 
 namespace copy_detail {
 
-__attribute__((target_clones("avx2", "default"))) void copyLarge(void* dst, const void* src,
-                                                                 std::size_t n) {
-    copyForward(static_cast<Bytes*>(dst), static_cast<const Bytes*>(src), n);
+void copyLarge(void* dst, const void* src, std::size_t n) {
+    auto* d = static_cast<Bytes*>(dst);
+    const auto* s = static_cast<const Bytes*>(src);
+    if (wide())
+        forwardWide(d, s, n);
+    else
+        copyForward(d, s, n);
 }
 
-__attribute__((target_clones("avx2", "default"))) void moveLarge(void* dst, const void* src,
-                                                                 std::size_t n) {
+void moveLarge(void* dst, const void* src, std::size_t n) {
     auto* d = static_cast<Bytes*>(dst);
     const auto* s = static_cast<const Bytes*>(src);
     if (d == s)
         return;
     const auto gap = reinterpret_cast<std::uintptr_t>(d) - reinterpret_cast<std::uintptr_t>(s);
+    const bool wider = wide();
     if (gap < n)
-        copyBackward(d, s, n);
+        wider ? backwardWide(d, s, n) : copyBackward(d, s, n);
     else
-        copyForward(d, s, n);
+        wider ? forwardWide(d, s, n) : copyForward(d, s, n);
 }
 
 } // namespace copy_detail
