@@ -13,6 +13,7 @@
 #include <mutex>
 
 #include "user_internal.h"
+#include "video.h"
 #include "win/host_audio.h"
 
 namespace win {
@@ -115,8 +116,16 @@ DWORD takeWait() {
 
 void idleYield() {
     const DWORD wait = takeWait();
-    if (wait != 0)
-        waitOnHost(wait);
+    if (wait == 0)
+        return;
+    // Once the program has been up a moment, the movie decoder's libraries load meanwhile.
+    static DWORD firstWait = host().ticks();
+    static bool preloaded = false;
+    if (!preloaded && host().followsRealTime() && host().ticks() - firstWait > 1000) {
+        preloaded = true;
+        video::preloadDecoder();
+    }
+    waitOnHost(wait);
 }
 
 void waitForInput() {

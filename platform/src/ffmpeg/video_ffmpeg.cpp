@@ -12,6 +12,7 @@ extern "C" {
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <thread>
 
 #include "video.h"
 
@@ -288,6 +289,11 @@ private:
 };
 
 } // namespace
+
+void preloadDecoder() {
+    static std::once_flag once;
+    std::call_once(once, [] { std::thread([] { api(); }).detach(); });
+}
 
 std::unique_ptr<Decoder> openSmacker(std::unique_ptr<Source> source) {
     if (!source)
