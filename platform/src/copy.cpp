@@ -1,4 +1,4 @@
-// The copy routines for more than 64 bytes: vector moves of 32 bytes (two of 16 where the
+// The copy routines for more than 128 bytes: vector moves of 32 bytes (two of 16 where the
 // processor has no wider ones), 128 bytes a turn into destination-aligned places, every load
 // of a turn before its stores. This file is built without the compiler's turning of copy loops into
 // calls of the C library's copy (platform/CMakeLists.txt).
@@ -99,35 +99,66 @@ __attribute__((target("avx2"))) void backwardWide(Bytes* d, const Bytes* s, std:
 }
 
 bool wide() {
-    static const bool yes = __builtin_cpu_supports("avx2");
-    return yes;
+    return __builtin_cpu_supports("avx2");
 }
+
+void forwardPlain(void* dst, const void* src, std::size_t n) {
+    copyForward(static_cast<Bytes*>(dst), static_cast<const Bytes*>(src), n);
+}
+
+void forwardAvx2(void* dst, const void* src, std::size_t n) {
+    forwardWide(static_cast<Bytes*>(dst), static_cast<const Bytes*>(src), n);
+}
+
+void movePlain(void* dst, const void* src, std::size_t n) {
+    auto* d = static_cast<Bytes*>(dst);
+    const auto* s = static_cast<const Bytes*>(src);
+    const auto gap = reinterpret_cast<std::uintptr_t>(d) - reinterpret_cast<std::uintptr_t>(s);
+    if (d == s)
+        return;
+    if (gap < n)
+        copyBackward(d, s, n);
+    else
+        copyForward(d, s, n);
+}
+
+void moveAvx2(void* dst, const void* src, std::size_t n) {
+    auto* d = static_cast<Bytes*>(dst);
+    const auto* s = static_cast<const Bytes*>(src);
+    const auto gap = reinterpret_cast<std::uintptr_t>(d) - reinterpret_cast<std::uintptr_t>(s);
+    if (d == s)
+        return;
+    if (gap < n)
+        backwardWide(d, s, n);
+    else
+        forwardWide(d, s, n);
+}
+
+void copyFirst(void* dst, const void* src, std::size_t n);
+void moveFirst(void* dst, const void* src, std::size_t n);
 
 } // namespace
 
 namespace copy_detail {
 
-void copyLarge(void* dst, const void* src, std::size_t n) {
-    auto* d = static_cast<Bytes*>(dst);
-    const auto* s = static_cast<const Bytes*>(src);
-    if (wide())
-        forwardWide(d, s, n);
-    else
-        copyForward(d, s, n);
-}
-
-void moveLarge(void* dst, const void* src, std::size_t n) {
-    auto* d = static_cast<Bytes*>(dst);
-    const auto* s = static_cast<const Bytes*>(src);
-    if (d == s)
-        return;
-    const auto gap = reinterpret_cast<std::uintptr_t>(d) - reinterpret_cast<std::uintptr_t>(s);
-    const bool wider = wide();
-    if (gap < n)
-        wider ? backwardWide(d, s, n) : copyBackward(d, s, n);
-    else
-        wider ? forwardWide(d, s, n) : copyForward(d, s, n);
-}
+std::atomic<Large> copyLarge{copyFirst};
+std::atomic<Large> moveLarge{moveFirst};
 
 } // namespace copy_detail
+
+namespace {
+
+void copyFirst(void* dst, const void* src, std::size_t n) {
+    const copy_detail::Large chosen = wide() ? forwardAvx2 : forwardPlain;
+    copy_detail::copyLarge.store(chosen, std::memory_order_relaxed);
+    chosen(dst, src, n);
+}
+
+void moveFirst(void* dst, const void* src, std::size_t n) {
+    const copy_detail::Large chosen = wide() ? moveAvx2 : movePlain;
+    copy_detail::moveLarge.store(chosen, std::memory_order_relaxed);
+    chosen(dst, src, n);
+}
+
+} // namespace
 } // namespace win
