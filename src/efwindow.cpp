@@ -253,13 +253,12 @@ void EffectsWindow::stepTransition() {
         return;
     const std::int64_t since = static_cast<std::int64_t>(QZSysTicks() - startTick);
     const std::int32_t elapsed = static_cast<std::int32_t>(std::min<std::int64_t>(since, duration));
+    // The next step comes with the next tick (said before this one, whose end may call out).
+    QZSysWakeAtTick(QZSysTicks() + 1);
     if (transitionKind == 1)
         stepIris(elapsed);
     else
         stepWipe(elapsed);
-    // The next step comes with the next tick.
-    if (transitionKind)
-        QZSysWakeAtTick(QZSysTicks() + 1);
 }
 
 void EffectsWindow::stepIris(std::int32_t elapsed) {

@@ -263,9 +263,10 @@ void RMap::tick() {
         return;
     }
     nextStepTime = wrapped(static_cast<std::int64_t>(nextStepTime) + moveDelay);
+    // Said before the step, whose handlers may delete the map (a walk that ends there leaves
+    // one wake-up for nothing).
+    QZSysWakeAtTick(static_cast<std::uint32_t>(nextStepTime) + 1);
     step(true);
-    if (walking)
-        QZSysWakeAtTick(static_cast<std::uint32_t>(nextStepTime) + 1);
 }
 
 bool RMap::step(bool report) {
