@@ -1,6 +1,7 @@
 // The main loop on the sdl backend (needs a display; skipped without one):
-//  - processor use of an idle scene (twenty idle tasks) over 5 s, after a first second that
-//    shows the first frame, beside the same scene with the yield held to 1 ms every turn;
+//  - processor use of an idle scene (twenty idle tasks) over 5 s, after two seconds that show
+//    the first frame and let the movie decoder load, beside the same scene with the yield held
+//    to 1 ms every turn;
 //  - background caching of a 64 MB file from the disk cache, beside plain 8 KB reads of it;
 //  - frames due 16 ms apart, some after long pauses: how late each one is drawn.
 #include <benchmark/benchmark.h>
@@ -83,8 +84,13 @@ struct Scene {
     }
     static void check(void* self) {
         auto* s = static_cast<Scene*>(self);
-        if (Clock::now() >= s->end)
+        const auto now = Clock::now();
+        if (now >= s->end) {
             s->app->quit();
+            return;
+        }
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(s->end - now);
+        win::yieldUntil(win::timeGetTime() + static_cast<win::DWORD>(left.count()) + 1);
     }
     Clock::time_point end;
 };
@@ -110,7 +116,7 @@ void BM_SdlIdleCpu(benchmark::State& state) {
             std::make_unique<QZTask>(i == 0 && state.range(0) ? &shortYield : &idle, 0));
         scene.app->addTask(tasks.back().get());
     }
-    // One run: the first second shows the first frame, the next five are measured.
+    // One run: the first two seconds show the first frame, the next five are measured.
     struct Window {
         Clock::time_point start, end;
         double c0 = -1, percent = 0;
@@ -124,18 +130,24 @@ void BM_SdlIdleCpu(benchmark::State& state) {
                 const double wall = std::chrono::duration<double>(now - w->start).count();
                 w->percent = 100.0 * (cpuSeconds() - w->c0) / wall;
                 w->end = Clock::time_point::max();
+                return;
             }
+            // The loop wakes for the start and the end of the measure.
+            const auto next = w->c0 < 0 ? w->start : w->end;
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(next - now);
+            win::yieldUntil(win::timeGetTime() + static_cast<win::DWORD>(left.count()) + 1);
         }
     };
     double percent = 0;
     for (auto _ : state) {
         Window w;
-        w.start = Clock::now() + std::chrono::seconds(1);
+        w.start = Clock::now() + std::chrono::seconds(2);
         w.end = w.start + std::chrono::seconds(5);
+        // The run lasts until the measure has ended.
         QZLinkToFct link(&Window::step, &w);
         QZTask measure(&link, 0);
         scene.app->addTask(&measure);
-        scene.runFor(6.05);
+        scene.runFor(7.05);
         scene.app->removeTask(&measure);
         percent = w.percent;
     }
@@ -260,8 +272,12 @@ struct Frames {
         win::DeleteObject(b);
         win::ReleaseDC(f->window->getWindowRef(), dc);
         f->due += std::chrono::milliseconds(f->shown % 5 == 0 ? 400 : 16);
-        if (f->shown == 40)
+        if (f->shown == 40) {
             f->app->quit();
+            return;
+        }
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(f->due - now);
+        win::yieldUntil(win::timeGetTime() + static_cast<win::DWORD>(left.count()));
     }
 };
 

@@ -281,8 +281,10 @@ void DelayAction::startWaiting(std::int32_t wait) {
 }
 
 void DelayAction::tick() {
-    if (since(clock) < remaining)
+    if (since(clock) < remaining) {
+        QZSysWakeAt(clock + static_cast<std::uint32_t>(remaining));
         return;
+    }
     // The task stays for the next start; only its place on the list goes.
     if (QZApp* app = QZApp::getApp())
         app->removeTask(task.get());

@@ -255,6 +255,8 @@ void EffectsWindow::stepTransition() {
         return;
     const std::int64_t since = static_cast<std::int64_t>(QZSysTicks() - startTick);
     const std::int32_t elapsed = static_cast<std::int32_t>(std::min<std::int64_t>(since, duration));
+    // The next step comes with the next tick (said before this one, whose end may call out).
+    QZSysWakeAtTick(QZSysTicks() + 1);
     if (transitionKind == 1)
         stepIris(elapsed);
     else

@@ -20,6 +20,8 @@
 
 #include <cstring>
 
+#include "win/startup.h"
+
 namespace {
 
 std::int32_t readSwitch(const char* name) {
@@ -50,18 +52,23 @@ int gameMain() {
     setDataFilePath(getDataFilePath());
     startWorldMemory();
     setWarningSwitches({readSwitch, writeSwitch});
+    win::startupMark("data file read");
 
     int status = 0;
     std::int32_t displayMode = 2;
     if (checkSystem(&displayMode)) {
+        win::startupMark("system checked");
         gameSrand(QZSysMilliseconds());
         initResourceLocator();
+        win::startupMark("resources found");
         appInit(displayMode);
+        win::startupMark("application made");
         FontFactory::setNFNTURL(loadFontResource);
         installSoundHooks();
         RAnswer::registerGlobalFunctions();
         if (!registerScriptGlobals())
             status = 1;
+        win::startupMark("script started");
         FontFactory::startup();
         installGameFontSubstitutions();
         appRun();

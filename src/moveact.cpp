@@ -4,6 +4,7 @@
 #include "qzao.h"
 #include "qzapp.h"
 #include "qzlink.h"
+#include "qzsys.h"
 #include "qztask.h"
 #include "ranim.h"
 
@@ -229,6 +230,7 @@ void MoveAction::stopLater() {
     sEnding.push_back(this);
     app->removeTask(sEnder.get());
     app->addTask(sEnder.get());
+    QZSysWakeAt(QZSysMilliseconds()); // at the next turn
 }
 
 void MoveAction::animationGone() {

@@ -6,6 +6,7 @@
 #include "qzapp.h"
 #include "qzlink.h"
 #include "qzsobexc.h"
+#include "qzsys.h"
 
 #include <algorithm>
 
@@ -351,6 +352,7 @@ bool RQueue::advance() {
         roundPending = true;
         if (QZApp* app = QZApp::getApp(); app && !app->getTaskList().contains(roundTask.get()))
             app->addTask(roundTask.get());
+        QZSysWakeAt(QZSysMilliseconds()); // at the next turn
         return false;
     }
     return true;

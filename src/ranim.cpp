@@ -310,13 +310,16 @@ void RAnimationTrigger::tick() {
         return;
     // Due when the clock has reached nextTime: the difference, not the two times, is compared,
     // so the trigger keeps its pace across the clock's sign boundary and its wrap.
-    if (static_cast<std::int32_t>(QZSysMilliseconds() - nextTime) < 0)
+    if (static_cast<std::int32_t>(QZSysMilliseconds() - nextTime) < 0) {
+        QZSysWakeAt(nextTime);
         return;
+    }
     QZGuard guard(*this);
     fireEvent("newFrame");
     if (!guard || framesPerSecond <= 0)
         return;
     nextTime += static_cast<std::uint32_t>(1000 / framesPerSecond);
+    QZSysWakeAt(nextTime);
 }
 
 QZScriptableObject* RAnimationTrigger::create() {

@@ -253,8 +253,10 @@ void RCharacter::removeFidgetGroup(std::int32_t id) {
 
 void RCharacter::tick() {
     for (const auto& g : groups) {
-        if (ticksNow() - g->nextTick < 0)
+        if (ticksNow() - g->nextTick < 0) {
+            QZSysWakeAtTick(static_cast<std::uint32_t>(g->nextTick));
             continue;
+        }
         if (isBusy()) {
             g->schedule();
             return;

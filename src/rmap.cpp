@@ -258,9 +258,14 @@ bool RMap::isPaused() const {
 void RMap::tick() {
     if (!walking)
         return;
-    if (wrapped(static_cast<std::int64_t>(now()) - nextStepTime) <= 0)
+    if (wrapped(static_cast<std::int64_t>(now()) - nextStepTime) <= 0) {
+        QZSysWakeAtTick(static_cast<std::uint32_t>(nextStepTime) + 1);
         return;
+    }
     nextStepTime = wrapped(static_cast<std::int64_t>(nextStepTime) + moveDelay);
+    // Said before the step, whose handlers may delete the map (a walk that ends there leaves
+    // one wake-up for nothing).
+    QZSysWakeAtTick(static_cast<std::uint32_t>(nextStepTime) + 1);
     step(true);
 }
 

@@ -542,12 +542,16 @@ void RQuibbit::speechFinished() {
 void RQuibbit::idleTick() {
     deleteRetired();
     const std::uint32_t now = QZSysTicks();
-    if (!ticksPassed(now, nextIdleTime))
+    if (!ticksPassed(now, nextIdleTime)) {
+        QZSysWakeAtTick(nextIdleTime + 1);
         return;
-    if (speechHandle == -1)
+    }
+    if (speechHandle == -1) {
         speak(static_cast<std::int16_t>(kIdleSpeech + gameRand() % 3), nullptr);
-    else
+    } else {
         nextIdleTime = now + kIdleTicks;
+        QZSysWakeAtTick(nextIdleTime + 1);
+    }
 }
 
 // Exits and options ----------------------------------------------------------------------------

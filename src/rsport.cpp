@@ -290,6 +290,8 @@ void RScenePort::fadeStep() {
         return;
     }
     const auto elapsed = static_cast<std::int32_t>(QZSysTicks() - s.fadeStartTick);
+    // While it fades, the volume may change with every tick.
+    QZSysWakeAtTick(QZSysTicks() + 1);
     const long long span = s.fadeTicks > 0 ? s.fadeTicks : 1;
     long long v =
         static_cast<long long>(elapsed) * (s.fadeTarget - s.fadeStart) / span + s.fadeStart;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "gdi_internal.h"
+#include "win/copy.h"
 #include "win/ddraw.h"
 #include "win/region.h"
 #include "win/screen.h"
@@ -275,7 +276,7 @@ public:
             if (section == nullptr) {
                 return DDERR_GENERIC;
             }
-            std::memcpy(bits, pixels.data(), pixels.size());
+            CopyMemory(bits, pixels.data(), pixels.size());
             dc = CreateCompatibleDC(nullptr);
             oldBitmap = SelectObject(dc, section);
         }
@@ -289,7 +290,7 @@ public:
         if (primary) {
             destroyScreenDC(dc);
         } else {
-            std::memcpy(pixels.data(), section->storage.data(), pixels.size());
+            CopyMemory(pixels.data(), section->storage.data(), pixels.size());
             SelectObject(dc, oldBitmap);
             DeleteDC(dc);
             DeleteObject(section);

@@ -7,11 +7,13 @@
 #include "win/host.h"
 #include "win/kernel.h"
 #include "win/screen.h"
+#include "win/startup.h"
 #include "win/user.h"
 
 namespace win {
 
 int RunWinMain(int argc, char** argv, WinMainProc winMain, const char* preferred) {
+    startupMark("entry");
     const char* reason = nullptr;
     if (!chooseHost(preferred, &reason)) {
         std::fprintf(stderr, "brival: %s\n", reason ? reason : "no display backend");
@@ -22,6 +24,7 @@ int RunWinMain(int argc, char** argv, WinMainProc winMain, const char* preferred
                      host().message());
         return 1;
     }
+    startupMark("display open");
     enableEndSessionSignals();
     std::string cmd;
     for (int i = 1; i < argc; ++i) {

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "gdi_internal.h"
+#include "win/copy.h"
 
 namespace win {
 namespace {
@@ -165,24 +166,6 @@ void keyedRow(BYTE* d, const BYTE* s, int w, BYTE key) {
     }
 }
 
-// One row of pixels: short rows in fixed 32- and 16-byte moves (the last move may overlap the
-// one before), long or overlapping rows by the library.
-inline void copyRow(BYTE* to, const BYTE* from, std::size_t n) {
-    if (n > 256 || n < 16 || (to < from + n && from < to + n)) {
-        std::memmove(to, from, n);
-        return;
-    }
-    if (n < 32) {
-        std::memcpy(to, from, 16);
-        std::memcpy(to + n - 16, from + n - 16, 16);
-        return;
-    }
-    for (std::size_t i = 0; i + 32 < n; i += 32) {
-        std::memcpy(to + i, from + i, 32);
-    }
-    std::memcpy(to + n - 32, from + n - 32, 32);
-}
-
 // Copies the source pixels at (sx, sy) into the device rectangle r of the destination.
 void copyPiece(Surface& dst, const RECT& r, const Surface& src, int sx, int sy, BYTE op,
                DWORD pattern, const Converter& conv, bool keyed, DWORD key) {
@@ -197,16 +180,19 @@ void copyPiece(Surface& dst, const RECT& r, const Surface& src, int sx, int sy, 
         const int rows = r.bottom - r.top;
         const BYTE* s0 = src.row(sy) + soff;
         BYTE* d0 = dst.row(r.top) + off;
-        // Whole rows stored one after another in the same order on both sides: one move.
+        // The source never overlaps the destination here (blitSurface copies it first).
+        // Whole rows stored one after another in the same order on both sides: one copy.
         if (rows > 1 && bytes == static_cast<std::size_t>(dst.pitch) && dst.pitch == src.pitch &&
             dst.topDown == src.topDown) {
             BYTE* lo = dst.topDown ? d0 : dst.row(r.bottom - 1) + off;
             const BYTE* slo = src.topDown ? s0 : src.row(sy + rows - 1) + soff;
-            std::memmove(lo, slo, bytes * static_cast<std::size_t>(rows));
+            CopyMemory(lo, slo, bytes * static_cast<std::size_t>(rows));
             return;
         }
-        for (int y = r.top; y < r.bottom; ++y) {
-            copyRow(dst.row(y) + off, src.row(sy + (y - r.top)) + soff, bytes);
+        const std::ptrdiff_t dstep = dst.topDown ? dst.pitch : -std::ptrdiff_t{dst.pitch};
+        const std::ptrdiff_t sstep = src.topDown ? src.pitch : -std::ptrdiff_t{src.pitch};
+        for (int y = 0; y < rows; ++y, d0 += dstep, s0 += sstep) {
+            CopyMemory(d0, s0, bytes);
         }
         return;
     }
@@ -327,7 +313,7 @@ void blitSurface(HDC dstDC, Target& dt, int dx, int dy, const Surface& srcIn, HD
         const std::size_t copyBytes =
             std::min<std::size_t>(rowBytes, static_cast<std::size_t>(src.pitch - firstByte));
         for (int y = 0; y < h; ++y) {
-            std::memcpy(tmp.row(y), src.row(cs.top + y) + firstByte, copyBytes);
+            CopyMemory(tmp.row(y), src.row(cs.top + y) + firstByte, copyBytes);
         }
         src = tmp;
         cs.left = lead;
@@ -339,6 +325,8 @@ void blitSurface(HDC dstDC, Target& dt, int dx, int dy, const Surface& srcIn, HD
     if (ropUsesPattern(op) && dstDC->brush() != nullptr) {
         pattern = colorToPixel(dstDC, dt.surface, dstDC->brush()->color);
     }
+    // The screen keeps one changed box: told once, of all the pieces.
+    RECT touched{0, 0, 0, 0};
     for (const RECT& a : dt.area.rects()) {
         const RECT piece = intersect(a, drect);
         if (isEmpty(piece)) {
@@ -346,7 +334,14 @@ void blitSurface(HDC dstDC, Target& dt, int dx, int dy, const Surface& srcIn, HD
         }
         copyPiece(dt.surface, piece, src, cs.left + (piece.left - drect.left),
                   cs.top + (piece.top - drect.top), op, pattern, conv, keyed, key);
-        touch(dt.surface, piece);
+        touched = isEmpty(touched)
+                      ? piece
+                      : RECT{std::min(touched.left, piece.left), std::min(touched.top, piece.top),
+                             std::max(touched.right, piece.right),
+                             std::max(touched.bottom, piece.bottom)};
+    }
+    if (!isEmpty(touched)) {
+        touch(dt.surface, touched);
     }
 }
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <strings.h>
 #include <vector>
@@ -226,10 +227,19 @@ const Glyph& glyphOf(FontFace& f, BYTE b) {
     return g;
 }
 
+// The stock font with its face, opened at its first use: finding it starts fontconfig, which
+// every device context would otherwise pay for at its making.
+FontObject* stockSystemFontWithFace() {
+    FontObject* f = stockSystemFont();
+    static std::once_flag once;
+    std::call_once(once, [f] { f->face = openFace(f->log); });
+    return f;
+}
+
 FontObject* fontOf(HDC dc) {
     FontObject* f = isLiveDC(dc) ? dc->font() : nullptr;
     if (f == nullptr || f->face == nullptr) {
-        f = stockSystemFont();
+        f = stockSystemFontWithFace();
     }
     return f;
 }
@@ -306,8 +316,7 @@ FontObject* stockSystemFont() {
         obj->log.lfHeight = kSystemFontHeight;
         obj->log.lfWeight = FW_BOLD;
         std::strncpy(obj->log.lfFaceName, kSystemFontFace, LF_FACESIZE - 1);
-        obj->face = openFace(obj->log);
-        return obj;
+        return obj; // its face comes with its first use (fontOf)
     }();
     return f;
 }

@@ -4,8 +4,10 @@
 #include "win/host.h"
 #include "win/kernel.h"
 
-#include <atomic>
+#include <pthread.h>
+
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <ctime>
 #include <mutex>
@@ -33,14 +35,19 @@ DWORD realMilliseconds() {
         duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
 }
 
-// Plays silently in real time: pulls what is due every few milliseconds.
+// Plays silently in real time: pulls what is due every few milliseconds while the source has
+// samples, and sleeps while it is idle until a wake-up.
 class SilentStream final : public AudioStream {
 public:
     SilentStream(int rate, AudioSource& src) : rate_(rate), src_(src) {
         thread_ = std::thread([this] { run(); });
     }
     ~SilentStream() override {
-        stop_ = true;
+        {
+            std::lock_guard g(lock_);
+            stop_ = true;
+        }
+        changed_.notify_all();
         thread_.join();
     }
     int rate() const override { return rate_; }
@@ -48,26 +55,52 @@ public:
         while (!src_.idle())
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
+    void wake() override {
+        {
+            std::lock_guard g(lock_);
+            woken_ = true;
+        }
+        changed_.notify_all();
+    }
 
 private:
+    // The source's own lock is never taken while the stream's is held.
     void run() {
+        pthread_setname_np(pthread_self(), "audio");
         BYTE scratch[512];
-        const DWORD start = realMilliseconds();
-        std::uint64_t pulled = 0;
-        while (!stop_) {
-            const std::uint64_t due =
-                static_cast<std::uint64_t>(realMilliseconds() - start) * rate_ / 1000;
-            while (pulled < due) {
-                const std::uint64_t n = std::min<std::uint64_t>(due - pulled, sizeof scratch);
-                src_.pull(scratch, static_cast<std::size_t>(n));
-                pulled += n;
+        for (;;) {
+            if (src_.idle()) {
+                // Nothing to play: no turn until the source has samples again.
+                std::unique_lock g(lock_);
+                changed_.wait(g, [this] { return stop_ || woken_; });
+                woken_ = false;
+                if (stop_)
+                    return;
+                continue;
             }
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            // Playing starts now, whatever time passed while the stream rested.
+            const DWORD start = realMilliseconds();
+            std::uint64_t pulled = 0;
+            do {
+                const std::uint64_t due =
+                    static_cast<std::uint64_t>(realMilliseconds() - start) * rate_ / 1000;
+                while (pulled < due) {
+                    const std::uint64_t n = std::min<std::uint64_t>(due - pulled, sizeof scratch);
+                    src_.pull(scratch, static_cast<std::size_t>(n));
+                    pulled += n;
+                }
+                std::unique_lock g(lock_);
+                if (changed_.wait_for(g, std::chrono::milliseconds(5), [this] { return stop_; }))
+                    return;
+            } while (!src_.idle());
         }
     }
     int rate_;
     AudioSource& src_;
-    std::atomic<bool> stop_{false};
+    std::mutex lock_;
+    std::condition_variable changed_;
+    bool stop_ = false;
+    bool woken_ = false;
     std::thread thread_;
 };
 
@@ -98,6 +131,16 @@ void sleepReally(DWORD ms) {
 
 void AudioHost::wait(DWORD ms) {
     sleepReally(ms);
+}
+
+DWORD serviceAudioHost() {
+    AudioHost* h = nullptr;
+    {
+        Registry& r = registry();
+        std::lock_guard g(r.lock);
+        h = r.current.get();
+    }
+    return h ? h->service() : 0xFFFFFFFFu;
 }
 
 void Sleep(DWORD ms) {

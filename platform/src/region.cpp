@@ -196,6 +196,27 @@ void mergeSpans(const RECT* a, const RECT* ae, const RECT* b, const RECT* be, Op
     }
 }
 
+// The union of one band of each operand: the spans in order of their left edges, each one
+// that reaches the span being built extending it.
+template <class Sink>
+void mergeSpans(const RECT* a, const RECT* ae, const RECT* b, const RECT* be, OpOr, Sink& sink) {
+    if (a == ae && b == be) {
+        return;
+    }
+    const RECT* p = b == be || (a != ae && a->left <= b->left) ? a++ : b++;
+    LONG left = p->left;
+    LONG right = p->right;
+    while (a != ae || b != be) {
+        p = b == be || (a != ae && a->left <= b->left) ? a++ : b++;
+        if (p->left > right) {
+            sink.span(left, right);
+            left = p->left;
+        }
+        right = std::max(right, p->right);
+    }
+    sink.span(left, right);
+}
+
 // Passes on the part of one operand's bands from y up to limit (the other operand's next band),
 // in bulk where whole bands fit, or skips it when that operand alone gives nothing.
 template <bool keep, class Sink>
@@ -549,7 +570,6 @@ void Region::setUnion(std::span<const RECT> list) {
     thread_local std::vector<RECT> waiting;
     thread_local std::vector<RECT> active;
     waiting.clear();
-    active.clear();
     for (const RECT& r : list) {
         if (r.left < r.right && r.top < r.bottom) {
             waiting.push_back(r);
@@ -561,39 +581,50 @@ void Region::setUnion(std::span<const RECT> list) {
     }
     std::sort(waiting.begin(), waiting.end(),
               [](const RECT& a, const RECT& b) { return a.top < b.top; });
+    active.resize(waiting.size());
+    RECT* const act = active.data();
+    std::size_t live = 0;
     std::vector<RECT>& out = scratch();
     BandWriter w(out);
     const RECT* next = waiting.data();
     const RECT* const end = next + waiting.size();
     LONG y = next->top;
-    while (next != end || !active.empty()) {
-        if (active.empty()) {
+    while (next != end || live != 0) {
+        if (live == 0) {
             y = next->top;
         }
+        // Those starting here join in order of left (a few at a time: by insertion).
         for (; next != end && next->top == y; ++next) {
-            auto at =
-                std::upper_bound(active.begin(), active.end(), *next,
-                                 [](const RECT& a, const RECT& b) { return a.left < b.left; });
-            active.insert(at, *next);
+            std::size_t i = live++;
+            for (; i > 0 && act[i - 1].left > next->left; --i) {
+                act[i] = act[i - 1];
+            }
+            act[i] = *next;
         }
         LONG bottom = next != end ? next->top : std::numeric_limits<LONG>::max();
-        for (const RECT& r : active) {
-            bottom = std::min(bottom, r.bottom);
+        for (std::size_t i = 0; i < live; ++i) {
+            bottom = std::min(bottom, act[i].bottom);
         }
         w.beginBand(y, bottom);
-        LONG left = active.front().left;
-        LONG right = active.front().right;
-        for (const RECT& r : active) {
+        LONG left = act[0].left;
+        LONG right = act[0].right;
+        std::size_t kept = 0;
+        for (std::size_t i = 0; i < live; ++i) {
+            const RECT& r = act[i];
             if (r.left > right) {
                 w.span(left, right);
                 left = r.left;
             }
             right = std::max(right, r.right);
+            // Those ending at the band's bottom leave.
+            if (r.bottom > bottom) {
+                act[kept++] = r;
+            }
         }
         w.span(left, right);
         w.endBand();
+        live = kept;
         y = bottom;
-        std::erase_if(active, [y](const RECT& r) { return r.bottom <= y; });
     }
     if (out.size() < 2) {
         assignBanded(out);

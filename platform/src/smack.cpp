@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "video.h"
+#include "win/copy.h"
 #include "win/files.h"
 #include "win/host_audio.h"
 #include "win/mmsystem.h"
@@ -440,8 +441,8 @@ DWORD SmackDoFrame(Smack* smk) {
                 const int sy = dy - int(s.top);
                 const std::size_t row =
                     (s.flags & SMACKBUFFERREVERSED) ? s.destHeight - 1 - DWORD(dy) : DWORD(dy);
-                std::memcpy(s.buf + row * s.pitch + d.x,
-                            &s.current[std::size_t(sy) * s.w + (d.x - s.left)], std::size_t(d.w));
+                CopyMemory(s.buf + row * s.pitch + d.x,
+                           &s.current[std::size_t(sy) * s.w + (d.x - s.left)], std::size_t(d.w));
             }
         }
         s.rects.push_back(d);
@@ -450,8 +451,8 @@ DWORD SmackDoFrame(Smack* smk) {
     // The last frame given out differs from this one only inside the changed rectangles.
     for (const Rect& r : s.changed)
         for (int y = r.y; y < r.y + r.h; ++y)
-            std::memcpy(&s.shown[std::size_t(y) * s.w + r.x],
-                        &s.current[std::size_t(y) * s.w + r.x], std::size_t(r.w));
+            CopyMemory(&s.shown[std::size_t(y) * s.w + r.x], &s.current[std::size_t(y) * s.w + r.x],
+                       std::size_t(r.w));
     s.wholeChanged = false;
     if (s.sound && !s.audio.empty())
         s.sound->push(s.audio);

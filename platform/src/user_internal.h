@@ -137,9 +137,10 @@ void instanceReadable();
 // The monitors as EnumDisplayMonitors lists them: the screen first.
 std::vector<RECT> monitorRects();
 
-// The yield of an empty queue (PeekMessageA), and the activity that keeps it short.
+// The yield of an empty queue (PeekMessageA), and GetMessageA's wait for a message.
 void idleYield();
-void noteActivity();
+void waitForInput();
+DWORD takeWait();
 
 // Converts one host event into messages; answers false when the host had none.
 bool pumpOneHostEvent();

@@ -33,8 +33,6 @@ void dropMessagesFor(HWND hwnd) {
 }
 
 void presentIfDue(bool) {
-    if (screen().isDirty())
-        noteActivity();
     host().present(screen());
 }
 
@@ -192,7 +190,6 @@ BOOL PeekMessageA(LPMSG msg, HWND hwnd, UINT lo, UINT hi, UINT flags) {
             takeFrom(q.input, msg, hwnd, lo, hi, remove, true)) {
             if (remove)
                 q.last = *msg;
-            noteActivity();
             return TRUE;
         }
         if (!pumpOneHostEvent())
@@ -203,7 +200,6 @@ BOOL PeekMessageA(LPMSG msg, HWND hwnd, UINT lo, UINT hi, UINT flags) {
             *msg = MSG{w->handle(), WM_PAINT, 0, 0, host().ticks(), q.cursor};
             if (remove)
                 q.last = *msg;
-            noteActivity();
             return TRUE;
         }
     }
@@ -224,7 +220,7 @@ BOOL GetMessageA(LPMSG msg, HWND hwnd, UINT lo, UINT hi) {
     for (;;) {
         if (PeekMessageA(msg, hwnd, lo, hi, PM_REMOVE | PM_NOYIELD))
             return msg->message == WM_QUIT ? FALSE : TRUE;
-        host().waitEvent(10);
+        waitForInput();
     }
 }
 

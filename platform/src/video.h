@@ -38,4 +38,8 @@ public:
 // A Smacker decoder over the source; null when the source is no movie it can decode.
 std::unique_ptr<Decoder> openSmacker(std::unique_ptr<Source> source);
 
+// Loads what decoding needs on a thread of its own, once, so that the first movie does not
+// wait for it (the first openSmacker waits for a load in progress).
+void preloadDecoder();
+
 } // namespace win::video

@@ -58,9 +58,10 @@ public:
         return done;
     }
 
+    // Paused, nothing is left to play until the restart.
     bool idle() override {
         std::lock_guard g(lock);
-        return first == nullptr;
+        return first == nullptr || paused;
     }
 
     // Marks every queued buffer done and empties the queue (lock held).
@@ -176,6 +177,7 @@ MMRESULT waveOutWrite(HWAVEOUT h, LPWAVEHDR hdr, UINT size) {
             d->first = hdr;
         d->last = hdr;
     }
+    d->stream->wake();
     return MMSYSERR_NOERROR;
 }
 
@@ -185,8 +187,12 @@ MMRESULT setPaused(HWAVEOUT h, bool paused) {
     if (!d)
         return MMSYSERR_INVALHANDLE;
     audioHost().pump();
-    std::lock_guard g(d->lock);
-    d->paused = paused;
+    {
+        std::lock_guard g(d->lock);
+        d->paused = paused;
+    }
+    if (!paused)
+        d->stream->wake();
     return MMSYSERR_NOERROR;
 }
 } // namespace

@@ -78,6 +78,11 @@ public:
     std::int32_t getDescent() override;
     std::int32_t getLeading() override;
     std::int32_t getWidth(const char* text) override;
+    // Measured at the first question: every canvas has a system font, few draw text with it.
+    std::int32_t getSize() override;
     QZRect getTextBounds(const char* text) override;
     const char* getClassID() override { return classID(); }
+
+private:
+    bool measured = false;
 };

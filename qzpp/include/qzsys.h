@@ -34,3 +34,8 @@ win::HINSTANCE getInstanceHandle();
 void QZSysSetInstanceHandle(win::HINSTANCE instance);
 // Ticks (1/60 s) of a millisecond count.
 std::uint32_t QZSysTicksOf(std::uint32_t milliseconds);
+// Timed work run by a task tells the main loop when it is next due: at the millisecond clock's
+// value, or at a tick (1/60 s) of QZSysTicks. The loop's next wait for messages ends by then;
+// work still waiting says so again in its next turn.
+void QZSysWakeAt(std::uint32_t milliseconds);
+void QZSysWakeAtTick(std::uint32_t tick);

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "qzistream.h"
 #include "qzsound.h"
 #include "wavefix.h"
+#include "win/host_audio.h"
 #include "win/sdl_audio.h"
 
 #include "drawingapp.h"
@@ -74,6 +76,55 @@ TEST(SoundThroughSdl, TheDiskDriverReceivesWhatTheMixerPlayed) {
         const auto written = readAll(path);
         const auto at = std::search(written.begin(), written.end(), samples.begin(), samples.end());
         EXPECT_NE(at, written.end()) << written.size() << " bytes written";
+    }
+    win::setAudioHost(std::move(previous));
+    std::remove(path.c_str());
+    unsetenv("SDL_AUDIODRIVER");
+    unsetenv("SDL_DISKAUDIOFILE");
+}
+
+// The threads of this process.
+std::size_t threadCount() {
+    std::size_t n = 0;
+    for (const auto& e : std::filesystem::directory_iterator("/proc/self/task")) {
+        (void)e;
+        ++n;
+    }
+    return n;
+}
+
+TEST(SoundThroughSdl, ADeviceRestsAfterHalfASecondOfSilenceAndTheNextSoundWakesIt) {
+    const std::string path =
+        ::testing::TempDir() + "brival_rest_audio_" + std::to_string(getpid()) + ".raw";
+    std::remove(path.c_str());
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILE", path.c_str(), 1);
+    auto previous = win::setAudioHost(win::sdl::makeAudioHost());
+    {
+        const std::size_t before = threadCount();
+        const fixtures::Bytes samples = known();
+        const fixtures::Bytes image = fixtures::makeRiffWave(samples, 22050);
+        QZIStreamMem stream(image.data(), static_cast<std::int32_t>(image.size()));
+        QZWaveSound s(&stream, 1);
+        ASSERT_TRUE(QZWaveSound::probeDevice(1)); // kept open, as the game keeps it
+        ASSERT_TRUE(playOut(s));
+        EXPECT_GT(threadCount(), before) << "the device plays on a thread of its own";
+        // The main loop's turns before it waits: after half a second of silence the device
+        // rests, and its thread goes.
+        for (int i = 0; i < 100 && threadCount() > before; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            win::serviceAudioHost();
+        }
+        EXPECT_EQ(threadCount(), before);
+        // The next sound opens it again and is played whole.
+        std::remove(path.c_str());
+        ASSERT_TRUE(playOut(s));
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        QZWaveSound::closeDevice();
+        const auto written = readAll(path);
+        EXPECT_NE(std::search(written.begin(), written.end(), samples.begin(), samples.end()),
+                  written.end())
+            << written.size() << " bytes written";
     }
     win::setAudioHost(std::move(previous));
     std::remove(path.c_str());

@@ -59,6 +59,23 @@ TEST_F(ActionBase, FinishedRunsTheLinkThenTheEventAndTouchesNothingDestroyed) {
     }
 }
 
+TEST_F(ActionBase, ADelayTellsTheLoopWhenItEnds) {
+    // A loop that sleeps as long as its work says it may ends the delay on time, in two turns.
+    Action* d = build("DelayAction", 1, "300");
+    ASSERT_NE(d, nullptr);
+    d->start();
+    const win::DWORD start = host->now;
+    int turns = 0;
+    win::takeYieldWait();
+    for (win::DWORD wait = 0; d->isActive() && turns < 10; wait = win::takeYieldWait(), ++turns)
+        pass(wait);
+    EXPECT_EQ(d->isActive(), 0);
+    EXPECT_GE(host->now - start, 300u);
+    EXPECT_LE(host->now - start, 301u);
+    EXPECT_LE(turns, 2);
+    delete d;
+}
+
 TEST_F(ActionBase, AReplacedFinishLinkLivesThroughItsOwnCall) {
     auto* p = new Probe("p", false, 1);
     int calls = 0;

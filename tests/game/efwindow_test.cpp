@@ -5,6 +5,8 @@
 #include "qzistream.h"
 #include "qzsys.h"
 #include "trinkets/support/trinketfix.h"
+#include "win/headless.h"
+#include "win/user.h"
 
 #include <vector>
 
@@ -130,7 +132,9 @@ TEST_F(EffectsWindowTest, TransitionsRunOnTheTickClockAndEnd) {
     window->startWipe(1, 30, 1, &finish);
     EXPECT_EQ(window->getTransitionKind(), 2);
     host->advance(250); // 15 ticks
+    win::takeYieldWait();
     app->getTaskList().apply(QZTask::runIfActive);
+    EXPECT_LE(win::takeYieldWait(), 17u) << "the loop wakes for the next tick's step";
     EXPECT_EQ(at(*window, 100, 100), 0);
     EXPECT_EQ(at(*window, 600, 100), 9);
     EXPECT_EQ(gFinished, 1);

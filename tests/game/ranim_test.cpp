@@ -7,6 +7,8 @@
 #include "qzcursor.h"
 #include "qzistream.h"
 #include "ranim.h"
+#include "win/headless.h"
+#include "win/user.h"
 
 #include <deque>
 #include <memory>
@@ -298,6 +300,15 @@ TEST_F(Trigger, FiresAtItsRateUntilStopped) {
     EXPECT_EQ(firings(1100), (std::vector<int>{100, 433, 766, 1099}));
     t->invokeMethod("stop", QZScriptableObject::argsEnd);
     EXPECT_EQ(firings(1000), (std::vector<int>{}));
+}
+
+TEST_F(Trigger, TheLoopSleepsUntilTheNextFiring) {
+    auto t = trigger("8");
+    t->start();
+    pass(25);
+    win::takeYieldWait();
+    pass(0);
+    EXPECT_EQ(win::takeYieldWait(), 100u);
 }
 
 TEST_F(Trigger, CatchesUpOncePerTurnAfterAHoldUp) {

@@ -9,6 +9,8 @@
 #include "qzistream.h"
 #include "rmap.h"
 #include "sndbyid.h"
+#include "win/headless.h"
+#include "win/user.h"
 
 #include <deque>
 #include <utility>
@@ -284,7 +286,12 @@ TEST_F(MapBoard, StepsComeMoveDelayApartAndAPauseShiftsThem) {
     for (int t = 1; t <= 3000 && m->isWalking(); ++t) {
         if (t == 1100)
             call(*m, "pause");
+        if (t == 500)
+            win::takeYieldWait();
         pass(1);
+        if (t == 500) { // between two steps the loop sleeps until the next one is due
+            EXPECT_NEAR(static_cast<double>(win::takeYieldWait()), 500.0, 20.0);
+        }
         if (m->getNextTrailIndex() != before) {
             stepTimes.push_back(static_cast<int>(host->now) - t0);
             before = m->getNextTrailIndex();
@@ -301,6 +308,7 @@ TEST_F(MapBoard, StepsComeMoveDelayApartAndAPauseShiftsThem) {
     // 4 s.
     ASSERT_GE(stepTimes.size(), 3u);
     EXPECT_LE(stepTimes[0], 20);
+
     EXPECT_NEAR(stepTimes[1], 1000, 20);
     EXPECT_NEAR(stepTimes[2], 4000, 40);
     EXPECT_FALSE(m->isPaused());

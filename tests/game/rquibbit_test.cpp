@@ -12,6 +12,8 @@
 #include "rsport.h"
 #include "rtext.h"
 #include "wavefix.h"
+#include "win/headless.h"
+#include "win/user.h"
 
 #include <set>
 
@@ -467,6 +469,12 @@ TEST_F(Hub, IdleChatter) {
     press(30505); // a screen change restarts the wait
     pass(6000);
     EXPECT_EQ(speeches().size(), 2u);
+    win::takeYieldWait();
+    pass(500);
+    const win::DWORD chatterIn = win::takeYieldWait();
+    EXPECT_GT(chatterIn, 400u);
+    EXPECT_LT(chatterIn, 600u) << "the loop sleeps until the chatter is due";
+    host->advance(1000 - 500);
     pass(1500);
     ASSERT_EQ(speeches().size(), 3u);
     EXPECT_GE(spoken().back(), 30502);

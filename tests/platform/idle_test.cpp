@@ -11,9 +11,11 @@
 
 #include "win/headless.h"
 #include "win/host.h"
+#include "win/host_audio.h"
 #include "win/mmsystem.h"
 #include "win/screen.h"
 #include "win/user.h"
+#include "win/waveout.h"
 
 using namespace win;
 
@@ -53,19 +55,13 @@ protected:
     RecordingHost* host = nullptr;
 };
 
-TEST_F(Idle, ShortWhileBusyLongerOnceIdle) {
+TEST_F(Idle, NothingDueWaitsTheLongestWait) {
+    // Neither a message nor a changed screen shortens the wait: only what is due does.
     PostMessageA(nullptr, WM_USER, 0, 0);
     MSG m;
-    ASSERT_TRUE(PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)); // activity
-    EXPECT_EQ(turn(), 1);
-    host->advance(249);
-    EXPECT_EQ(turn(), 1);
-    host->advance(1);
+    ASSERT_TRUE(PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE));
     EXPECT_EQ(turn(), static_cast<long>(kIdleYieldMs));
-    // A changed screen is activity too.
     screen().markDirty(RECT{0, 0, 4, 4});
-    EXPECT_EQ(turn(), 1);
-    host->advance(300);
     EXPECT_EQ(turn(), static_cast<long>(kIdleYieldMs));
     // PM_NOYIELD never waits.
     host->waits.clear();
@@ -74,42 +70,57 @@ TEST_F(Idle, ShortWhileBusyLongerOnceIdle) {
 }
 
 TEST_F(Idle, DeadlinesAndWorkCutTheWaitOnce) {
-    host->advance(1000); // idle
     struct Case {
         DWORD dueIn;
         long wait;
-    } cases[] = {{5, 5}, {0, -1}, {100, static_cast<long>(kIdleYieldMs)}};
+    } cases[] = {{5, 5}, {16, 16}, {0, -1}, {kIdleYieldMs + 100, static_cast<long>(kIdleYieldMs)}};
     for (const Case& c : cases) {
         yieldUntil(timeGetTime() + c.dueIn);
         EXPECT_EQ(turn(), c.wait) << c.dueIn;
         EXPECT_EQ(turn(), static_cast<long>(kIdleYieldMs)) << "used once";
     }
-    // The earliest of several deadlines holds; one already past means no wait.
-    yieldUntil(timeGetTime() + 9);
+    // The earliest of several deadlines holds, and those a few milliseconds after it are met
+    // in the same wake-up, at the latest of them; one already past means no wait.
+    yieldUntil(timeGetTime() + 30);
     yieldUntil(timeGetTime() + 3);
-    yieldUntil(timeGetTime() + 7);
+    yieldUntil(timeGetTime() + 20);
     EXPECT_EQ(turn(), 3);
+    yieldUntil(timeGetTime() + 40);
+    yieldUntil(timeGetTime() + 34);
+    yieldUntil(timeGetTime() + 37);
+    yieldUntil(timeGetTime() + 30);
+    EXPECT_EQ(turn(), 37);
     yieldUntil(timeGetTime() - 5);
     EXPECT_EQ(turn(), -1);
-    // Work waiting for the next turn: no wait, then short waits while it is recent.
+    // Work waiting for the next turn: no wait, once.
     yieldNoWait();
     EXPECT_EQ(turn(), -1);
-    EXPECT_EQ(turn(), 1);
+    EXPECT_EQ(turn(), static_cast<long>(kIdleYieldMs));
 }
 
-TEST_F(Idle, ADeadlineBoundsTheWaitWhileBusy) {
-    // Busy from a changed screen, timed work said when it is next due: that bounds the wait,
-    // not the short yield of a busy loop (an animation must not keep the loop turning).
-    struct Case {
-        DWORD dueIn;
-        long wait;
-    } cases[] = {{16, 16}, {5, 5}, {100, static_cast<long>(kIdleYieldMs)}, {0, -1}};
-    for (const Case& c : cases) {
-        screen().markDirty(RECT{0, 0, 4, 4});
-        yieldUntil(timeGetTime() + c.dueIn);
-        EXPECT_EQ(turn(), c.wait) << c.dueIn;
-        EXPECT_EQ(turn(), 1) << "still busy without a deadline";
-    }
+TEST_F(Idle, AnOutputWithoutAThreadBoundsTheWaitWhileItPlays) {
+    // The virtual device plays in the loop's turns: while it has samples the loop turns
+    // again within a few milliseconds, and not at all for it once it is idle.
+    headless::VirtualAudio& audio = headless::virtualAudio();
+    audio.clear();
+    HWAVEOUT out = nullptr;
+    WAVEFORMATEX f{WAVE_FORMAT_PCM, 1, 22050, 22050, 1, 8, 0};
+    ASSERT_EQ(waveOutOpen(&out, WAVE_MAPPER, &f, 0, 0, CALLBACK_NULL), MMSYSERR_NOERROR);
+    std::vector<BYTE> samples(2205, 200);
+    WAVEHDR h{};
+    h.lpData = reinterpret_cast<LPSTR>(samples.data());
+    h.dwBufferLength = static_cast<DWORD>(samples.size());
+    ASSERT_EQ(waveOutPrepareHeader(out, &h, sizeof h), MMSYSERR_NOERROR);
+    ASSERT_EQ(waveOutWrite(out, &h, sizeof h), MMSYSERR_NOERROR);
+    const long playing = turn();
+    EXPECT_GT(playing, 0);
+    EXPECT_LE(playing, 10);
+    host->advance(200); // the buffer is played out
+    turn();
+    EXPECT_NE(waveHeaderFlags(h) & WHDR_DONE, 0u);
+    EXPECT_EQ(turn(), static_cast<long>(kIdleYieldMs));
+    waveOutUnprepareHeader(out, &h, sizeof h);
+    waveOutClose(out);
 }
 
 TEST_F(Idle, AnotherThreadWakesTheYield) {
@@ -133,13 +144,13 @@ TEST(IdleByHand, TheHeadlessBackendChosenByNameWaitsInRealTime) {
     host().open(screen(), false);
     screen().takeDirty();
     MSG m;
-    EXPECT_FALSE(PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE));
-    std::this_thread::sleep_for(std::chrono::milliseconds(300)); // past the busy quarter second
     const auto wall = [] { return std::chrono::steady_clock::now(); };
     const auto before = wall();
     const DWORD t0 = timeGetTime();
-    for (int i = 0; i < 2; ++i)
+    for (int i = 0; i < 2; ++i) {
+        yieldUntil(timeGetTime() + 20);
         EXPECT_FALSE(PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE));
+    }
     const auto slept = std::chrono::duration_cast<std::chrono::milliseconds>(wall() - before);
     EXPECT_GE(slept.count(), 30) << "two idle turns sleep";
     EXPECT_GE(static_cast<long>(timeGetTime() - t0), static_cast<long>(slept.count()) - 2);

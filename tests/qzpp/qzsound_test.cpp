@@ -567,6 +567,21 @@ TEST_F(Sound, ASoundStartedWhenTheQueueRanDryIsHeardWhole) {
     EXPECT_NE(std::search(out.begin(), out.end(), samples.begin(), samples.end()), out.end());
 }
 
+TEST_F(Sound, AfterALongSilenceANewSoundIsHeardWithinOneBuffer) {
+    // The device stays open through ten seconds of nothing; the first sample of a sound then
+    // started plays less than one buffer after the request.
+    QZWaveSound* a = wave(pattern(4 * kBuf));
+    run(10000);
+    const auto& capture = audio->captures().back();
+    ASSERT_EQ(capture.played, 0u);
+    ASSERT_EQ(a->play(), 1);
+    const std::size_t silenceBefore = capture.underrun;
+    run(msFor(kBuf));
+    ASSERT_GT(capture.played, 0u);
+    EXPECT_LT(capture.underrun - silenceBefore, static_cast<std::size_t>(kBuf));
+    EXPECT_EQ(capture.samples.front(), pattern(1).front());
+}
+
 TEST_F(Sound, HeadersDurationsAndSoundsWithoutSamples) {
     // 'snd ' rate 22254.545 reads as 22254; durations in 64 bits.
     QZWaveSound* s = make(fixtures::makeSndResource(2, Bytes(100, 1), 0x56EE8BA3));

@@ -12,6 +12,8 @@
 #include "qztask.h"
 #include "rvar.h"
 #include "scripttest.h"
+#include "win/headless.h"
+#include "win/user.h"
 
 namespace {
 
@@ -193,6 +195,30 @@ TEST_F(Scheduler, ARunOnThreadGivesUpItsTurnAfterTheBudget) {
     thread("yield off\nwait\n");
     pass();
     EXPECT_TRUE(threads.back()->waiting);
+}
+
+TEST_F(Scheduler, TheLoopWakesForTicksWhileATimerCountsThemAndForTheEndOfAPause) {
+    // The longest wait after a second pass 10 ms after the first.
+    struct Case {
+        const char* script;
+        unsigned atMost;
+    } cases[] = {
+        {"wait\n", win::kIdleYieldMs},
+        {"pause 1\nsay a\n", 891}, // 900 ms after the first pass
+        {"idle 1 p\nwait\nprocedure p\n[\n say 'idle'\n]\n", 101},
+        {"schedule 2 p\nwait\nprocedure p\n[\n say 'due'\n]\n", 101},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        threads.clear();
+        thread(c.script);
+        pass();
+        win::takeYieldWait();
+        pass();
+        const win::DWORD wait = win::takeYieldWait();
+        EXPECT_LE(wait, c.atMost);
+        EXPECT_GE(wait, c.atMost == 101 ? 1u : c.atMost);
+    }
 }
 
 TEST_F(Scheduler, TwoThreadsRunInCreationOrderWithTheirOwnPauses) {

@@ -18,6 +18,8 @@
 #include "rpbutton.h"
 #include "rsclib.h"
 #include "wavefix.h"
+#include "win/headless.h"
+#include "win/user.h"
 
 using namespace animtest;
 using namespace fixtures;
@@ -170,8 +172,12 @@ TEST_F(Controls, ScriptedPressSpringsBack) {
     ASSERT_TRUE(b.invokeMethod("default", QZScriptableObject::argsEnd));
     EXPECT_EQ(b.currentFrame(), 2);
     host->advance(200);
+    win::takeYieldWait();
     b.step();
     EXPECT_EQ(b.currentFrame(), 2);
+    const win::DWORD up = win::takeYieldWait(); // the loop wakes to show the button up
+    EXPECT_GE(up, 51u);
+    EXPECT_LE(up, 59u);
     host->advance(60);
     b.step();
     EXPECT_EQ(b.currentFrame(), 1);

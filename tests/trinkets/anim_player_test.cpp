@@ -12,6 +12,8 @@
 #include "rsclib.h"
 #include "temptree.h"
 #include "trinketfix.h"
+#include "win/headless.h"
+#include "win/user.h"
 
 using namespace animtest;
 using namespace fixtures;
@@ -61,6 +63,32 @@ TEST_F(AnimPlayer, EachAnimationKeepsItsOwnRate) {
         }
         EXPECT_EQ(shown, (std::vector<int>{0, 0, 1, 1, 2, 2, 3, 3, 0}));
         EXPECT_EQ(a->getFrameRate(), c.fps);
+    }
+}
+
+TEST_F(AnimPlayer, PlayingAnimationsWakeTheLoopForTheirFramesAndStillPicturesDoNot) {
+    // The loop's next wait after a step half way to the next frame, for a moving animation and
+    // for pictures that stay.
+    struct Case {
+        const char* name;
+        std::vector<AseqEntry> entries;
+        int loops; // setLoopCount
+        unsigned wait;
+    } cases[] = {
+        {"moving", {F(0), F(1), C(kAseqLoop), C(kAseqEnd)}, 0, 50},
+        {"one frame looping", {F(0), C(kAseqLoop), C(kAseqEnd)}, 0, win::kIdleYieldMs},
+        {"one frame for ever", {F(0), C(kAseqLoop), C(kAseqEnd)}, -1, win::kIdleYieldMs},
+        // A counted loop ends in a pause that is reported: its steps are due.
+        {"one frame counted", {F(0), C(kAseqLoop), C(kAseqEnd)}, 3, 50},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto a = make(animation(c.entries, 2, 10));
+        a->setLoopCount(c.loops);
+        stepAt(*window, *a, 1000);
+        win::takeYieldWait();
+        stepAt(*window, *a, 1050);
+        EXPECT_EQ(win::takeYieldWait(), c.wait);
     }
 }
 

@@ -81,6 +81,39 @@ TEST(AODecode, EveryDirectionAndPlacementMatchesTheReference) {
     }
 }
 
+TEST(AODecode, RunsAndLiteralsOfEveryLengthMatchTheReference) {
+    // Rows of runs and literals from 1 pixel to the longest codes, between skips of every
+    // length, so that every size of block fill and copy is drawn, up to the frame's edges.
+    constexpr int w = 300, h = 8;
+    std::mt19937 rng(7);
+    std::vector<std::uint8_t> px(static_cast<std::size_t>(w * h), 255);
+    for (int y = 0; y < h; ++y) {
+        int x = y; // a skip of y pixels first
+        for (int len = 1 + y; x < w; len = len * 3 / 2 + 1) {
+            const bool run = (len + y) % 2 == 0;
+            const auto colour = static_cast<std::uint8_t>(rng() % 255);
+            for (int i = 0; i < len && x < w; ++i, ++x)
+                px[static_cast<std::size_t>(y * w + x)] =
+                    run ? colour : static_cast<std::uint8_t>(rng() % 255);
+            x += (len + y) % 5; // and a skip after it (none when 0)
+        }
+    }
+    AseqFrame f = aseqFrame(w, h, px, 255);
+    Bytes b = {0, 0, std::uint8_t(w & 0xFF), std::uint8_t(w >> 8), std::uint8_t(h), 0};
+    const Bytes codes = encodeAseqFrame(f);
+    b.insert(b.end(), codes.begin(), codes.end());
+    const animtest::Grid g = animtest::expand(b.data());
+    constexpr int cw = w + 9, ch = h + 3;
+    for (int dir : {0, 2}) {
+        SCOPED_TRACE(testing::Message() << "direction " << dir);
+        QZMemCanvas c(cw, ch, 8, 0);
+        animtest::fill8(c, kBg);
+        aoDecodeFrame(4, 1, b.data(), &c, std::uint8_t(dir), nullptr);
+        EXPECT_EQ(animtest::pixels8(c),
+                  animtest::reference(g, dir, 4, 1, cw, ch, kBg, 0, 0, cw, ch));
+    }
+}
+
 TEST(AODecode, DirectionExamples) {
     // Direction 1 puts frame column 0 at x + w - 1; direction 4 turns a 3 x 2 frame into 2
     // columns of 3 rows with frame row 0 in the right column.

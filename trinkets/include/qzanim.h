@@ -88,6 +88,9 @@ public:
     void unstamp() override;
     void step() override;
     void announceDue(std::int32_t now) const;
+    // One frame shown for ever (a frame entry, then the loop), without a link or observer to
+    // tell of the steps: its steps change nothing seen.
+    bool isStill() const;
     void draw() override;
 
     virtual void updateFrame(std::int32_t force);

@@ -501,8 +501,16 @@ void QZAnimation::advance(std::int32_t move) {
         ++position;
 }
 
-// Tells the main loop when the next frame is due, so that its wait ends by then.
+bool QZAnimation::isStill() const {
+    return entries && entries[0].frame >= 0 && entries[1].frame == kAOLoop && loopCount <= 0 &&
+           !loopLink && !stepLink && !specialLink && !stepObserver && stopPosition == -1;
+}
+
+// Tells the main loop when the next frame is due, so that its wait ends by then. A still picture
+// steps whenever the loop turns, but the loop does not wake for it.
 void QZAnimation::announceDue(std::int32_t now) const {
+    if (isStill())
+        return;
     const std::int32_t left = nextTime - now;
     win::yieldUntil(QZSysMilliseconds() + static_cast<std::uint32_t>(left > 0 ? left : 0));
 }
@@ -528,8 +536,13 @@ void QZAnimation::step() {
         nextTime = now;
         state = kQZAnimPlaying;
     } else if (state != kQZAnimPlaying || now < nextTime) {
-        if (state == kQZAnimPlaying)
+        if (state == kQZAnimPlaying) {
             announceDue(now);
+        } else if (state == kQZAnimWaiting && awaitingStart) {
+            // The wait for a sound's start ends by its timeout.
+            const std::int32_t left = soundLatency + soundStartTimeout - now;
+            win::yieldUntil(QZSysMilliseconds() + static_cast<std::uint32_t>(left > 0 ? left : 0));
+        }
         return;
     }
     const std::int32_t d = frameDelay();
@@ -1132,6 +1145,10 @@ void QZAnimation::drawFrameIntoClipped(std::int32_t n, std::int32_t x, std::int3
 }
 
 bool QZAnimation::contains(const QZPoint& p) {
+    // Outside the bounds is outside their part inside the corral (the hover test asks every
+    // animation at every move).
+    if (p.x < bounds.left || p.x >= bounds.right || p.y < bounds.top || p.y >= bounds.bottom)
+        return false;
     const QZRect r = bounds.intersection(corral);
     if (r.isEmptyRect() || p.x < r.left || p.x >= r.right || p.y < r.top || p.y >= r.bottom)
         return false;

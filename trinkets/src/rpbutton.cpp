@@ -148,9 +148,14 @@ void RPButton::step() {
         doneSound = nullptr;
         doneSource = nullptr;
     }
-    if (pressTime != 0 && pressTime + static_cast<std::uint32_t>(playDelay) < QZSysMilliseconds()) {
-        setFrame(1, 0);
-        pressTime = 0;
+    if (pressTime != 0) {
+        const std::uint32_t due = pressTime + static_cast<std::uint32_t>(playDelay);
+        if (due < QZSysMilliseconds()) {
+            setFrame(1, 0);
+            pressTime = 0;
+        } else {
+            QZSysWakeAt(due + 1); // the loop wakes to show the button up again
+        }
     }
 }
 

@@ -26,6 +26,7 @@ public:
     void waitEvent(DWORD timeoutMs) override;
     void idleWait(DWORD timeoutMs, pollfd* fds, int count) override;
     DWORD ticks() override;
+    bool followsRealTime() const override { return realTime; }
     void showCursor(bool visible) override { cursorVisible = visible; }
     void setCursor(HostCursor shape) override { cursor = shape; }
     // The screen, then the further displays when there are any.
@@ -87,5 +88,10 @@ public:
 // Installs a fresh headless host and clears the layer's input state (queues,
 // keys, focus, capture, activation); answers the host.
 HeadlessHost& useHeadlessHost();
+
+// The milliseconds the main loop's next empty turn would wait now (kIdleYieldMs when nothing
+// said it is due), using up, as that turn would, what the work in the loop's turns said: for
+// tests of the work that tells the loop when it is due.
+DWORD takeYieldWait();
 
 } // namespace win

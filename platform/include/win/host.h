@@ -85,6 +85,8 @@ public:
 
     // Milliseconds since some fixed start.
     virtual DWORD ticks() = 0;
+    // True when the host's clock is the real one and idleWait really waits.
+    virtual bool followsRealTime() const { return false; }
 
     virtual void showCursor(bool visible) = 0;
     virtual void setCursor(HostCursor shape) = 0;

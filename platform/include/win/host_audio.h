@@ -30,6 +30,9 @@ public:
     virtual int rate() const = 0;
     // Returns when the source is idle (headless: plays what is left at once).
     virtual void drain() = 0;
+    // The source has samples again: a stream that rests while its source is idle plays them
+    // from now on. Called on the program's thread.
+    virtual void wake() {}
 };
 
 class AudioHost {
@@ -43,6 +46,11 @@ public:
     virtual void pump() {}
     // Lets ms pass (Sleep): by default really, playing meanwhile on the backend's thread.
     virtual void wait(DWORD ms);
+    // Called by the main loop before it waits, on the program's thread: a backend may put an
+    // output that has nothing to play to rest. Answers the milliseconds after which the loop
+    // must turn again for the output's sake (0xFFFFFFFF: never; a backend with a thread of its
+    // own wakes the loop when it has played a buffer).
+    virtual DWORD service() { return 0xFFFFFFFFu; }
 };
 
 // The audio host in use. Until one is installed, the first use makes the one
@@ -53,8 +61,11 @@ std::unique_ptr<AudioHost> setAudioHost(std::unique_ptr<AudioHost> h);
 using AudioHostFactory = std::unique_ptr<AudioHost> (*)();
 void registerAudioHostFactory(const char* name, AudioHostFactory factory);
 
-// A stream that plays silently in real time on a thread of its own: the stand-in
-// for a machine without any audio device.
+// service() of the audio host in use, when there is one (none is made for it).
+DWORD serviceAudioHost();
+
+// A stream that plays silently in real time on a thread of its own: the stand-in for a
+// machine without any audio device. The thread sleeps while the source is idle.
 std::unique_ptr<AudioStream> openSilentStream(int rate, AudioSource& src);
 
 namespace headless {
@@ -74,6 +85,8 @@ public:
     const char* name() const override { return "headless"; }
     std::unique_ptr<AudioStream> open(int rate, AudioSource& src) override;
     void pump() override;
+    // Plays what is due; while a stream has samples, the loop turns again in a few ms.
+    DWORD service() override;
     // Waiting advances the headless host's virtual clock when it is the clock in use.
     void wait(DWORD ms) override;
 

@@ -436,17 +436,18 @@ HWND WindowFromPoint(POINT pt);
 
 // ---- messages -----------------------------------------------------------------
 // Without PM_NOYIELD, a PeekMessageA that finds the queue empty yields: it waits for input, a
-// wake-up or the next thing due, at most 1 ms while the program is busy (a message, a changed
-// screen or work asked for in the last quarter second) and at most kIdleYieldMs once it is idle.
+// wake-up or the next thing due, and at most kIdleYieldMs when nothing said it is due.
 BOOL PeekMessageA(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT removeFlags);
-inline constexpr DWORD kIdleYieldMs = 20;
+inline constexpr DWORD kIdleYieldMs = 1000;
 // Our own, for work that runs in the main loop's turns: work waiting for the next turn (the
 // next yield does not wait); something due at a tick of timeGetTime (the next yield ends by
-// then); and, from any thread, an end to the yield in progress or the next one.
+// then); and, from any thread, an end to the yield in progress or the next one. Each holds for
+// one yield: work that is still waiting says so again in its next turn.
 void yieldNoWait();
 void yieldUntil(DWORD tick);
 void wakeYield();
-// Blocks until a message comes; answers 0 for WM_QUIT, else nonzero.
+// Blocks until a message comes (waking for input, a wake-up or a second copy's request, and
+// every kIdleYieldMs); answers 0 for WM_QUIT, else nonzero.
 BOOL GetMessageA(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax);
 BOOL PostMessageA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 void PostQuitMessage(int exitCode);

@@ -1,18 +1,101 @@
-// Smacker decoding with libavformat and libavcodec, from our own byte source.
+// Smacker decoding with libavformat and libavcodec, from our own byte source. The libraries
+// (and the many they bring) are loaded when the first movie is opened, not with the program:
+// most of a run needs none of them.
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/avutil.h>
 }
 
+#include <dlfcn.h>
+
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <thread>
 
 #include "video.h"
 
 namespace win::video {
 namespace {
+
+#define BRIVAL_STR2(x) #x
+#define BRIVAL_STR(x) BRIVAL_STR2(x)
+
+// The calls the decoder makes, found in the libraries of the versions it was built against.
+struct Api {
+#define BRIVAL_AV_CALLS(X)                                                                         \
+    X(av_log_set_level)                                                                            \
+    X(av_malloc)                                                                                   \
+    X(av_free)                                                                                     \
+    X(av_freep)                                                                                    \
+    X(av_sample_fmt_is_planar)                                                                     \
+    X(av_frame_alloc)                                                                              \
+    X(av_frame_free)                                                                               \
+    X(av_frame_unref)                                                                              \
+    X(av_packet_alloc)                                                                             \
+    X(av_packet_free)                                                                              \
+    X(av_packet_unref)                                                                             \
+    X(avcodec_find_decoder)                                                                        \
+    X(avcodec_alloc_context3)                                                                      \
+    X(avcodec_free_context)                                                                        \
+    X(avcodec_parameters_to_context)                                                               \
+    X(avcodec_open2)                                                                               \
+    X(avcodec_send_packet)                                                                         \
+    X(avcodec_receive_frame)                                                                       \
+    X(av_find_input_format)                                                                        \
+    X(avio_alloc_context)                                                                          \
+    X(avio_context_free)                                                                           \
+    X(avformat_alloc_context)                                                                      \
+    X(avformat_open_input)                                                                         \
+    X(avformat_close_input)                                                                        \
+    X(av_read_frame)
+#define BRIVAL_AV_FIELD(name) decltype(&::name) name = nullptr;
+    BRIVAL_AV_CALLS(BRIVAL_AV_FIELD)
+#undef BRIVAL_AV_FIELD
+    bool ok = false;
+};
+
+// Loads the libraries once; null when one of them or one of the calls is missing (said once).
+const Api* api() {
+    static Api a;
+    static std::once_flag once;
+    std::call_once(once, [] {
+        const char* names[] = {"libavutil.so." BRIVAL_STR(LIBAVUTIL_VERSION_MAJOR),
+                               "libavcodec.so." BRIVAL_STR(LIBAVCODEC_VERSION_MAJOR),
+                               "libavformat.so." BRIVAL_STR(LIBAVFORMAT_VERSION_MAJOR)};
+        void* libs[3] = {};
+        for (int i = 0; i < 3; ++i) {
+            libs[i] = dlopen(names[i], RTLD_NOW | RTLD_LOCAL);
+            if (!libs[i]) {
+                std::fprintf(stderr, "movies: cannot load %s (%s); no movie plays\n", names[i],
+                             dlerror());
+                return;
+            }
+        }
+        auto find = [&](const char* name) -> void* {
+            for (void* lib : libs)
+                if (void* f = dlsym(lib, name))
+                    return f;
+            std::fprintf(stderr, "movies: the call %s is missing; no movie plays\n", name);
+            return nullptr;
+        };
+        bool all = true;
+#define BRIVAL_AV_FIND(name)                                                                       \
+    a.name = reinterpret_cast<decltype(a.name)>(find(#name));                                      \
+    all = all && a.name;
+        BRIVAL_AV_CALLS(BRIVAL_AV_FIND)
+#undef BRIVAL_AV_FIND
+        a.ok = all;
+        // The libraries stay for the rest of the run.
+    });
+    return a.ok ? &a : nullptr;
+}
+
+// The loaded calls, for code that runs only once a decoder exists.
+const Api& av() {
+    return *api();
+}
 
 constexpr int kIoBuffer = 16384;
 constexpr int kMaxSide = 4096;
@@ -34,7 +117,7 @@ void appendMono(const AVFrame* f, std::vector<std::uint8_t>& out) {
     const int ch = f->ch_layout.nb_channels > 0 ? f->ch_layout.nb_channels : 1;
     const int n = f->nb_samples;
     const auto fmt = static_cast<AVSampleFormat>(f->format);
-    const bool planar = av_sample_fmt_is_planar(fmt);
+    const bool planar = av().av_sample_fmt_is_planar(fmt);
     if (planar && ch > AV_NUM_DATA_POINTERS)
         return;
     const bool u8 = fmt == AV_SAMPLE_FMT_U8 || fmt == AV_SAMPLE_FMT_U8P;
@@ -59,25 +142,25 @@ public:
 
     bool open() {
         static std::once_flag quiet;
-        std::call_once(quiet, [] { av_log_set_level(AV_LOG_QUIET); });
-        const AVInputFormat* smk = av_find_input_format("smk");
+        std::call_once(quiet, [] { av().av_log_set_level(AV_LOG_QUIET); });
+        const AVInputFormat* smk = av().av_find_input_format("smk");
         if (!smk || source_->seek(0, SEEK_SET) != 0)
             return false;
-        auto* buffer = static_cast<std::uint8_t*>(av_malloc(kIoBuffer));
+        auto* buffer = static_cast<std::uint8_t*>(av().av_malloc(kIoBuffer));
         if (!buffer)
             return false;
-        io_ = avio_alloc_context(buffer, kIoBuffer, 0, source_.get(), readPacket, nullptr,
-                                 seekSource);
+        io_ = av().avio_alloc_context(buffer, kIoBuffer, 0, source_.get(), readPacket, nullptr,
+                                      seekSource);
         if (!io_) {
-            av_free(buffer);
+            av().av_free(buffer);
             return false;
         }
-        fmt_ = avformat_alloc_context();
+        fmt_ = av().avformat_alloc_context();
         if (!fmt_)
             return false;
         fmt_->pb = io_;
         fmt_->flags |= AVFMT_FLAG_CUSTOM_IO;
-        if (avformat_open_input(&fmt_, nullptr, smk, nullptr) < 0) {
+        if (av().avformat_open_input(&fmt_, nullptr, smk, nullptr) < 0) {
             fmt_ = nullptr; // freed by the failed open
             return false;
         }
@@ -103,13 +186,13 @@ public:
             audio_ = openCodec(fmt_->streams[audioIndex_]->codecpar);
             audioRate = audio_ ? audio_->sample_rate : 0;
             if (audioRate <= 0) {
-                avcodec_free_context(&audio_);
+                av().avcodec_free_context(&audio_);
                 audioIndex_ = -1;
                 audioRate = 0;
             }
         }
-        packet_ = av_packet_alloc();
-        frame_ = av_frame_alloc();
+        packet_ = av().av_packet_alloc();
+        frame_ = av().av_frame_alloc();
         return packet_ && frame_;
     }
 
@@ -119,20 +202,20 @@ public:
             return false;
         // A frame's sound packets come before its picture.
         for (;;) {
-            if (av_read_frame(fmt_, packet_) < 0)
+            if (av().av_read_frame(fmt_, packet_) < 0)
                 return false;
             const int index = packet_->stream_index;
             if (index == videoIndex_) {
                 const bool ok = decodeVideo(pixels, palette);
-                av_packet_unref(packet_);
+                av().av_packet_unref(packet_);
                 return ok;
             }
-            if (index == audioIndex_ && audio_ && avcodec_send_packet(audio_, packet_) >= 0)
-                while (avcodec_receive_frame(audio_, frame_) >= 0) {
+            if (index == audioIndex_ && audio_ && av().avcodec_send_packet(audio_, packet_) >= 0)
+                while (av().avcodec_receive_frame(audio_, frame_) >= 0) {
                     appendMono(frame_, audio);
-                    av_frame_unref(frame_);
+                    av().av_frame_unref(frame_);
                 }
-            av_packet_unref(packet_);
+            av().av_packet_unref(packet_);
         }
     }
 
@@ -143,22 +226,23 @@ public:
 
 private:
     AVCodecContext* openCodec(const AVCodecParameters* p) {
-        const AVCodec* codec = avcodec_find_decoder(p->codec_id);
+        const AVCodec* codec = av().avcodec_find_decoder(p->codec_id);
         if (!codec)
             return nullptr;
-        AVCodecContext* c = avcodec_alloc_context3(codec);
+        AVCodecContext* c = av().avcodec_alloc_context3(codec);
         if (!c)
             return nullptr;
         c->thread_count = 1;
-        if (avcodec_parameters_to_context(c, p) < 0 || avcodec_open2(c, codec, nullptr) < 0)
-            avcodec_free_context(&c);
+        if (av().avcodec_parameters_to_context(c, p) < 0 ||
+            av().avcodec_open2(c, codec, nullptr) < 0)
+            av().avcodec_free_context(&c);
         return c;
     }
 
     bool decodeVideo(std::uint8_t* pixels, std::uint8_t* palette) {
-        if (avcodec_send_packet(video_, packet_) < 0)
+        if (av().avcodec_send_packet(video_, packet_) < 0)
             return false;
-        if (avcodec_receive_frame(video_, frame_) < 0)
+        if (av().avcodec_receive_frame(video_, frame_) < 0)
             return false;
         const bool ok = frame_->format == AV_PIX_FMT_PAL8 && frame_->width == width &&
                         frame_->height == height && frame_->data[0] && frame_->data[1];
@@ -174,20 +258,20 @@ private:
                 palette[3 * i + 2] = std::uint8_t(pal[i]);
             }
         }
-        av_frame_unref(frame_);
+        av().av_frame_unref(frame_);
         return ok;
     }
 
     void close() {
-        av_packet_free(&packet_);
-        av_frame_free(&frame_);
-        avcodec_free_context(&video_);
-        avcodec_free_context(&audio_);
+        av().av_packet_free(&packet_);
+        av().av_frame_free(&frame_);
+        av().avcodec_free_context(&video_);
+        av().avcodec_free_context(&audio_);
         if (fmt_)
-            avformat_close_input(&fmt_);
+            av().avformat_close_input(&fmt_);
         if (io_) {
-            av_freep(&io_->buffer);
-            avio_context_free(&io_);
+            av().av_freep(&io_->buffer);
+            av().avio_context_free(&io_);
         }
         videoIndex_ = audioIndex_ = -1;
         audioRate = 0;
@@ -206,8 +290,15 @@ private:
 
 } // namespace
 
+void preloadDecoder() {
+    static std::once_flag once;
+    std::call_once(once, [] { std::thread([] { api(); }).detach(); });
+}
+
 std::unique_ptr<Decoder> openSmacker(std::unique_ptr<Source> source) {
     if (!source)
+        return nullptr;
+    if (!api())
         return nullptr;
     auto d = std::make_unique<FfmpegDecoder>(std::move(source));
     if (!d->open())

@@ -87,6 +87,14 @@ void VirtualAudio::pump() {
         live_[i]->pump();
 }
 
+DWORD VirtualAudio::service() {
+    pump();
+    for (Stream* st : live_)
+        if (!st->src.idle())
+            return 10;
+    return 0xFFFFFFFFu;
+}
+
 void VirtualAudio::setClock(Clock c) {
     pump();
     clock_ = c;

@@ -17,8 +17,10 @@
 #include <string>
 #include <vector>
 
+#include "win/copy.h"
 #include "win/msgbox.h"
 #include "win/screen.h"
+#include "win/startup.h"
 #include "win/user.h"
 
 #include <poll.h>
@@ -173,6 +175,7 @@ public:
             return false;
         }
         videoInit_ = true;
+        startupMark("sdl video");
         // Without a display SDL falls back to drivers that show nothing: only when asked for.
         if (!visibleDriver()) {
             message_ = std::string("no display could be opened: only the \"") +
@@ -210,6 +213,7 @@ public:
             message_ = std::string("the window could not be made: ") + SDL_GetError();
             return false;
         }
+        startupMark("sdl window");
         // Without a graphics device every renderer draws in software: the window's surface
         // serves at once, without the cost of starting OpenGL only to find that out.
         if (!noGraphicsDevice())
@@ -369,8 +373,11 @@ public:
         if (!s.isDirty() && !palette && !forceShow_)
             return;
         DWORD now = monotonicMs();
-        if (presented_ && now - lastPresent_ < static_cast<DWORD>(refreshMs_))
+        if (presented_ && now - lastPresent_ < static_cast<DWORD>(refreshMs_)) {
+            // Shown at the display's next refresh: the main loop wakes for it.
+            yieldUntil(lastPresent_ + static_cast<DWORD>(refreshMs_));
             return;
+        }
         if (texW_ != s.width || texH_ != s.height) {
             makeTexture(s);
             if (!fullscreen_)
@@ -382,6 +389,10 @@ public:
             s.takeDirty();
         if (!renderer_) {
             presentToSurface(s, r, palette || forceShow_);
+            if (shownFrames_ < 4) {
+                ++shownFrames_;
+                startupMark("frame shown");
+            }
             shownSerial_ = s.paletteSerial;
             lastPresent_ = now;
             presented_ = true;
@@ -555,9 +566,9 @@ public:
             }
             const std::size_t bytes = static_cast<std::size_t>(d - first) * 4;
             for (int i = 1; i < k; ++i)
-                std::memcpy(reinterpret_cast<std::uint8_t*>(first) +
-                                static_cast<std::ptrdiff_t>(i) * ws->pitch,
-                            first, bytes);
+                CopyMemory(reinterpret_cast<std::uint8_t*>(first) +
+                               static_cast<std::ptrdiff_t>(i) * ws->pitch,
+                           first, bytes);
         }
         if (SDL_MUSTLOCK(ws))
             SDL_UnlockSurface(ws);
@@ -612,6 +623,9 @@ public:
 
     DWORD ticks() override {
         return monotonicMs();
+    }
+    bool followsRealTime() const override {
+        return true;
     }
 
     void showCursor(bool visible) override {
@@ -966,6 +980,7 @@ private:
     DWORD lastCheck_ = 0;
     DWORD shownSerial_ = 0;
     bool presented_ = false;
+    int shownFrames_ = 0; // the first few, for the start-up marks
     bool forceShow_ = true;
     bool fullscreen_ = false;
     // Full screen made by the host itself, without a window manager, and the window's place

@@ -541,6 +541,8 @@ void QZApp::run() {
     QZSysFlushInput();
     setMenubar(menubar);
     running = true;
+    // The tasks have not said yet when they are due: the first turn does not wait.
+    yieldNoWait();
     while (running) {
         MSG msg;
         bool got;
@@ -579,6 +581,8 @@ void QZApp::activate() {
             ShowCursor(FALSE);
         waitForMessages = false;
         active = true;
+        // The tasks run again from the next turn, which does not wait for them to say when.
+        yieldNoWait();
         QZCursor::current()->activate();
         onActivate();
     }

@@ -9,26 +9,10 @@
 #include "qzcanvas.h"
 #include "qzfont.h"
 #include "qznfont.h"
+#include "win/copy.h"
 #include "win/region.h"
 
 namespace {
-
-// One row between two canvases that do not overlap: short rows in fixed 32- and 16-byte moves
-// (the last move may overlap the one before), long rows by the library.
-inline void copyRow(std::uint8_t* to, const std::uint8_t* from, std::size_t n) {
-    if (n > 256 || n < 16) {
-        std::memcpy(to, from, n);
-        return;
-    }
-    if (n < 32) {
-        std::memcpy(to, from, 16);
-        std::memcpy(to + n - 16, from + n - 16, 16);
-        return;
-    }
-    for (std::size_t i = 0; i + 32 < n; i += 32)
-        std::memcpy(to + i, from + i, 32);
-    std::memcpy(to + n - 32, from + n - 32, 32);
-}
 
 struct StaticColor {
     int entry;
@@ -414,14 +398,14 @@ void QZCanvas::blt(QZCanvas* src, std::int32_t sx, std::int32_t sy, std::int32_t
                 // down are copied from the bottom up.
                 const bool bottomUp = s == d && drect.top > srect.top;
                 if (bytes == static_cast<std::size_t>(spitch) && spitch == dpitch) {
-                    std::memmove(to, from, bytes * static_cast<std::size_t>(ch));
+                    win::MoveMemory(to, from, bytes * static_cast<std::size_t>(ch));
                 } else if (s != d) {
                     for (std::int32_t y = 0; y < ch; ++y)
-                        copyRow(to + y * dpitch, from + y * spitch, bytes);
+                        win::CopyMemory(to + y * dpitch, from + y * spitch, bytes);
                 } else {
                     for (std::int32_t i = 0; i < ch; ++i) {
                         const std::ptrdiff_t y = bottomUp ? ch - 1 - i : i;
-                        std::memmove(to + y * dpitch, from + y * spitch, bytes);
+                        win::MoveMemory(to + y * dpitch, from + y * spitch, bytes);
                     }
                 }
             }

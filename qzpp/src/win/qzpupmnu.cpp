@@ -146,7 +146,9 @@ void QZPopUpMenu::deletionStep(void* self) {
     if (++gPasses >= 2) {
         gPasses = 0;
         delete static_cast<QZPopUpMenu*>(self);
+        return;
     }
+    win::yieldNoWait();
 }
 
 bool QZPopUpMenu::dispatch(UINT commandId) {

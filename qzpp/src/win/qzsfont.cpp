@@ -30,9 +30,16 @@ QZSysFont::QZSysFont() {
                    "QZSysFont!");
     handle = static_cast<win::HFONT>(win::GetStockObject(win::SYSTEM_FONT));
     setName("System font");
-    const win::TEXTMETRICA tm = metrics(handle);
-    size = tm.tmAscent + tm.tmDescent + tm.tmExternalLeading;
     style = 0;
+}
+
+std::int32_t QZSysFont::getSize() {
+    if (!measured) {
+        const win::TEXTMETRICA tm = metrics(handle);
+        size = tm.tmAscent + tm.tmDescent + tm.tmExternalLeading;
+        measured = true;
+    }
+    return size;
 }
 
 QZSysFont::~QZSysFont() = default; // the stock font is never deleted

@@ -58,6 +58,15 @@ std::uint32_t QZSysTicks() {
     return QZSysTicksOf(QZSysMilliseconds());
 }
 
+void QZSysWakeAt(std::uint32_t milliseconds) {
+    yieldUntil(milliseconds);
+}
+
+void QZSysWakeAtTick(std::uint32_t tick) {
+    // The first millisecond of the tick.
+    yieldUntil(static_cast<std::uint32_t>((std::uint64_t{tick} * 1000 + 59) / 60));
+}
+
 QZRect QZSysGetScreenRect(std::int32_t monitor) {
     if (monitor <= 1)
         return QZRect(0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));

@@ -436,8 +436,14 @@ void YThread::runAll() {
     }
     m.tick = false;
     m.runOrder.swap(order);
-    // The loop wakes for the next tick even when it would wait longer.
-    win::yieldUntil(m.lastTick + kTickMs + 1);
+    // The loop wakes for the next tick while a thread counts ticks (an idle or schedule
+    // handler waits), and for the end of a pause.
+    for (const YThread* t : m.threads) {
+        if (t->idleHandler || t->scheduleHandler)
+            win::yieldUntil(m.lastTick + kTickMs + 1);
+        if (t->pauseDeadline != 0)
+            win::yieldUntil(t->pauseDeadline + 1);
+    }
     if (YThread* t = m.pendingSwitchThread) {
         m.pendingSwitchThread = nullptr;
         t->finishSwitch();
