@@ -115,6 +115,27 @@ struct YCompileReport {
     std::int32_t line = 0;
 };
 
+// One flow of control of a thread: the main flow, or the event handler an interrupt runs.
+// enterInterrupt saves the main flow whole and leaveInterrupt puts it back whole, so a field
+// added here is kept across an interrupt with the others. A handler starts from the main
+// flow's return-stack pointer, condition and loop level (its calls and loops go above the
+// main flow's), with its own pc and no wait, pause or pending call.
+struct YFlow {
+    std::int32_t pc = 0;         // the next instruction
+    std::int32_t sp = 0;         // the return stack's pointer
+    std::int32_t condition = 1;  // the last test's result
+    std::int32_t waiting = 0;    // set by wait and pause
+    std::int32_t loopLevel = -1; // the innermost active counted loop (loops), -1 when none
+    // A call marks the next procedure header as entered through it.
+    bool callPending = false;
+    // The time at which this flow's pause ends, 0 when none.
+    std::uint32_t pauseDeadline = 0;
+    // Procedure calls made inside the handler; 0 in the main flow.
+    std::int32_t interruptDepth = 0;
+
+    bool operator==(const YFlow&) const = default;
+};
+
 class YThread : public QZGuarded {
 public:
     using Resolver = QZIStream* (*)(const char* name);
@@ -222,7 +243,6 @@ public:
     std::vector<Loop> loops;
     std::int32_t instructionCount = 0;
     std::int32_t operandEntryCount = 0;
-    std::int32_t loopLevel = -1;
     std::int32_t idleHandler = 0;
     std::int32_t scheduleHandler = 0;
     std::int32_t scheduleTicks = 0;
@@ -235,26 +255,13 @@ public:
     std::int32_t inInterrupt = 0;
     std::int32_t running = 0;
     std::int32_t tracing = 0;
-    std::int32_t interruptDepth = 0;
     std::int32_t status = 0;
-    std::int32_t pc = 0;
-    std::int32_t waiting = 0;
-    std::int32_t sp = 0;
-    std::int32_t condition = 1;
-    std::int32_t savedPc = 0;
-    std::int32_t savedWaiting = 0;
-    std::int32_t savedSp = 0;
-    std::int32_t savedCondition = 1;
-    std::int32_t savedLoopLevel = -1;
-    // A call marks the next procedure header as entered through it.
-    bool callPending = false;
-    bool savedCallPending = false;
+    // The flow that runs: the main flow, or the handler while inInterrupt is set.
+    YFlow flow;
+    // The main flow while an interrupt runs.
+    YFlow savedFlow;
     // 0: one instruction per turn (the state after loading); 1: run on (yield).
     std::int32_t yieldMode = 0;
-    // The time at which this thread's pause ends, 0 when none; an interrupt keeps the main
-    // flow's.
-    std::uint32_t pauseDeadline = 0;
-    std::uint32_t savedPauseDeadline = 0;
     // Names of the scripts that called others, innermost last.
     std::vector<std::string> scriptStack;
     // The object a synchronous play waits for.

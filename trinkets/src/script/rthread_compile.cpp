@@ -611,7 +611,7 @@ bool YCompiler::run() {
     }
     t.instructionCount = static_cast<std::int32_t>(t.code.size());
     t.operandEntryCount = static_cast<std::int32_t>(t.operands.size());
-    t.pc = 0;
+    t.flow.pc = 0;
     return ok;
 }
 

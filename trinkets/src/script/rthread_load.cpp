@@ -436,7 +436,7 @@ bool yLoadCompiledBytes(YThread& t, const std::vector<std::uint8_t>& bytes,
     t.operands = std::move(img.operands);
     t.instructionCount = static_cast<std::int32_t>(t.code.size());
     t.operandEntryCount = static_cast<std::int32_t>(t.operands.size());
-    t.pc = 0;
+    t.flow.pc = 0;
     return true;
 }
 

@@ -136,19 +136,13 @@ const char* YThread::trinketName(QZScriptableObject* trinket) {
 // ---- lifecycle --------------------------------------------------------------------
 
 void YThread::resetFields() {
-    tracing = inInterrupt = blockedForCompletion = waiting = running = 0;
+    tracing = inInterrupt = blockedForCompletion = running = 0;
     idleTicks = scheduleTicks = idleLimit = scheduleLimit = idleHandler = scheduleHandler = 0;
-    condition = 1;
     acceptEvents = 1;
-    pc = sp = status = 0;
+    status = 0;
     yieldMode = 0;
-    loopLevel = -1;
-    savedPc = savedWaiting = savedSp = 0;
-    savedCondition = 1;
-    savedLoopLevel = -1;
-    callPending = savedCallPending = false;
-    pauseDeadline = savedPauseDeadline = 0;
-    interruptDepth = 0;
+    flow = YFlow{};
+    savedFlow = YFlow{};
     completionGuard.reset();
     completionObject = nullptr;
     code.clear();
@@ -282,12 +276,13 @@ bool YThread::switchTo(const std::string& name) {
         std::int32_t pc, count, entries;
     };
     const auto save = [this] {
-        return Saved{std::move(code), std::move(operands), pc, instructionCount, operandEntryCount};
+        return Saved{std::move(code), std::move(operands), flow.pc, instructionCount,
+                     operandEntryCount};
     };
     const auto restore = [this](Saved& old) {
         code = std::move(old.code);
         operands = std::move(old.operands);
-        pc = old.pc;
+        flow.pc = old.pc;
         instructionCount = old.count;
         operandEntryCount = old.entries;
     };
@@ -566,6 +561,10 @@ void setForAll(std::int32_t YThread::*field, std::int32_t value) {
     for (YThread* t : yModule().threads)
         t->*field = value;
 }
+void setWaitingForAll(std::int32_t value) {
+    for (YThread* t : yModule().threads)
+        t->flow.waiting = value;
+}
 } // namespace
 
 void YThread::resetIdleAll() {
@@ -578,10 +577,10 @@ void YThread::clearBlockedForCompletionAll() {
     setForAll(&YThread::blockedForCompletion, 0);
 }
 void YThread::setWaitingAll() {
-    setForAll(&YThread::waiting, 1);
+    setWaitingForAll(1);
 }
 void YThread::clearWaitingAll() {
-    setForAll(&YThread::waiting, 0);
+    setWaitingForAll(0);
 }
 
 void YThread::setInstructionBudget(std::int32_t budget) {
