@@ -61,6 +61,23 @@ struct YInstruction {
     std::int16_t operand = 0;
 };
 
+// The operand entry that ends every instruction's operand list.
+inline constexpr std::int16_t kListEnd = -1;
+// The targets that a break and a continue jump carry until closeBlock of their for writes the
+// loop's exit and its loop-iteration instruction in their place.
+inline constexpr std::int16_t kBreakTarget = -1;
+inline constexpr std::int16_t kContinueTarget = -2;
+
+// How a thread's last step ended (YThread::status). A scheduler turn and a handler run go on
+// while it is kStatusRunOn and stop at any other.
+enum YStatus : std::int32_t {
+    kStatusStep = 0,        // give up the turn after each instruction (the state after loading)
+    kStatusRunOn = 1,       // run on within the turn (yield off; every handler run)
+    kStatusSwitching = -2,  // a script switch is pending, made at the end of the pass
+    kStatusBlocked = 333,   // not runnable: not running, blocked on a play, waiting, at the end
+    kStatusEventDone = 777, // a handler returned under synchronous events, or an event was refused
+};
+
 // One row of the keyword table, in matching order.
 struct YKeywordRow {
     const char* keyword;
@@ -195,6 +212,9 @@ public:
     void readScriptStack(std::FILE* file);
 
     // ---- loading and compiled scripts -------------------------------------------------
+    // What loadScriptFile and loadScriptResource read: source text that compile() then
+    // compiles, or a compiled script, ready; or nothing, after an alert.
+    enum : std::int32_t { kLoadFailed = -1, kLoadedSource = 0, kLoadedCompiled = 1 };
     std::int32_t loadScriptFile(const char* name, std::int32_t offset);
     std::int32_t loadScriptResource(QZIStream* stream, std::int32_t offset);
     bool loadFileAndCompile(const char* name);
@@ -255,13 +275,14 @@ public:
     std::int32_t inInterrupt = 0;
     std::int32_t running = 0;
     std::int32_t tracing = 0;
-    std::int32_t status = 0;
+    YStatus status = kStatusStep;
     // The flow that runs: the main flow, or the handler while inInterrupt is set.
     YFlow flow;
     // The main flow while an interrupt runs.
     YFlow savedFlow;
-    // 0: one instruction per turn (the state after loading); 1: run on (yield).
-    std::int32_t yieldMode = 0;
+    // How the main flow runs, as set by yield: kStatusStep (the state after loading) or
+    // kStatusRunOn.
+    YStatus yieldMode = kStatusStep;
     // Names of the scripts that called others, innermost last.
     std::vector<std::string> scriptStack;
     // The object a synchronous play waits for.
@@ -300,7 +321,7 @@ private:
     void notifyBlocked(std::int32_t op);
     static void removeClassHandler(const std::string& className);
 
-    std::int32_t statusBeforeSwitch = 0;
+    YStatus statusBeforeSwitch = kStatusStep;
     bool switchPushed = false;
     bool switchExit = false;
     std::string pendingName;

@@ -11,13 +11,18 @@
 #include "qzlink.h"
 #include "qzsys.h"
 #include "rthread_internal.h"
+#include "rvar.h"
 
 namespace {
 
 constexpr std::int32_t kSayLimit = 127;
 constexpr std::int32_t kNameFollowLimit = 64;
+// The ticks of a second of idle or schedule (a tick is a scheduler pass over 100 ms after the
+// last), and the milliseconds of a second of pause.
+constexpr double kTicksPerSecond = 9.0;
+constexpr double kPauseMsPerSecond = 900.0;
 
-// The operand indices of the list that starts at `list`, up to its -1.
+// The operand indices of the list that starts at `list`, up to its kListEnd.
 struct Operands {
     const std::int16_t* begin = nullptr;
     std::int32_t n = 0;
@@ -30,7 +35,7 @@ Operands listAt(const std::vector<std::int16_t>& ops, std::int32_t list) {
         return o;
     o.begin = ops.data() + list;
     std::int32_t limit = static_cast<std::int32_t>(ops.size()) - list;
-    while (o.n < limit && o.begin[o.n] != -1)
+    while (o.n < limit && o.begin[o.n] != kListEnd)
         ++o.n;
     return o;
 }
@@ -150,7 +155,7 @@ void YThread::halt(const std::string& why) {
     if (inInterrupt)
         leaveInterrupt();
     running = 0;
-    status = 333;
+    status = kStatusBlocked;
 }
 
 void YThread::report(const std::string& text) {
@@ -171,11 +176,11 @@ void YThread::trace(std::int32_t op, const std::string& details) {
     if (inInterrupt)
         message += "\n\n[interrupt]";
     std::int32_t mask = yModule().traceMask;
-    if (mask & 2)
+    if (mask & kTraceToFile)
         writeDebug(message.c_str());
-    if (mask & 4)
+    if (mask & kTraceToWindow)
         QZDebugWindowPrint(message.c_str());
-    if (mask & 1) {
+    if (mask & kTraceToBox) {
         if (QZAlert(message.c_str(), 0x3001) != 1)
             tracing = 0;
     }
@@ -189,22 +194,22 @@ void YThread::step(eventRecord* record) {
         completionObject = nullptr;
     }
     if (!running || blockedForCompletion) {
-        status = 333;
+        status = kStatusBlocked;
         return;
     }
     if (record) {
         if (!acceptEvents) {
-            status = 777;
+            status = kStatusEventDone;
             return;
         }
         if (record->timer) {
-            yheap::setText(1, record->receiverName);
+            yheap::setText(YHeap::kReceiver, record->receiverName);
         } else {
             QZScriptableObject* r = record->receiverAlive() ? record->receiver : nullptr;
             if (!r && !record->receiver)
                 r = yobj::currentObject();
             if (r)
-                yheap::setTrinket(1, r);
+                yheap::setTrinket(YHeap::kReceiver, r);
         }
         if (inInterrupt) {
             yAlert("Nested interrupt on " +
@@ -214,7 +219,7 @@ void YThread::step(eventRecord* record) {
         }
         enterInterrupt(record->handler);
     }
-    status = inHandlerRun ? 1 : yieldMode;
+    status = inHandlerRun ? kStatusRunOn : yieldMode;
     if (flow.pauseDeadline != 0 &&
         static_cast<std::int32_t>(QZSysMilliseconds() - flow.pauseDeadline) > 0) {
         flow.pauseDeadline = 0;
@@ -222,11 +227,11 @@ void YThread::step(eventRecord* record) {
     }
     if (flow.waiting) {
         // Waiting ends the turn; nothing spins.
-        status = 333;
+        status = kStatusBlocked;
         return;
     }
     if (flow.pc < 0 || flow.pc >= static_cast<std::int32_t>(code.size())) {
-        status = 333;
+        status = kStatusBlocked;
         return;
     }
     YInstruction in = code[static_cast<std::size_t>(flow.pc++)];
@@ -342,12 +347,12 @@ void YThread::execute(const YInstruction& in) {
             app->quit();
         yModule().quitting = true;
         running = 0;
-        status = 333;
+        status = kStatusBlocked;
         break;
     default:
         // The end of the code, or an instruction without effect: stay on it and end the turn.
         --flow.pc;
-        status = 333;
+        status = kStatusBlocked;
         notifyBlocked(in.op);
         traced = false;
         break;
@@ -375,7 +380,7 @@ void YThread::requestSwitch(const std::string& name, bool pushCaller) {
     switchExit = false;
     pendingName = name;
     statusBeforeSwitch = yieldMode;
-    status = -2;
+    status = kStatusSwitching;
     running = 0;
     yModule().pendingSwitchThread = this;
 }
@@ -472,7 +477,7 @@ bool YThread::execReturn(std::string& d) {
         trace(kOpReturnFromInterrupt, d);
     leaveInterrupt();
     if (yModule().synchronousEvents)
-        status = 777;
+        status = kStatusEventDone;
     return false;
 }
 
@@ -738,7 +743,7 @@ void YThread::execTimer(std::int32_t list, bool idle, std::string& d) {
                (o.n >= 2 ? yheap::name(o[1]) : std::string()) + " is not a procedure");
         return;
     }
-    double ticks = std::clamp(seconds * 9.0, -2e9, 2e9);
+    double ticks = std::clamp(seconds * kTicksPerSecond, -2e9, 2e9);
     std::int32_t limit = static_cast<std::int32_t>(ticks);
     if (idle) {
         idleHandler = header + 1;
@@ -761,7 +766,7 @@ void YThread::execPause(std::int32_t list, std::string& d) {
     d = fmt("%.1lf seconds", seconds);
     if (seconds == 0 || !std::isfinite(seconds))
         return;
-    double ms = std::clamp(seconds * 900.0, 0.0, 2e9);
+    double ms = std::clamp(seconds * kPauseMsPerSecond, 0.0, 2e9);
     std::uint32_t deadline = QZSysMilliseconds() + static_cast<std::uint32_t>(ms);
     flow.pauseDeadline = deadline ? deadline : 1;
     flow.waiting = 1;
@@ -776,9 +781,9 @@ void YThread::execDebug(std::int32_t list, std::string& d) {
     } else if (std::string("off").compare(0, t.size(), t) == 0 && t.size() <= 3) {
         tracing = 0;
     } else {
-        yModule().traceMask = (t.find('m') != std::string::npos ? 1 : 0) +
-                              (t.find('f') != std::string::npos ? 2 : 0) +
-                              (t.find('w') != std::string::npos ? 4 : 0);
+        yModule().traceMask = (t.find('m') != std::string::npos ? kTraceToBox : 0) |
+                              (t.find('f') != std::string::npos ? kTraceToFile : 0) |
+                              (t.find('w') != std::string::npos ? kTraceToWindow : 0);
     }
     d = fmt("%s\n\n%s", t.c_str(), scriptName.c_str());
 }
@@ -864,7 +869,7 @@ void YThread::execSet(std::int32_t list, std::string& d) {
     if (!tracing)
         return;
     std::int32_t written = o[o.n - 1];
-    if (yheap::kind(written) == 1)
+    if (yheap::kind(written) == YVariable::kLiteral)
         d = fmt("%s: property \"%s\" <- [%s]", objectName.c_str(), n.c_str(), value.c_str());
     else if (written != valueVar)
         d = fmt("%s: property \"%s\" <- %s(%s)=[%s]", objectName.c_str(), n.c_str(),
@@ -890,8 +895,8 @@ void YThread::execGet(std::int32_t list, std::string& d) {
     std::string value;
     bool have = false;
     if (n == "name") {
-        if (o[0] == 1) {
-            QZScriptableObject* r = yheap::trinket(1);
+        if (o[0] == YHeap::kReceiver) {
+            QZScriptableObject* r = yheap::trinket(YHeap::kReceiver);
             const char* known = r ? trinketName(r) : nullptr;
             if (known) {
                 value = known;
@@ -927,7 +932,7 @@ void YThread::execGet(std::int32_t list, std::string& d) {
 void YThread::execYield(std::int32_t list, std::string& d) {
     Operands o = listAt(operands, list);
     std::string t = o.n > 0 ? yheap::text(o[0]) : std::string();
-    yieldMode = t.size() == 2 ? 0 : 1;
+    yieldMode = t.size() == 2 ? kStatusStep : kStatusRunOn;
     status = yieldMode;
     d = t;
     if (yieldedLink)

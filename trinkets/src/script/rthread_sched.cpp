@@ -139,8 +139,8 @@ void YThread::resetFields() {
     tracing = inInterrupt = blockedForCompletion = running = 0;
     idleTicks = scheduleTicks = idleLimit = scheduleLimit = idleHandler = scheduleHandler = 0;
     acceptEvents = 1;
-    status = 0;
-    yieldMode = 0;
+    status = kStatusStep;
+    yieldMode = kStatusStep;
     flow = YFlow{};
     savedFlow = YFlow{};
     completionGuard.reset();
@@ -451,7 +451,7 @@ std::int32_t YThread::runSlice() {
         step(nullptr);
         if (!alive)
             return 1;
-        if (status == 0 || status == 777 || status == 333)
+        if (status == kStatusStep || status == kStatusEventDone || status == kStatusBlocked)
             break;
         if (--budget <= 0) {
             // A run-on thread gives up its turn here and goes on in the next pass, at once.
@@ -476,8 +476,8 @@ bool YThread::checkTimers() {
         delete rec;
         if (!alive)
             return true;
-        if (status != 777)
-            return status >= 0;
+        if (status != kStatusEventDone)
+            return status != kStatusSwitching;
     }
     if (idleHandler && idleTicks > idleLimit) {
         auto* rec = new eventRecord(this, idleHandler, nullptr, "idle", nullptr);
@@ -488,8 +488,8 @@ bool YThread::checkTimers() {
         delete rec;
         if (!alive)
             return true;
-        if (status != 777)
-            return status >= 0;
+        if (status != kStatusEventDone)
+            return status != kStatusSwitching;
     }
     return false;
 }
@@ -502,8 +502,8 @@ void YThread::runSynchronously(void* argument) {
     if (record->receiver && !record->receiverAlive())
         return;
     bool sync = m.synchronousEvents != 0;
-    std::int32_t remembered = status;
-    std::int32_t rememberedMode = yieldMode;
+    YStatus remembered = status;
+    YStatus rememberedMode = yieldMode;
     bool wasInHandler = inHandlerRun;
     inHandlerRun = sync;
     std::int32_t budget = m.budget;
@@ -514,7 +514,8 @@ void YThread::runSynchronously(void* argument) {
         if (!alive)
             return;
         first = nullptr;
-        if (status == 0 || m.pendingSwitchThread || status == 777 || status == 333)
+        if (status == kStatusStep || m.pendingSwitchThread || status == kStatusEventDone ||
+            status == kStatusBlocked)
             break;
         if (--budget <= 0)
             break; // the rest of the handler runs in later turns
@@ -531,15 +532,15 @@ void YThread::runSynchronously(void* argument) {
 
 void YThread::setResult(const char* text) {
     if (yheap::ready())
-        yheap::setText(2, text ? text : "");
+        yheap::setText(YHeap::kResult, text ? text : "");
 }
 void YThread::setResultInt(std::int32_t value) {
     if (yheap::ready())
-        yheap::setInt(2, value);
+        yheap::setInt(YHeap::kResult, value);
 }
 void YThread::setResultDouble(double value) {
     if (yheap::ready())
-        yheap::setDouble(2, value);
+        yheap::setDouble(YHeap::kResult, value);
 }
 void YThread::setSynchronousEvents(std::int32_t on) {
     yModule().synchronousEvents = on ? 1 : 0;
@@ -593,7 +594,7 @@ void YThread::resetModule() {
     m.pendingSwitchThread = nullptr;
     m.tick = false;
     m.lastTick = 0;
-    m.traceMask = 1;
+    m.traceMask = kTraceToBox;
     m.quitting = false;
     m.budget = kDefaultBudget;
     m.report = YCompileReport{};
