@@ -122,6 +122,16 @@ private:
     // Appends {op, operand}; kNextList stands for the list that the next operand entry starts.
     bool emit(std::int32_t op, std::int32_t operand);
     bool appendOperand(std::int32_t index);
+    // Writes what the end of a statement's body decides, by the opcode at its first
+    // instruction B (the compiled shapes in rthread.h); E is where the next statement will go.
+    //   procedure: appends return.
+    //   for: appends jump -> B + kForIterationAt; every jump between B and it still at
+    //     kContinueTarget goes to B + kForIterationAt and every one at kBreakTarget to E (an
+    //     inner for has fixed up its own first); the jump-if-false at B + kForExitJumpAt gets E,
+    //     the exit that execFor reads into the loop record.
+    //   check (an if): appends placeholder; the jump-if-false at B + kIfJumpAt gets E.
+    //   else: its own instruction at B becomes a placeholder and the if's placeholder at B-1 a
+    //     jump -> E.
     void closeBlock(std::int32_t begin);
     Result fail(const std::string& message);
     // An operand error not yet reported gets its box.
@@ -308,35 +318,39 @@ bool YCompiler::operandList() {
 
 void YCompiler::closeBlock(std::int32_t b) {
     std::vector<YInstruction>& code = t.code;
-    switch (code[static_cast<std::size_t>(b)].op) {
+    auto at = [&code](std::int32_t i) -> YInstruction& {
+        return code[static_cast<std::size_t>(i)];
+    };
+    switch (at(b).op) {
     case kOpProcedure:
         emit(kOpReturn, kNextList);
         break;
     case kOpFor: {
-        if (!emit(kOpJump, b + 1))
+        const std::int32_t iteration = b + kForIterationAt;
+        if (!emit(kOpJump, iteration))
             return;
-        std::int32_t after = static_cast<std::int32_t>(code.size());
-        for (std::int32_t i = b + 1; i < after - 1; ++i) {
-            YInstruction& in = code[static_cast<std::size_t>(i)];
+        const std::int32_t after = static_cast<std::int32_t>(code.size());
+        for (std::int32_t i = iteration; i < after - 1; ++i) {
+            YInstruction& in = at(i);
             if (in.op != kOpJump)
                 continue;
             if (in.operand == kContinueTarget)
-                in.operand = static_cast<std::int16_t>(b + 1);
+                in.operand = static_cast<std::int16_t>(iteration);
             else if (in.operand == kBreakTarget)
                 in.operand = static_cast<std::int16_t>(after);
         }
-        code[static_cast<std::size_t>(b + 2)].operand = static_cast<std::int16_t>(after);
+        at(b + kForExitJumpAt).operand = static_cast<std::int16_t>(after);
         break;
     }
     case kOpCheck:
         if (!emit(kOpPlaceholder, kNextList))
             return;
-        code[static_cast<std::size_t>(b + 1)].operand = static_cast<std::int16_t>(code.size());
+        at(b + kIfJumpAt).operand = static_cast<std::int16_t>(code.size());
         break;
     case kOpElse:
-        code[static_cast<std::size_t>(b)].op = kOpPlaceholder;
-        code[static_cast<std::size_t>(b - 1)].op = kOpJump;
-        code[static_cast<std::size_t>(b - 1)].operand = static_cast<std::int16_t>(code.size());
+        at(b).op = kOpPlaceholder;
+        at(b - 1).op = kOpJump;
+        at(b - 1).operand = static_cast<std::int16_t>(code.size());
         break;
     default:
         break;
@@ -364,9 +378,11 @@ YCompiler::Result YCompiler::keywordStatement(const YKeywordRow& row, std::size_
     bool ok = true;
     switch (op) {
     case kOpIf:
+        // At B and B + kIfJumpAt.
         ok = emit(kOpCheck, kNextList) && emit(kOpJumpIfFalse, kNextList);
         break;
     case kOpForKeyword:
+        // At B, B + kForIterationAt and B + kForExitJumpAt.
         ok = emit(kOpFor, kNextList) && emit(kOpLoopIteration, kNextList) &&
              emit(kOpJumpIfFalse, kNextList);
         break;

@@ -508,8 +508,10 @@ void YThread::execFor(std::int32_t list, std::string& d) {
     }
     l.direction = from < l.target ? 1 : -1;
     bool noRound = l.step == 0 || (from != l.target && (l.step > 0) != (l.direction > 0));
-    l.exitPc = flow.pc + 1 < static_cast<std::int32_t>(code.size())
-                   ? code[static_cast<std::size_t>(flow.pc + 1)].operand
+    // The loop's exit: the target that closeBlock gave the jump-if-false of this header.
+    const std::int32_t exitJump = flow.pc - 1 + kForExitJumpAt;
+    l.exitPc = exitJump < static_cast<std::int32_t>(code.size())
+                   ? code[static_cast<std::size_t>(exitJump)].operand
                    : flow.pc;
     l.roundless = noRound;
     if (noRound)
