@@ -102,7 +102,7 @@ inline constexpr std::int16_t kContinueTarget = -2;
 //   B+1  loop-iteration [i] [1] [3]  kForIterationAt: i := the next count, condition := a round
 //   B+2  jump-if-false -> E       kForExitJumpAt: the loop's exit; execJump leaves the loop here
 //        BODY                     break: jump -> E; continue: jump -> B+1
-//   E-1  jump -> B+1
+//   E-1  jump -> B+1              rounds with i = 1, 2, 3; i is 4 after the loop
 // for x [ BODY ]                  while x's text does not begin with "0": the same shape, for
 //                                 does nothing and loop-iteration tests as check
 // for [ BODY ]                    an eternal loop: loop-iteration without operands is true
