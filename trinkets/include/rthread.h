@@ -16,49 +16,127 @@ class QZScriptableObject;
 class QZTask;
 class YThread;
 
-// Opcodes of the instruction array.
+// Opcodes of the instruction array. The keyword-only ones name a statement while it compiles;
+// no instruction carries them.
 enum YOpcode : std::int32_t {
-    kOpEnd = 0,
-    kOpIf = 1, // keyword only; compiles to kOpCheck + kOpJumpIfFalse
-    kOpForKeyword = 2,
-    kOpBreak = 3,
-    kOpProcedureKeyword = 4,
-    kOpContinue = 5,
-    kOpCall = 6,
-    kOpProcedure = 7,
-    kOpFor = 8,
-    kOpLoopIteration = 9,
-    kOpJumpIfFalse = 10,
-    kOpJump = 11,
-    kOpCheck = 12,
-    kOpPlaceholder = 13,
-    kOpSay = 14,
-    kOpReturn = 15,
-    kOpReturnFromInterrupt = 16,
-    kOpElse = 17,
-    kOpAssign = 18,
-    kOpDrop = 19,
-    kOpRuntimeCall = 21,
-    kOpWait = 22,
-    kOpIdle = 23,
-    kOpSchedule = 24,
-    kOpExit = 25,
-    kOpSuspend = 26,
-    kOpResume = 27,
-    kOpPause = 28,
-    kOpDebug = 29,
-    kOpSet = 35,
-    kOpGet = 36,
-    kOpYield = 37,
-    kOpPlay = 40,
-    kOpRelay = 45,
-    kOpQuit = 46,
+    kOpEnd = 0,                  // the end of the code: the thread stays on it
+    kOpIf = 1,                   // keyword only: check + jump-if-false
+    kOpForKeyword = 2,           // keyword only: for + loop-iteration + jump-if-false
+    kOpBreak = 3,                // keyword only: jump to kBreakTarget
+    kOpProcedureKeyword = 4,     // keyword only: procedure
+    kOpContinue = 5,             // keyword only: jump to kContinueTarget
+    kOpCall = 6,                 // a procedure (push the return, pc := its header) or a script
+    kOpProcedure = 7,            // a header: skipped in sequence, after a call takes arguments
+    kOpFor = 8,                  // opens a counted loop (execFor)
+    kOpLoopIteration = 9,        // advances and tests the loop (execLoopIteration)
+    kOpJumpIfFalse = 10,         // a jump when condition is 0 (the target in operand)
+    kOpJump = 11,                // pc := target; leaves a loop at its exit (execJump)
+    kOpCheck = 12,               // condition := 0 when the text begins with "0", else 1
+    kOpPlaceholder = 13,         // nothing: where an else hooks in
+    kOpSay = 14,                 // a line of debug.txt
+    kOpReturn = 15,              // ends a procedure, or an interrupt at its depth 0
+    kOpReturnFromInterrupt = 16, // no instruction: the trace's name for an interrupt's end
+    kOpElse = 17,                // the compiler makes it a placeholder
+    kOpAssign = 18,              // target := source, or an object when it names a class
+    kOpDrop = 19,                // empties variables; its words drop timers, waits, stacks
+    kOpRuntimeCall = 21,         // a registered global function, named by the first operand
+    kOpWait = 22,                // the flow waits until a handler runs drop wait
+    kOpIdle = 23,                // the idle timer: its procedure every seconds × 9 ticks
+    kOpSchedule = 24,            // the schedule timer: its procedure once, seconds × 9 ticks on
+    kOpExit = 25,                // back to the calling script, or unload
+    kOpSuspend = 26,             // events are refused
+    kOpResume = 27,              // events are accepted
+    kOpPause = 28,               // the flow waits seconds × 900 ms
+    kOpDebug = 29,               // the trace on or off, or its outputs
+    kOpSet = 35,                 // a property, or an event's handler procedure
+    kOpGet = 36,                 // a property into a variable
+    kOpYield = 37,               // one instruction a turn (a two-letter operand), or run on
+    kOpPlay = 40,                // a method; "}" waits for the object's completion
+    kOpRelay = 45,               // to another script, not coming back
+    kOpQuit = 46,                // ends the program after the pass
 };
 
 struct YInstruction {
     std::int32_t op = 0;
     // The start of the operand list, or the target of a jump.
     std::int16_t operand = 0;
+};
+
+// The operand entry that ends every instruction's operand list.
+inline constexpr std::int16_t kListEnd = -1;
+// The targets that a break and a continue jump carry until closeBlock of their for writes the
+// loop's exit and its loop-iteration instruction in their place.
+inline constexpr std::int16_t kBreakTarget = -1;
+inline constexpr std::int16_t kContinueTarget = -2;
+
+// ---- Compiled shapes --------------------------------------------------------------------------
+// What each statement compiles to, as `scriptasm` prints it: index, opcode and operands ([name]
+// for each entry of the operand list, "-> N" for a jump's target). B is the statement's first
+// instruction and E the one after all it compiled. The instructions of one statement share one
+// operand list, the words of its line. if, else, for and procedure take the next statement,
+// normally a [ ] block, as their body; closeBlock (rthread_compile.cpp) then writes the targets
+// that the body's end decides. The compiled script ends with one end instruction.
+//
+// x=5 / x=&y / x=Mock m           assignment; & marks x borrowing; a class name constructs
+//   B    assign [x] [5]           (assign [x] [y], assign [x] [Mock] [m])
+// names=[ red green               an element list: no instruction; names.1 and names.2 are set
+// Echo hello                      a global function, its name the first operand
+//   B    run-time-call [Echo] [hello]
+//
+// if x [ BODY ]
+//   B    check [x]
+//   B+1  jump-if-false -> E       kIfJumpAt
+//        BODY
+//   E-1  placeholder              where an else hooks in
+//
+// if x [ YES ] else [ NO ]        else turns the if's placeholder into a jump over NO and
+//   B    check [x]                its own instruction into the placeholder that the false
+//   B+1  jump-if-false -> L       branch lands on
+//        YES
+//   L-1  jump -> E
+//   L    placeholder
+//        NO
+//
+// for i 1 3 [ BODY ]              counted: variable, from, [to, [step]]
+//   B    for [i] [1] [3]          execFor opens the loop; its exit is read from B+2
+//   B+1  loop-iteration [i] [1] [3]  kForIterationAt: i := the next count, condition := a round
+//   B+2  jump-if-false -> E       kForExitJumpAt: the loop's exit; execJump leaves the loop here
+//        BODY                     break: jump -> E; continue: jump -> B+1
+//   E-1  jump -> B+1              rounds with i = 1, 2, 3; i is 4 after the loop
+// for x [ BODY ]                  while x's text does not begin with "0": the same shape, for
+//                                 does nothing and loop-iteration tests as check
+// for [ BODY ]                    an eternal loop: loop-iteration without operands is true
+//
+// procedure p a b [ BODY ]        p's text becomes "+B", which makes p a code address
+//   B    procedure [p] [a] [b]    in sequence: skipped to E; after a call: a, b := its arguments
+//        BODY
+//   E-1  return                   back after the call; at a handler's depth 0, the interrupt ends
+// call p 1 2
+//   B    call [p] [1] [2]         "+N": push B+1, pc := N; any other text names a script
+//
+// set m mouseDown p               set [m] [mouseDown] [p]: a handler, p being a procedure
+// set m value 3                   set [m] [value] [3]: a property
+// get m value v                   get [m] [value] [v]
+// play m run 3 }                  play [m] [run] [3] [}]: "}" blocks until the completion
+// wait, pause 1                   wait; pause [1]: the flow waits
+// idle 1 p, schedule 2 p          idle [1] [p]; schedule [2] [p]: the timer runs procedure p
+// say, drop, yield, suspend, resume, relay, exit, debug, quit: one instruction of that name
+// with the line's words.
+
+// Where the instructions of a header stand from its first one, B: the compiler writes them and
+// the executor reads them.
+inline constexpr std::int32_t kIfJumpAt = 1;       // if: the jump-if-false past its body
+inline constexpr std::int32_t kForIterationAt = 1; // for: loop-iteration, continue's target
+inline constexpr std::int32_t kForExitJumpAt = 2;  // for: the jump-if-false to the loop's exit
+
+// How a thread's last step ended (YThread::status). A scheduler turn and a handler run go on
+// while it is kStatusRunOn and stop at any other.
+enum YStatus : std::int32_t {
+    kStatusStep = 0,        // give up the turn after each instruction (the state after loading)
+    kStatusRunOn = 1,       // run on within the turn (yield off; every handler run)
+    kStatusSwitching = -2,  // a script switch is pending, made at the end of the pass
+    kStatusBlocked = 333,   // not runnable: not running, blocked on a play, waiting, at the end
+    kStatusEventDone = 777, // a handler returned under synchronous events, or an event was refused
 };
 
 // One row of the keyword table, in matching order.
@@ -113,6 +191,27 @@ struct YCompileReport {
     std::string message; // the whole text of the box or alert
     std::string file;
     std::int32_t line = 0;
+};
+
+// One flow of control of a thread: the main flow, or the event handler an interrupt runs.
+// enterInterrupt saves the main flow whole and leaveInterrupt puts it back whole, so a field
+// added here is kept across an interrupt with the others. A handler starts from the main
+// flow's return-stack pointer, condition and loop level (its calls and loops go above the
+// main flow's), with its own pc and no wait, pause or pending call.
+struct YFlow {
+    std::int32_t pc = 0;         // the next instruction
+    std::int32_t sp = 0;         // the return stack's pointer
+    std::int32_t condition = 1;  // the last test's result
+    std::int32_t waiting = 0;    // set by wait and pause
+    std::int32_t loopLevel = -1; // the innermost active counted loop (loops), -1 when none
+    // A call marks the next procedure header as entered through it.
+    bool callPending = false;
+    // The time at which this flow's pause ends, 0 when none.
+    std::uint32_t pauseDeadline = 0;
+    // Procedure calls made inside the handler; 0 in the main flow.
+    std::int32_t interruptDepth = 0;
+
+    bool operator==(const YFlow&) const = default;
 };
 
 class YThread : public QZGuarded {
@@ -174,6 +273,9 @@ public:
     void readScriptStack(std::FILE* file);
 
     // ---- loading and compiled scripts -------------------------------------------------
+    // What loadScriptFile and loadScriptResource read: source text that compile() then
+    // compiles, or a compiled script, ready; or nothing, after an alert.
+    enum : std::int32_t { kLoadFailed = -1, kLoadedSource = 0, kLoadedCompiled = 1 };
     std::int32_t loadScriptFile(const char* name, std::int32_t offset);
     std::int32_t loadScriptResource(QZIStream* stream, std::int32_t offset);
     bool loadFileAndCompile(const char* name);
@@ -209,11 +311,14 @@ public:
     std::vector<std::int16_t> operands;
     std::vector<std::int16_t> returnStack;
     std::string scriptName;
+    // One active counted loop; loops[flow.loopLevel] is the innermost.
     struct Loop {
         std::int32_t counter = 0;
+        // +1 counting up, -1 down, 0 once the last round has begun.
         std::int32_t direction = 0;
         std::int32_t target = 0;
         std::int32_t step = 0;
+        // The instruction after the loop: a jump there leaves it.
         std::int32_t exitPc = 0;
         // Set for a loop whose step can never reach its target: it runs no round and leaves
         // its variable alone.
@@ -222,7 +327,6 @@ public:
     std::vector<Loop> loops;
     std::int32_t instructionCount = 0;
     std::int32_t operandEntryCount = 0;
-    std::int32_t loopLevel = -1;
     std::int32_t idleHandler = 0;
     std::int32_t scheduleHandler = 0;
     std::int32_t scheduleTicks = 0;
@@ -235,26 +339,14 @@ public:
     std::int32_t inInterrupt = 0;
     std::int32_t running = 0;
     std::int32_t tracing = 0;
-    std::int32_t interruptDepth = 0;
-    std::int32_t status = 0;
-    std::int32_t pc = 0;
-    std::int32_t waiting = 0;
-    std::int32_t sp = 0;
-    std::int32_t condition = 1;
-    std::int32_t savedPc = 0;
-    std::int32_t savedWaiting = 0;
-    std::int32_t savedSp = 0;
-    std::int32_t savedCondition = 1;
-    std::int32_t savedLoopLevel = -1;
-    // A call marks the next procedure header as entered through it.
-    bool callPending = false;
-    bool savedCallPending = false;
-    // 0: one instruction per turn (the state after loading); 1: run on (yield).
-    std::int32_t yieldMode = 0;
-    // The time at which this thread's pause ends, 0 when none; an interrupt keeps the main
-    // flow's.
-    std::uint32_t pauseDeadline = 0;
-    std::uint32_t savedPauseDeadline = 0;
+    YStatus status = kStatusStep;
+    // The flow that runs: the main flow, or the handler while inInterrupt is set.
+    YFlow flow;
+    // The main flow while an interrupt runs.
+    YFlow savedFlow;
+    // How the main flow runs, as set by yield: kStatusStep (the state after loading) or
+    // kStatusRunOn.
+    YStatus yieldMode = kStatusStep;
     // Names of the scripts that called others, innermost last.
     std::vector<std::string> scriptStack;
     // The object a synchronous play waits for.
@@ -274,8 +366,23 @@ private:
     void execCall(std::int32_t list, std::string& details);
     void execProcedureHeader(std::int32_t list, std::string& details);
     bool execReturn(std::string& details);
+    // for, at B (see the compiled shapes). Counted (two operands or more: variable, from,
+    // [to, [step]]): opens a loop one level up (++flow.loopLevel) whose record holds
+    // counter := from - step, target and step (0 and -1 without "to", step 1 without "step"),
+    // direction, roundless, and exitPc, read from the target of the jump-if-false at
+    // B + kForExitJumpAt, which closeBlock wrote. Touches neither the variable nor
+    // flow.condition. One operand or none: nothing (loop-iteration tests). Halts the thread
+    // beyond kMaxLoops levels.
     void execFor(std::int32_t list, std::string& details);
+    // loop-iteration, at B + kForIterationAt: after for, and from the closing jump and every
+    // continue. Counted: in loops[flow.loopLevel], counter += step and the variable := counter
+    // (unless roundless); flow.condition := 1 for a round to run, 0 when the loop is over;
+    // the loop stays open (the jump-if-false to exitPc closes it). Otherwise flow.condition
+    // as check sets it.
     void execLoopIteration(std::int32_t list, std::string& details);
+    // jump, and jump-if-false when taken: flow.pc := target; a target equal to the innermost
+    // loop's exitPc closes that loop (--flow.loopLevel). A target outside the code halts the
+    // thread. False when the trace has nothing to say.
     bool execJump(std::int32_t target, std::string& details);
     void execSay(std::int32_t list, std::string& details);
     void execAssign(std::int32_t list, std::string& details);
@@ -293,7 +400,7 @@ private:
     void notifyBlocked(std::int32_t op);
     static void removeClassHandler(const std::string& className);
 
-    std::int32_t statusBeforeSwitch = 0;
+    YStatus statusBeforeSwitch = kStatusStep;
     bool switchPushed = false;
     bool switchExit = false;
     std::string pendingName;

@@ -136,19 +136,13 @@ const char* YThread::trinketName(QZScriptableObject* trinket) {
 // ---- lifecycle --------------------------------------------------------------------
 
 void YThread::resetFields() {
-    tracing = inInterrupt = blockedForCompletion = waiting = running = 0;
+    tracing = inInterrupt = blockedForCompletion = running = 0;
     idleTicks = scheduleTicks = idleLimit = scheduleLimit = idleHandler = scheduleHandler = 0;
-    condition = 1;
     acceptEvents = 1;
-    pc = sp = status = 0;
-    yieldMode = 0;
-    loopLevel = -1;
-    savedPc = savedWaiting = savedSp = 0;
-    savedCondition = 1;
-    savedLoopLevel = -1;
-    callPending = savedCallPending = false;
-    pauseDeadline = savedPauseDeadline = 0;
-    interruptDepth = 0;
+    status = kStatusStep;
+    yieldMode = kStatusStep;
+    flow = YFlow{};
+    savedFlow = YFlow{};
     completionGuard.reset();
     completionObject = nullptr;
     code.clear();
@@ -282,12 +276,13 @@ bool YThread::switchTo(const std::string& name) {
         std::int32_t pc, count, entries;
     };
     const auto save = [this] {
-        return Saved{std::move(code), std::move(operands), pc, instructionCount, operandEntryCount};
+        return Saved{std::move(code), std::move(operands), flow.pc, instructionCount,
+                     operandEntryCount};
     };
     const auto restore = [this](Saved& old) {
         code = std::move(old.code);
         operands = std::move(old.operands);
-        pc = old.pc;
+        flow.pc = old.pc;
         instructionCount = old.count;
         operandEntryCount = old.entries;
     };
@@ -462,7 +457,7 @@ std::int32_t YThread::runSlice() {
         step(nullptr);
         if (!alive)
             return 1;
-        if (status == 0 || status == 777 || status == 333)
+        if (status == kStatusStep || status == kStatusEventDone || status == kStatusBlocked)
             break;
         if (--budget <= 0) {
             // A run-on thread gives up its turn here and goes on in the next pass, at once.
@@ -487,8 +482,8 @@ bool YThread::checkTimers() {
         delete rec;
         if (!alive)
             return true;
-        if (status != 777)
-            return status >= 0;
+        if (status != kStatusEventDone)
+            return status != kStatusSwitching;
     }
     if (idleHandler && idleTicks > idleLimit) {
         auto* rec = new eventRecord(this, idleHandler, nullptr, "idle", nullptr);
@@ -499,8 +494,8 @@ bool YThread::checkTimers() {
         delete rec;
         if (!alive)
             return true;
-        if (status != 777)
-            return status >= 0;
+        if (status != kStatusEventDone)
+            return status != kStatusSwitching;
     }
     return false;
 }
@@ -513,8 +508,8 @@ void YThread::runSynchronously(void* argument) {
     if (record->receiver && !record->receiverAlive())
         return;
     bool sync = m.synchronousEvents != 0;
-    std::int32_t remembered = status;
-    std::int32_t rememberedMode = yieldMode;
+    YStatus remembered = status;
+    YStatus rememberedMode = yieldMode;
     bool wasInHandler = inHandlerRun;
     inHandlerRun = sync;
     std::int32_t budget = m.budget;
@@ -525,7 +520,8 @@ void YThread::runSynchronously(void* argument) {
         if (!alive)
             return;
         first = nullptr;
-        if (status == 0 || m.pendingSwitchThread || status == 777 || status == 333)
+        if (status == kStatusStep || m.pendingSwitchThread || status == kStatusEventDone ||
+            status == kStatusBlocked)
             break;
         if (--budget <= 0)
             break; // the rest of the handler runs in later turns
@@ -542,15 +538,15 @@ void YThread::runSynchronously(void* argument) {
 
 void YThread::setResult(const char* text) {
     if (yheap::ready())
-        yheap::setText(2, text ? text : "");
+        yheap::setText(YHeap::kResult, text ? text : "");
 }
 void YThread::setResultInt(std::int32_t value) {
     if (yheap::ready())
-        yheap::setInt(2, value);
+        yheap::setInt(YHeap::kResult, value);
 }
 void YThread::setResultDouble(double value) {
     if (yheap::ready())
-        yheap::setDouble(2, value);
+        yheap::setDouble(YHeap::kResult, value);
 }
 void YThread::setSynchronousEvents(std::int32_t on) {
     yModule().synchronousEvents = on ? 1 : 0;
@@ -572,6 +568,10 @@ void setForAll(std::int32_t YThread::*field, std::int32_t value) {
     for (YThread* t : yModule().threads)
         t->*field = value;
 }
+void setWaitingForAll(std::int32_t value) {
+    for (YThread* t : yModule().threads)
+        t->flow.waiting = value;
+}
 } // namespace
 
 void YThread::resetIdleAll() {
@@ -584,10 +584,10 @@ void YThread::clearBlockedForCompletionAll() {
     setForAll(&YThread::blockedForCompletion, 0);
 }
 void YThread::setWaitingAll() {
-    setForAll(&YThread::waiting, 1);
+    setWaitingForAll(1);
 }
 void YThread::clearWaitingAll() {
-    setForAll(&YThread::waiting, 0);
+    setWaitingForAll(0);
 }
 
 void YThread::setInstructionBudget(std::int32_t budget) {
@@ -600,7 +600,7 @@ void YThread::resetModule() {
     m.pendingSwitchThread = nullptr;
     m.tick = false;
     m.lastTick = 0;
-    m.traceMask = 1;
+    m.traceMask = kTraceToBox;
     m.quitting = false;
     m.budget = kDefaultBudget;
     m.report = YCompileReport{};
