@@ -436,8 +436,8 @@ void YThread::runAll() {
     for (const YThread* t : m.threads) {
         if (t->idleHandler || t->scheduleHandler)
             win::yieldUntil(m.lastTick + kTickMs + 1);
-        if (t->pauseDeadline != 0)
-            win::yieldUntil(t->pauseDeadline + 1);
+        if (t->flow.pauseDeadline != 0)
+            win::yieldUntil(t->flow.pauseDeadline + 1);
     }
     if (YThread* t = m.pendingSwitchThread) {
         m.pendingSwitchThread = nullptr;
