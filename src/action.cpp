@@ -134,7 +134,7 @@ std::size_t given(const std::vector<std::string>& args) {
 }
 
 std::int32_t number(const std::string& text) {
-    return parseScriptNumber(text.c_str());
+    return parseScriptNumberWrapped(text.c_str());
 }
 
 std::int16_t number16(const std::string& text) {

@@ -399,8 +399,8 @@ void QZMultiTrinket::registerInterface() {
 
 void QZMultiTrinket::scriptAddTrinket() {
     const std::string name = nextArg();
-    const std::int32_t layer = readInt(nextArg());
-    const std::int32_t index = readInt(nextArg());
+    const std::int32_t layer = readIntClamped(nextArg());
+    const std::int32_t index = readIntClamped(nextArg());
     auto* t = dynamic_cast<QZTrinket*>(YHeap::instance().valueOf(name.c_str()));
     if (t)
         addTrinket(t, layer, index, 0);
@@ -409,7 +409,7 @@ void QZMultiTrinket::scriptAddTrinket() {
 void QZMultiTrinket::scriptRemoveTrinkets() {
     const char* arg = nextArg();
     if (*arg) {
-        removeTrinkets(readInt(arg));
+        removeTrinkets(readIntClamped(arg));
         return;
     }
     while (const auto* head = children.getHead())
@@ -427,7 +427,7 @@ void QZMultiTrinket::getCorralledText(void* b) {
     writeResult(b, corralled);
 }
 void QZMultiTrinket::setCorralledText(void* v) {
-    corralled = readInt(static_cast<const char*>(v));
+    corralled = readIntClamped(static_cast<const char*>(v));
 }
 void QZMultiTrinket::getUserDataText(void* b) {
     writeResult(b, std::string_view(userData ? userData->c_str() : ""));

@@ -21,7 +21,7 @@ using Link = QZLinkToObj<RAnimation>;
 using TriggerLink = QZLinkToObj<RAnimationTrigger>;
 
 std::int32_t decimal(const void* text) {
-    return QZScriptableObject::readInt(static_cast<const char*>(text));
+    return QZScriptableObject::readIntClamped(static_cast<const char*>(text));
 }
 
 void replaceHook(QZLink*& slot, const QZLink* hook) {
@@ -116,8 +116,8 @@ void RAnimation::onFrame() {
 }
 
 void RAnimation::setCursor() {
-    const auto hover = static_cast<std::int16_t>(readInt(nextArg()));
-    const auto press = static_cast<std::int16_t>(readInt(nextArg()));
+    const auto hover = static_cast<std::int16_t>(readIntClamped(nextArg()));
+    const auto press = static_cast<std::int16_t>(readIntClamped(nextArg()));
     if (!cursorURL)
         return;
     pressCursor = cursorURL(press);
@@ -132,11 +132,11 @@ QZScriptableObject* RAnimation::create() {
     const std::string third = nextArg();
     std::int32_t x = kQZEmbeddedCoordinate;
     std::int32_t y = kQZEmbeddedCoordinate;
-    std::int32_t id = readInt(first.c_str());
+    std::int32_t id = readIntClamped(first.c_str());
     if (!second.empty()) {
-        x = readInt(first.c_str());
-        y = readInt(second.c_str());
-        id = readInt(third.c_str());
+        x = readIntClamped(first.c_str());
+        y = readIntClamped(second.c_str());
+        id = readIntClamped(third.c_str());
     }
     QZTrinketWindow* w = QZTrinketWindow::firstWindow;
     if (!sourceURL || !w)
@@ -249,15 +249,15 @@ void RAnimation::scriptPaint() {
     std::int32_t x = bounds.left;
     std::int32_t y = bounds.top;
     if (!first.empty()) {
-        x = readInt(first.c_str());
-        y = readInt(second.c_str());
+        x = readIntClamped(first.c_str());
+        y = readIntClamped(second.c_str());
     }
     drawInto(x, y, canvas);
 }
 
 void RAnimation::scriptReplacePalette() {
-    const auto from = static_cast<std::uint8_t>(readInt(nextArg()));
-    const auto to = static_cast<std::uint8_t>(readInt(nextArg()));
+    const auto from = static_cast<std::uint8_t>(readIntClamped(nextArg()));
+    const auto to = static_cast<std::uint8_t>(readIntClamped(nextArg()));
     replaceColorIndices(from, to, -2);
 }
 
@@ -321,7 +321,7 @@ void RAnimationTrigger::tick() {
 
 QZScriptableObject* RAnimationTrigger::create() {
     const char* arg = nextArg();
-    return new RAnimationTrigger(*arg ? readInt(arg) : 8);
+    return new RAnimationTrigger(*arg ? readIntClamped(arg) : 8);
 }
 
 void RAnimationTrigger::registerInterface() {

@@ -12,7 +12,7 @@ namespace {
 using Link = QZLinkToObj<RAnswer>;
 
 std::int32_t number(const void* text) {
-    return parseScriptNumber(static_cast<const char*>(text));
+    return parseScriptNumberWrapped(static_cast<const char*>(text));
 }
 
 void addFunction(const char* name, void (*function)()) {
@@ -22,7 +22,7 @@ void addFunction(const char* name, void (*function)()) {
 }
 
 std::int16_t soundArg() {
-    return std::int16_t(parseScriptNumber(QZScriptableObject::nextArg()));
+    return std::int16_t(parseScriptNumberWrapped(QZScriptableObject::nextArg()));
 }
 
 } // namespace

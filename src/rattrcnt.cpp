@@ -18,7 +18,7 @@ constexpr const char* kNoHotPoint =
     "RAttributeContainer attempting pixel comparison: RAnswer must have hot point enabled";
 
 std::int32_t number(const void* text) {
-    return parseScriptNumber(static_cast<const char*>(text));
+    return parseScriptNumberWrapped(static_cast<const char*>(text));
 }
 
 QZRect moved(QZRect r, std::int32_t dx, std::int32_t dy) {
@@ -143,8 +143,8 @@ RATTR_NUMBER(PixelText, doPixelCompare)
 #undef RATTR_NUMBER
 
 void RAttributeContainer::replacePaletteMethod() {
-    const auto from = std::uint8_t(parseScriptNumber(nextArg()));
-    const auto to = std::uint8_t(parseScriptNumber(nextArg()));
+    const auto from = std::uint8_t(parseScriptNumberWrapped(nextArg()));
+    const auto to = std::uint8_t(parseScriptNumberWrapped(nextArg()));
     replacePaletteEntry(from, to);
 }
 

@@ -51,7 +51,7 @@ RBackPack::RBackPack(std::int32_t x, std::int32_t y, std::int32_t layer, QZTrink
             clearArgs();
             pushArg(std::to_string(s).c_str());
             const char* value = port->getProperty("backpackItemPresent");
-            const std::int32_t item = value ? readInt(value) : 0;
+            const std::int32_t item = value ? readIntClamped(value) : 0;
             if (item != 0)
                 addObject(item, s);
         }
@@ -71,9 +71,9 @@ RBackPack::~RBackPack() {
 }
 
 QZScriptableObject* RBackPack::create() {
-    const std::int32_t x = readInt(nextArg());
-    const std::int32_t y = readInt(nextArg());
-    const std::int32_t layer = readInt(nextArg());
+    const std::int32_t x = readIntClamped(nextArg());
+    const std::int32_t y = readIntClamped(nextArg());
+    const std::int32_t layer = readIntClamped(nextArg());
     QZTrinketWindow* w = QZTrinketWindow::firstWindow;
     return w ? new RBackPack(x, y, layer, w) : nullptr;
 }
@@ -146,14 +146,14 @@ void RBackPack::addObject(std::int32_t item, std::int32_t slot) {
 
 void RBackPack::scriptAddObject() {
     const std::string text = nextArg();
-    addObject(readInt(text.c_str()), -1);
+    addObject(readIntClamped(text.c_str()), -1);
     // World Memory hears of it whatever the backpack made of it.
     if (auto port = worldPort())
         port->invokeMethod("backpackAddObject", text.c_str(), argsEnd);
 }
 
 void RBackPack::scriptRemoveObject() {
-    const std::int32_t slot = readInt(nextArg());
+    const std::int32_t slot = readIntClamped(nextArg());
     if (slot < 0 || slot >= kSlots) {
         refuse(actionText("RBackPack: Invalid slot index: %d", slot));
         return;

@@ -53,7 +53,7 @@ void callOnce(const QZLink* link) {
 }
 
 std::int32_t decimal(const void* text) {
-    return QZScriptableObject::readInt(text ? static_cast<const char*>(text) : "");
+    return QZScriptableObject::readIntClamped(text ? static_cast<const char*>(text) : "");
 }
 
 // A method's bracketed arguments, read in order: an empty one counts as absent, and once one
@@ -65,7 +65,7 @@ public:
             return fallback;
         const char* a = QZScriptableObject::nextArg();
         absent = *a == '\0';
-        return absent ? fallback : QZScriptableObject::readInt(a);
+        return absent ? fallback : QZScriptableObject::readIntClamped(a);
     }
 
 private:
@@ -135,12 +135,12 @@ QZScriptableObject* RCharacter::create() {
     QZTrinketWindow* w = QZTrinketWindow::firstWindow;
     if (!w)
         return nullptr;
-    const auto settle = static_cast<std::int16_t>(readInt(first.c_str()));
+    const auto settle = static_cast<std::int16_t>(readIntClamped(first.c_str()));
     if (third.empty())
         return new RCharacter(settle, kQZEmbeddedCoordinate, kQZEmbeddedCoordinate,
-                              readInt(second.c_str()), w);
-    return new RCharacter(settle, readInt(second.c_str()), readInt(third.c_str()),
-                          readInt(fourth.c_str()), w);
+                              readIntClamped(second.c_str()), w);
+    return new RCharacter(settle, readIntClamped(second.c_str()), readIntClamped(third.c_str()),
+                          readIntClamped(fourth.c_str()), w);
 }
 
 QZAnimation* RCharacter::loadAO(std::int16_t animID, std::int32_t x, std::int32_t y) {
@@ -624,26 +624,26 @@ void RCharacter::setSettlePoseText(void* v) {
 }
 
 void RCharacter::scriptAddFidget() {
-    const std::int32_t group = readInt(nextArg());
-    const auto anim = static_cast<std::int16_t>(readInt(nextArg()));
+    const std::int32_t group = readIntClamped(nextArg());
+    const auto anim = static_cast<std::int16_t>(readIntClamped(nextArg()));
     OptionalArgs optional;
     addFidget(group, anim, optional.next(1));
 }
 
 void RCharacter::scriptAddFidgetGroup() {
-    const std::int32_t id = readInt(nextArg());
-    const std::int32_t minSeconds = readInt(nextArg());
-    const std::int32_t maxSeconds = readInt(nextArg());
+    const std::int32_t id = readIntClamped(nextArg());
+    const std::int32_t minSeconds = readIntClamped(nextArg());
+    const std::int32_t maxSeconds = readIntClamped(nextArg());
     OptionalArgs optional;
     addFidgetGroup(id, minSeconds, maxSeconds, optional.next(1));
 }
 
 void RCharacter::scriptAddSpeechAnim() {
-    addSpeechAnim(static_cast<std::int16_t>(readInt(nextArg())));
+    addSpeechAnim(static_cast<std::int16_t>(readIntClamped(nextArg())));
 }
 
 void RCharacter::scriptPlayAnim() {
-    const auto anim = static_cast<std::int16_t>(readInt(nextArg()));
+    const auto anim = static_cast<std::int16_t>(readIntClamped(nextArg()));
     OptionalArgs optional;
     const std::int32_t repeat = optional.next(1);
     const std::int32_t showSettle = optional.next(1);
@@ -651,7 +651,7 @@ void RCharacter::scriptPlayAnim() {
 }
 
 void RCharacter::scriptPlaySpeech() {
-    const auto sound = static_cast<std::int16_t>(readInt(nextArg()));
+    const auto sound = static_cast<std::int16_t>(readIntClamped(nextArg()));
     OptionalArgs optional;
     const std::int32_t showSettle = optional.next(1);
     const std::int32_t stream = optional.next(1);
@@ -659,12 +659,12 @@ void RCharacter::scriptPlaySpeech() {
 }
 
 void RCharacter::scriptRemoveFidgetGroup() {
-    removeFidgetGroup(readInt(nextArg()));
+    removeFidgetGroup(readIntClamped(nextArg()));
 }
 
 void RCharacter::scriptSetCursor() {
-    const auto hover = static_cast<std::int16_t>(readInt(nextArg()));
-    const auto press = static_cast<std::int16_t>(readInt(nextArg()));
+    const auto hover = static_cast<std::int16_t>(readIntClamped(nextArg()));
+    const auto press = static_cast<std::int16_t>(readIntClamped(nextArg()));
     if (cursorURL) {
         setPressCursor(cursorURL(press));
         setHoverCursor(cursorURL(hover));

@@ -10,7 +10,7 @@ namespace {
 using Link = QZLinkToObj<RContainer>;
 
 std::int32_t number(const void* text) {
-    return parseScriptNumber(static_cast<const char*>(text));
+    return parseScriptNumberWrapped(static_cast<const char*>(text));
 }
 
 } // namespace

@@ -19,7 +19,7 @@ using Link = QZLinkToObj<RDoubleGraphicTextAnswer>;
 const QZSR sDoubleAnswerClass("RDoubleGraphicTextAnswer", RDoubleGraphicTextAnswer::create);
 
 std::int32_t number(const void* text) {
-    return parseScriptNumber(static_cast<const char*>(text));
+    return parseScriptNumberWrapped(static_cast<const char*>(text));
 }
 
 } // namespace
@@ -46,17 +46,17 @@ RDoubleGraphicTextAnswer::~RDoubleGraphicTextAnswer() {
 }
 
 QZScriptableObject* RDoubleGraphicTextAnswer::create() {
-    const std::int32_t x1 = parseScriptNumber(nextArg());
-    const std::int32_t y1 = parseScriptNumber(nextArg());
+    const std::int32_t x1 = parseScriptNumberWrapped(nextArg());
+    const std::int32_t y1 = parseScriptNumberWrapped(nextArg());
     const std::int16_t g1 = parseScriptShort(nextArg());
     const std::string t1 = nextArg();
-    const std::int32_t x2 = parseScriptNumber(nextArg());
-    const std::int32_t y2 = parseScriptNumber(nextArg());
+    const std::int32_t x2 = parseScriptNumberWrapped(nextArg());
+    const std::int32_t y2 = parseScriptNumberWrapped(nextArg());
     const std::int16_t g2 = parseScriptShort(nextArg());
     const std::string t2 = nextArg();
-    const std::int32_t layer = parseScriptNumber(nextArg());
+    const std::int32_t layer = parseScriptNumberWrapped(nextArg());
     const std::string attr = nextArg();
-    const std::int32_t v = parseScriptNumber(nextArg());
+    const std::int32_t v = parseScriptNumberWrapped(nextArg());
     if (!QZTrinketWindow::firstWindow)
         return nullptr;
     return new RDoubleGraphicTextAnswer(x1, y1, g1, t1.c_str(), x2, y2, g2, t2.c_str(), layer,

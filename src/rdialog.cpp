@@ -52,8 +52,8 @@ RDialog::~RDialog() {
 }
 
 QZScriptableObject* RDialog::create() {
-    const auto id = static_cast<std::int16_t>(readInt(nextArg()));
-    const std::int32_t layer = readInt(nextArg());
+    const auto id = static_cast<std::int16_t>(readIntClamped(nextArg()));
+    const std::int32_t layer = readIntClamped(nextArg());
     QZTrinketWindow* w = QZTrinketWindow::firstWindow;
     if (!w)
         return nullptr;
@@ -118,11 +118,11 @@ void RDialog::getSelectedText(void* b) {
 }
 
 void RDialog::scriptAddButton() {
-    const auto id = static_cast<std::int16_t>(readInt(nextArg()));
-    const std::int32_t value = readInt(nextArg());
+    const auto id = static_cast<std::int16_t>(readIntClamped(nextArg()));
+    const std::int32_t value = readIntClamped(nextArg());
     addButton(id, value);
 }
 
 void RDialog::scriptAddGraphic() {
-    addGraphic(static_cast<std::int16_t>(readInt(nextArg())));
+    addGraphic(static_cast<std::int16_t>(readIntClamped(nextArg())));
 }

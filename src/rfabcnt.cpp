@@ -20,7 +20,7 @@ const QZSR sFabricClass("RFabricContainer", RFabricContainer::create);
 constexpr const char* kOutOfRange = "RFabricContainer: correctSegments out of range";
 
 std::int32_t number(const void* text) {
-    return parseScriptNumber(static_cast<const char*>(text));
+    return parseScriptNumberWrapped(static_cast<const char*>(text));
 }
 
 } // namespace
@@ -89,7 +89,7 @@ RFabricContainer::~RFabricContainer() {
 QZScriptableObject* RFabricContainer::create() {
     std::array<std::int32_t, 7> n;
     for (std::int32_t& v : n)
-        v = parseScriptNumber(nextArg());
+        v = parseScriptNumberWrapped(nextArg());
     return new RFabricContainer(std::int16_t(n[0]), n[1], n[2], n[3], n[4], n[5], n[6]);
 }
 
@@ -289,8 +289,8 @@ void RFabricContainer::setInfoOffsetText(void* v) {
     setInfoVerticalOffset(number(v));
 }
 void RFabricContainer::replacePaletteMethod() {
-    const auto from = std::uint8_t(parseScriptNumber(nextArg()));
-    const auto to = std::uint8_t(parseScriptNumber(nextArg()));
+    const auto from = std::uint8_t(parseScriptNumberWrapped(nextArg()));
+    const auto to = std::uint8_t(parseScriptNumberWrapped(nextArg()));
     replacePaletteEntry(from, to);
 }
 

@@ -16,7 +16,7 @@ using Link = QZLinkToObj<RGraphicAnswer>;
 const QZSR sGraphicAnswerClass("RGraphicAnswer", RGraphicAnswer::create);
 
 std::int32_t number(const void* text) {
-    return parseScriptNumber(static_cast<const char*>(text));
+    return parseScriptNumberWrapped(static_cast<const char*>(text));
 }
 
 } // namespace
@@ -53,15 +53,15 @@ QZFont* readFontArgs(std::int16_t& colour) {
         return FontFactory::useNFNTFont(parseScriptShort(first.c_str()));
     }
     colour = parseScriptShort(fourth.c_str());
-    return FontFactory::useTTFont(first.c_str(), parseScriptNumber(second.c_str()),
-                                  parseScriptNumber(third.c_str()));
+    return FontFactory::useTTFont(first.c_str(), parseScriptNumberWrapped(second.c_str()),
+                                  parseScriptNumberWrapped(third.c_str()));
 }
 
 void readAnimationFlags(std::int32_t& flag1, std::int32_t& flag2) {
     const std::string first = QZScriptableObject::nextArg();
     const std::string second = QZScriptableObject::nextArg();
     if (second.empty()) {
-        flag1 = parseScriptNumber(first.c_str());
+        flag1 = parseScriptNumberWrapped(first.c_str());
         flag2 = 0;
     } else if (first.empty()) {
         flag1 = 0;
@@ -100,12 +100,12 @@ RGraphicAnswer::~RGraphicAnswer() {
 }
 
 QZScriptableObject* RGraphicAnswer::create() {
-    const std::int32_t x = parseScriptNumber(nextArg());
-    const std::int32_t y = parseScriptNumber(nextArg());
-    const std::int32_t layer = parseScriptNumber(nextArg());
+    const std::int32_t x = parseScriptNumberWrapped(nextArg());
+    const std::int32_t y = parseScriptNumberWrapped(nextArg());
+    const std::int32_t layer = parseScriptNumberWrapped(nextArg());
     const std::int16_t id = parseScriptShort(nextArg());
     const std::string attr = nextArg();
-    const std::int32_t v = parseScriptNumber(nextArg());
+    const std::int32_t v = parseScriptNumberWrapped(nextArg());
     if (!QZTrinketWindow::firstWindow)
         return nullptr;
     return new RGraphicAnswer(x, y, layer, id, attr.c_str(), v);
@@ -175,8 +175,8 @@ void RGraphicAnswer::getUsingHotPointText(void* b) {
 }
 
 void RGraphicAnswer::scriptReplacePaletteEntry() {
-    const std::int32_t from = parseScriptNumber(nextArg());
-    const std::int32_t to = parseScriptNumber(nextArg());
+    const std::int32_t from = parseScriptNumberWrapped(nextArg());
+    const std::int32_t to = parseScriptNumberWrapped(nextArg());
     replacePaletteEntry(std::uint8_t(from), std::uint8_t(to));
 }
 

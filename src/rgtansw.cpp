@@ -17,7 +17,7 @@ using Link = QZLinkToObj<RGraphicTextAnswer>;
 const QZSR sGraphicTextAnswerClass("RGraphicTextAnswer", RGraphicTextAnswer::create);
 
 std::int32_t number(const void* text) {
-    return parseScriptNumber(static_cast<const char*>(text));
+    return parseScriptNumberWrapped(static_cast<const char*>(text));
 }
 
 } // namespace
@@ -41,13 +41,13 @@ RGraphicTextAnswer::~RGraphicTextAnswer() {
 }
 
 QZScriptableObject* RGraphicTextAnswer::create() {
-    const std::int32_t x = parseScriptNumber(nextArg());
-    const std::int32_t y = parseScriptNumber(nextArg());
-    const std::int32_t layer = parseScriptNumber(nextArg());
+    const std::int32_t x = parseScriptNumberWrapped(nextArg());
+    const std::int32_t y = parseScriptNumberWrapped(nextArg());
+    const std::int32_t layer = parseScriptNumberWrapped(nextArg());
     const std::int16_t id = parseScriptShort(nextArg());
     const std::string text = nextArg();
     const std::string attr = nextArg();
-    const std::int32_t v = parseScriptNumber(nextArg());
+    const std::int32_t v = parseScriptNumberWrapped(nextArg());
     if (!QZTrinketWindow::firstWindow)
         return nullptr;
     return new RGraphicTextAnswer(x, y, layer, id, text.c_str(), attr.c_str(), v);

@@ -46,7 +46,7 @@ QZLink* RHotSpot::getDeleteHook() {
 QZScriptableObject* RHotSpot::create() {
     std::int32_t v[5];
     for (std::int32_t& n : v)
-        n = readInt(nextArg());
+        n = readIntClamped(nextArg());
     QZTrinketWindow* w = QZTrinketWindow::firstWindow;
     if (!w)
         return nullptr;
@@ -97,7 +97,7 @@ void RHotSpot::getOutlinedText(void* b) {
 }
 
 void RHotSpot::setOutlinedText(void* v) {
-    setOutlined(readInt(static_cast<const char*>(v)));
+    setOutlined(readIntClamped(static_cast<const char*>(v)));
 }
 
 void RHotSpot::getUserDataText(void* b) {
@@ -111,5 +111,5 @@ void RHotSpot::setUserDataText(void* v) {
 }
 
 void RHotSpot::scriptSetCursor() {
-    setAOCursor(static_cast<std::int16_t>(readInt(nextArg())));
+    setAOCursor(static_cast<std::int16_t>(readIntClamped(nextArg())));
 }

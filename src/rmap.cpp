@@ -25,7 +25,7 @@ constexpr std::int32_t kStartPicture = 2;
 constexpr std::int32_t kFinishPicture = 3;
 
 std::int32_t decimal(const void* text) {
-    return QZScriptableObject::readInt(static_cast<const char*>(text));
+    return QZScriptableObject::readIntClamped(static_cast<const char*>(text));
 }
 
 std::int16_t decimal16(const void* text) {
@@ -65,7 +65,7 @@ RMap::~RMap() {
 
 QZScriptableObject* RMap::create() {
     QZTrinketWindow* w = QZTrinketWindow::firstWindow;
-    const std::int32_t z = readInt(nextArg());
+    const std::int32_t z = readIntClamped(nextArg());
     return w ? new RMap(z, w) : nullptr;
 }
 
@@ -394,13 +394,13 @@ void RMap::registerInterface() {
 }
 
 void RMap::scriptAddMove() {
-    const std::int32_t direction = readInt(nextArg());
-    const std::int32_t length = readInt(nextArg());
+    const std::int32_t direction = readIntClamped(nextArg());
+    const std::int32_t length = readIntClamped(nextArg());
     addMove(direction, length);
 }
 
 void RMap::scriptSetTerrain() {
-    const std::int32_t row = readInt(nextArg());
+    const std::int32_t row = readIntClamped(nextArg());
     const std::string digits = nextArg();
     setTerrainRow(row, digits.c_str());
 }
@@ -433,27 +433,27 @@ void RMap::setCellSizeV(void* v) {
 }
 
 void RMap::getDirectionGraphicID(void* b) {
-    const std::int32_t i = readInt(nextArg());
+    const std::int32_t i = readIntClamped(nextArg());
     if (validDirection(i))
         writeResult(b, directionGraphicID[i]);
     else
         writeResult(b, std::string_view());
 }
 void RMap::setDirectionGraphicID(void* v) {
-    const std::int32_t i = readInt(nextArg());
+    const std::int32_t i = readIntClamped(nextArg());
     if (validDirection(i))
         directionGraphicID[i] = decimal16(v);
 }
 
 void RMap::getTrapSoundID(void* b) {
-    const std::int32_t i = readInt(nextArg());
+    const std::int32_t i = readIntClamped(nextArg());
     if (i >= 0 && i < 10)
         writeResult(b, trapSoundID[i]);
     else
         writeResult(b, std::string_view());
 }
 void RMap::setTrapSoundID(void* v) {
-    const std::int32_t i = readInt(nextArg());
+    const std::int32_t i = readIntClamped(nextArg());
     if (i >= 0 && i < 10)
         trapSoundID[i] = decimal16(v);
 }

@@ -25,7 +25,7 @@ constexpr RPegJump kJumps[] = {
 };
 
 std::int32_t number(const void* text) {
-    return QZScriptableObject::readInt(static_cast<const char*>(text));
+    return QZScriptableObject::readIntClamped(static_cast<const char*>(text));
 }
 
 } // namespace
@@ -54,7 +54,7 @@ QZLink* RPegGame::getDeleteHook() {
 }
 
 QZScriptableObject* RPegGame::create() {
-    return new RPegGame(readInt(nextArg()));
+    return new RPegGame(readIntClamped(nextArg()));
 }
 
 QZAnimation* RPegGame::pegAt(std::int32_t index) const {
@@ -108,7 +108,7 @@ void RPegGame::removePeg(const char* hole) {
     if (!hole || !*hole) {
         removedHole = gameRand() % kHoles;
     } else {
-        removedHole = readInt(hole) - 1;
+        removedHole = readIntClamped(hole) - 1;
         if (removedHole < 0 || removedHole >= kHoles) {
             removedHole = 0;
             return;
@@ -169,7 +169,7 @@ void RPegGame::dropPeg(void* v) {
 // ---- script interface
 
 std::int32_t RPegGame::holeArg() {
-    const std::int32_t n = readInt(nextArg());
+    const std::int32_t n = readIntClamped(nextArg());
     return n >= 1 && n <= kHoles ? n - 1 : -1;
 }
 

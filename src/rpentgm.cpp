@@ -30,7 +30,7 @@ void warnPiece(const char* format, std::int32_t n) {
 }
 
 std::int32_t number(const void* text) {
-    return QZScriptableObject::readInt(static_cast<const char*>(text));
+    return QZScriptableObject::readIntClamped(static_cast<const char*>(text));
 }
 
 std::int32_t clamp32(std::int64_t v) {
@@ -82,9 +82,9 @@ RPentominoGame::~RPentominoGame() {
 }
 
 QZScriptableObject* RPentominoGame::create() {
-    const std::int32_t x = readInt(nextArg());
-    const std::int32_t y = readInt(nextArg());
-    const std::int32_t z = readInt(nextArg());
+    const std::int32_t x = readIntClamped(nextArg());
+    const std::int32_t y = readIntClamped(nextArg());
+    const std::int32_t z = readIntClamped(nextArg());
     QZTrinketWindow* w = QZTrinketWindow::firstWindow;
     if (!w)
         return nullptr;
@@ -109,7 +109,7 @@ PentominoPiece* RPentominoGame::piece(std::int32_t n) const {
 }
 
 std::int32_t RPentominoGame::pieceIndexArg() {
-    const std::int32_t n = readInt(nextArg());
+    const std::int32_t n = readIntClamped(nextArg());
     return n >= 1 && n <= kPentominoPieces ? n - 1 : -1;
 }
 
@@ -383,7 +383,7 @@ void RPentominoGame::setCellsVText(void* v) {
 }
 
 void RPentominoGame::setCells(std::int32_t& field, const char* text, const char* name) {
-    const std::int32_t n = readInt(text);
+    const std::int32_t n = readIntClamped(text);
     char message[80];
     if (n <= 0) {
         std::snprintf(message, sizeof message, "RPentominoGame: %s must be greater than 0", name);
@@ -661,9 +661,9 @@ void RPentominoGame::scriptReset() {
 }
 
 void RPentominoGame::scriptSetPieceCellXY() {
-    const std::int32_t n = readInt(nextArg());
-    const std::int32_t column = readInt(nextArg());
-    const std::int32_t row = readInt(nextArg());
+    const std::int32_t n = readIntClamped(nextArg());
+    const std::int32_t column = readIntClamped(nextArg());
+    const std::int32_t row = readIntClamped(nextArg());
     if (n < 1 || n > kPentominoPieces) {
         warn("RPentominoGame: invalid piece number");
         return;
@@ -690,11 +690,11 @@ void RPentominoGame::scriptSetPieceCellXY() {
 }
 
 void RPentominoGame::scriptSetPieceHomeBox() {
-    const std::int32_t n = readInt(nextArg());
-    const std::int32_t left = readInt(nextArg());
-    const std::int32_t top = readInt(nextArg());
-    const std::int32_t right = readInt(nextArg());
-    const std::int32_t bottom = readInt(nextArg());
+    const std::int32_t n = readIntClamped(nextArg());
+    const std::int32_t left = readIntClamped(nextArg());
+    const std::int32_t top = readIntClamped(nextArg());
+    const std::int32_t right = readIntClamped(nextArg());
+    const std::int32_t bottom = readIntClamped(nextArg());
     if (n < 1 || n > kPentominoPieces) {
         warn("RPentominoGame: invalid piece number");
         return;
@@ -707,7 +707,7 @@ void RPentominoGame::scriptSetPieceHomeBox() {
 }
 
 void RPentominoGame::scriptSetSolutionString() {
-    const std::int32_t row = readInt(nextArg());
+    const std::int32_t row = readIntClamped(nextArg());
     const std::string text = nextArg();
     if (row < 0 || row >= cellsV) {
         warn("RPentominoGame: invalid row number");

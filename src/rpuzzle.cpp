@@ -25,7 +25,7 @@ QZLink* sDeleteHook = nullptr;
 const QZSR sPuzzleClass("RPuzzle", RPuzzle::create);
 
 std::int32_t number(const void* text) {
-    return parseScriptNumber(static_cast<const char*>(text));
+    return parseScriptNumberWrapped(static_cast<const char*>(text));
 }
 
 // Deletes every trinket the list owns, each taken off it and its death interest dropped first.
@@ -529,7 +529,7 @@ RContainer* RPuzzle::containerArg() {
 }
 
 DSEntry* RPuzzle::entryArg() {
-    const std::int32_t n = parseScriptNumber(nextArg());
+    const std::int32_t n = parseScriptNumberWrapped(nextArg());
     return n >= 1 ? dataSet.getEntry(n - 1) : nullptr;
 }
 
@@ -642,14 +642,14 @@ void RPuzzle::scriptSetPuzzleTextFont() {
 }
 
 void RPuzzle::scriptShiftAnswers() {
-    const std::int32_t dx = parseScriptNumber(nextArg());
-    const std::int32_t dy = parseScriptNumber(nextArg());
+    const std::int32_t dx = parseScriptNumberWrapped(nextArg());
+    const std::int32_t dy = parseScriptNumberWrapped(nextArg());
     shiftAnswers(dx, dy);
 }
 
 void RPuzzle::scriptShiftContainers() {
-    const std::int32_t dx = parseScriptNumber(nextArg());
-    const std::int32_t dy = parseScriptNumber(nextArg());
+    const std::int32_t dx = parseScriptNumberWrapped(nextArg());
+    const std::int32_t dy = parseScriptNumberWrapped(nextArg());
     shiftContainers(dx, dy);
 }
 

@@ -184,7 +184,7 @@ RQuibbit::~RQuibbit() {
 }
 
 QZScriptableObject* RQuibbit::create() {
-    const std::int32_t z = parseScriptNumber(nextArg());
+    const std::int32_t z = parseScriptNumberWrapped(nextArg());
     const std::string location = nextArg();
     QZTrinketWindow* w = QZTrinketWindow::firstWindow;
     if (!QZAnimation::sourceURL || !w)

@@ -14,7 +14,7 @@ const QZSR sHorizontalClass("RHorizontalContainer", RHorizontalContainer::create
 const QZSR sHorizontalValueClass("RHorizontalValueContainer", RHorizontalValueContainer::create);
 
 std::int32_t number(const void* text) {
-    return parseScriptNumber(static_cast<const char*>(text));
+    return parseScriptNumberWrapped(static_cast<const char*>(text));
 }
 
 // An answer goes after the held ones whose left edge is strictly smaller.

@@ -63,7 +63,7 @@ std::int32_t RShapedContainer::numberOf(QZScriptableObject* answer, const char* 
     const char* v = answer ? answer->getProperty(name) : nullptr;
     if (present)
         *present = v != nullptr;
-    return v ? parseScriptNumber(v) : 0;
+    return v ? parseScriptNumberWrapped(v) : 0;
 }
 
 bool RShapedContainer::propertyIs(QZScriptableObject* answer, const char* name,
@@ -79,7 +79,7 @@ void RShapedContainer::getHighlightedText(void* b) {
 }
 
 void RShapedContainer::setHighlightedText(void* v) {
-    setHighlighted(parseScriptNumber(static_cast<const char*>(v)));
+    setHighlighted(parseScriptNumberWrapped(static_cast<const char*>(v)));
 }
 
 void RShapedContainer::registerInterface() {

@@ -48,7 +48,7 @@ MusicState& state() {
 }
 
 std::int32_t decimal(const void* text) {
-    return QZScriptableObject::readInt(static_cast<const char*>(text));
+    return QZScriptableObject::readIntClamped(static_cast<const char*>(text));
 }
 
 void deleteMusic() {
@@ -453,13 +453,13 @@ void RScenePort::scriptStart() {
     std::int32_t fade = 0;
     const std::string a = nextArg();
     if (!a.empty()) {
-        id = static_cast<std::int16_t>(readInt(a.c_str()));
+        id = static_cast<std::int16_t>(readIntClamped(a.c_str()));
         const std::string b = nextArg();
         if (!b.empty()) {
-            volume = readInt(b.c_str());
+            volume = readIntClamped(b.c_str());
             const std::string c = nextArg();
             if (!c.empty())
-                fade = readInt(c.c_str());
+                fade = readIntClamped(c.c_str());
         }
     }
     startBackgroundMusic(id, volume, fade);
@@ -467,5 +467,5 @@ void RScenePort::scriptStart() {
 
 void RScenePort::scriptStop() {
     const std::string a = nextArg();
-    stopBackgroundMusic(a.empty() ? 0 : readInt(a.c_str()));
+    stopBackgroundMusic(a.empty() ? 0 : readIntClamped(a.c_str()));
 }

@@ -18,7 +18,7 @@ const QZSR kRegistration("RText", &RText::create);
 QZLink* sDeleteHook = nullptr;
 
 std::int32_t number(const void* text) {
-    return parseScriptNumber(static_cast<const char*>(text));
+    return parseScriptNumberWrapped(static_cast<const char*>(text));
 }
 
 bool isSpace(char c) {
@@ -67,18 +67,18 @@ QZScriptableObject* RText::create() {
     std::string args[7];
     for (std::string& a : args)
         a = nextArg();
-    const std::int16_t colour = std::int16_t(parseScriptNumber(args[1].c_str()));
-    const std::int32_t x = parseScriptNumber(args[2].c_str());
-    const std::int32_t y = parseScriptNumber(args[3].c_str());
-    const std::int32_t fifth = parseScriptNumber(args[4].c_str());
+    const std::int16_t colour = std::int16_t(parseScriptNumberWrapped(args[1].c_str()));
+    const std::int32_t x = parseScriptNumberWrapped(args[2].c_str());
+    const std::int32_t y = parseScriptNumberWrapped(args[3].c_str());
+    const std::int32_t fifth = parseScriptNumberWrapped(args[4].c_str());
     if (args[5].empty())
         return new RText(args[0].c_str(), nullptr, colour, x, y, fifth,
                          QZTrinketWindow::firstWindow);
-    const std::int32_t height = parseScriptNumber(args[5].c_str());
+    const std::int32_t height = parseScriptNumberWrapped(args[5].c_str());
     const QZRect box(x, y, std::int32_t(std::uint32_t(x) + std::uint32_t(fifth)),
                      std::int32_t(std::uint32_t(y) + std::uint32_t(height)));
-    return new RText(args[0].c_str(), nullptr, colour, box, parseScriptNumber(args[6].c_str()),
-                     QZTrinketWindow::firstWindow);
+    return new RText(args[0].c_str(), nullptr, colour, box,
+                     parseScriptNumberWrapped(args[6].c_str()), QZTrinketWindow::firstWindow);
 }
 
 // ---- hooks
@@ -408,15 +408,17 @@ void RText::scriptSetFont() {
     for (std::string& s : a)
         s = nextArg();
     if (!a[3].empty()) {
-        colorIndex = std::int16_t(parseScriptNumber(a[3].c_str()));
-        setFontTT(a[0].c_str(), parseScriptNumber(a[1].c_str()), parseScriptNumber(a[2].c_str()));
+        colorIndex = std::int16_t(parseScriptNumberWrapped(a[3].c_str()));
+        setFontTT(a[0].c_str(), parseScriptNumberWrapped(a[1].c_str()),
+                  parseScriptNumberWrapped(a[2].c_str()));
     } else if (!a[2].empty()) {
-        setFontTT(a[0].c_str(), parseScriptNumber(a[1].c_str()), parseScriptNumber(a[2].c_str()));
+        setFontTT(a[0].c_str(), parseScriptNumberWrapped(a[1].c_str()),
+                  parseScriptNumberWrapped(a[2].c_str()));
     } else if (!a[1].empty()) {
-        colorIndex = std::int16_t(parseScriptNumber(a[1].c_str()));
-        setFontNFNT(std::int16_t(parseScriptNumber(a[0].c_str())));
+        colorIndex = std::int16_t(parseScriptNumberWrapped(a[1].c_str()));
+        setFontNFNT(std::int16_t(parseScriptNumberWrapped(a[0].c_str())));
     } else if (!a[0].empty()) {
-        setFontNFNT(std::int16_t(parseScriptNumber(a[0].c_str())));
+        setFontNFNT(std::int16_t(parseScriptNumberWrapped(a[0].c_str())));
     }
 }
 

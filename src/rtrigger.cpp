@@ -12,7 +12,7 @@ const QZSR sTriggerClass("RTrigger", RTrigger::create);
 using Link = QZLinkToObj<RTrigger>;
 
 std::int32_t decimal(const void* text) {
-    return QZScriptableObject::readInt(static_cast<const char*>(text));
+    return QZScriptableObject::readIntClamped(static_cast<const char*>(text));
 }
 
 } // namespace
@@ -45,8 +45,8 @@ QZLink* RTrigger::getDeleteHook() {
 }
 
 QZScriptableObject* RTrigger::create() {
-    const auto id = static_cast<std::int16_t>(readInt(nextArg()));
-    const std::int32_t layer = readInt(nextArg());
+    const auto id = static_cast<std::int16_t>(readIntClamped(nextArg()));
+    const std::int32_t layer = readIntClamped(nextArg());
     QZTrinketWindow* w = QZTrinketWindow::firstWindow;
     if (!sourceURL || !w)
         return nullptr;

@@ -15,7 +15,7 @@ const QZSR sValueClass("RValueContainer", RValueContainer::create);
 const QZSR sStackingClass("RStackingContainer", RStackingContainer::create);
 
 std::int32_t number(const void* text) {
-    return parseScriptNumber(static_cast<const char*>(text));
+    return parseScriptNumberWrapped(static_cast<const char*>(text));
 }
 
 std::int32_t heightOf(RAnswer* a) {

@@ -30,14 +30,14 @@ void readThreshold(void* result, std::int32_t AutoLevelThresholds::*field) {
 
 void writeThreshold(void* text, std::int32_t AutoLevelThresholds::*field) {
     if (AutoLevelThresholds* t = thresholdsArg())
-        t->*field = parseScriptNumber(static_cast<const char*>(text));
+        t->*field = parseScriptNumberWrapped(static_cast<const char*>(text));
 }
 
 // "name, persistent": persistent is 1 when missing or empty.
 template <class P> void appendProperty(QZList<Property>& table) {
     std::string name = QZScriptableObject::nextArg();
     const char* flag = QZScriptableObject::nextArg();
-    std::int32_t persistent = *flag ? parseScriptNumber(flag) : 1;
+    std::int32_t persistent = *flag ? parseScriptNumberWrapped(flag) : 1;
     table.add(new P(name.c_str(), persistent, kPropertyReadWrite));
 }
 

@@ -238,8 +238,10 @@ public:
     static void writeResult(void* buffer, std::string_view text);
     static void writeResult(void* buffer, std::int32_t value);
     // The decimal integer at the start of a value text: leading blanks, a sign, digits; 0
-    // for a text without digits or null; clamped to the 32-bit range.
-    static std::int32_t readInt(const char* text);
+    // for a text without digits or null; clamped to the 32-bit range ("4294967297" reads
+    // 2147483647). The game reads its own numbers with parseScriptNumberWrapped, which keeps
+    // the low 32 bits instead.
+    static std::int32_t readIntClamped(const char* text);
 
     // ---- shared state
     // An argument whose first byte is 1 ends a variable argument list.

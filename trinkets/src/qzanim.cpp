@@ -279,9 +279,9 @@ void QZAnimation::invalidateRegion(QZRegion& region) {
 }
 
 QZScriptableObject* QZAnimation::create() {
-    const std::int32_t x = readInt(nextArg());
-    const std::int32_t y = readInt(nextArg());
-    const auto id = static_cast<std::int16_t>(readInt(nextArg()));
+    const std::int32_t x = readIntClamped(nextArg());
+    const std::int32_t y = readIntClamped(nextArg());
+    const auto id = static_cast<std::int16_t>(readIntClamped(nextArg()));
     if (!sourceURL)
         return nullptr;
     QZIStream* stream = sourceURL(id);

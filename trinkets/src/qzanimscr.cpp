@@ -10,7 +10,7 @@ namespace {
 using Link = QZLinkToObj<QZAnimation>;
 
 std::int32_t decimal(const void* text) {
-    return QZScriptableObject::readInt(static_cast<const char*>(text));
+    return QZScriptableObject::readIntClamped(static_cast<const char*>(text));
 }
 
 // The field selector of "param": 0 or 1 frame, 2 dx, 3 dy, 4 delay.
@@ -98,7 +98,7 @@ void QZAnimation::getDirectionText(void* b) {
 }
 
 void QZAnimation::setParamText(void* v) {
-    const auto selector = static_cast<std::uint32_t>(readInt(nextArg()));
+    const auto selector = static_cast<std::uint32_t>(readIntClamped(nextArg()));
     if (!entries)
         return;
     std::int16_t* field = paramField(entries[position], selector);
@@ -115,7 +115,7 @@ void QZAnimation::setParamText(void* v) {
 }
 
 void QZAnimation::getParamText(void* b) {
-    const auto selector = static_cast<std::uint32_t>(readInt(nextArg()));
+    const auto selector = static_cast<std::uint32_t>(readIntClamped(nextArg()));
     std::int16_t* field = entries ? paramField(entries[position], selector) : nullptr;
     writeResult(b, field ? *field : 0);
 }

@@ -6,7 +6,7 @@
 namespace {
 
 std::int32_t decimal(const void* text) {
-    return QZScriptableObject::readInt(static_cast<const char*>(text));
+    return QZScriptableObject::readIntClamped(static_cast<const char*>(text));
 }
 
 void writeInt(void* buffer, std::int32_t v) {

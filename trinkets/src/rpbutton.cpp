@@ -84,18 +84,18 @@ QZScriptableObject* RPButton::create() {
         return nullptr;
     std::int16_t id;
     if (!c.empty())
-        id = static_cast<std::int16_t>(readInt(c.c_str()));
+        id = static_cast<std::int16_t>(readIntClamped(c.c_str()));
     else if (a.empty())
         return nullptr;
     else
-        id = static_cast<std::int16_t>(readInt(a.c_str()));
+        id = static_cast<std::int16_t>(readIntClamped(a.c_str()));
     QZIStream* stream = sourceURL(id);
     if (!stream)
         return nullptr;
     QZTrinketWindow* w = QZTrinketWindow::firstWindow;
     if (c.empty())
         return new RPButton(stream, w);
-    return new RPButton(QZPoint(readInt(a.c_str()), readInt(b.c_str())), stream, w);
+    return new RPButton(QZPoint(readIntClamped(a.c_str()), readIntClamped(b.c_str())), stream, w);
 }
 
 void RPButton::showPressCursor() {
@@ -214,7 +214,7 @@ void RPButton::registerInterface() {
 }
 
 void RPButton::setEnabledText(void* v) {
-    const std::int32_t on = readInt(static_cast<const char*>(v));
+    const std::int32_t on = readIntClamped(static_cast<const char*>(v));
     if (!hasFrames())
         return; // an empty button stays untouchable
     setTouchy(on);
@@ -226,7 +226,7 @@ void RPButton::getEnabledText(void* b) {
 }
 
 void RPButton::setClickSoundText(void* v) {
-    clickSoundID = static_cast<std::int16_t>(readInt(static_cast<const char*>(v)));
+    clickSoundID = static_cast<std::int16_t>(readIntClamped(static_cast<const char*>(v)));
 }
 
 void RPButton::getClickSoundText(void* b) {
@@ -234,7 +234,7 @@ void RPButton::getClickSoundText(void* b) {
 }
 
 void RPButton::setPlayDelayText(void* v) {
-    const std::int32_t d = readInt(static_cast<const char*>(v));
+    const std::int32_t d = readIntClamped(static_cast<const char*>(v));
     playDelay = d < 51 ? 50 : d;
 }
 

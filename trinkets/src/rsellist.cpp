@@ -20,7 +20,7 @@ using Link = QZLinkToObj<RSelList>;
 const QZSR kRegistration("RSelList", &RSelList::create);
 
 std::int32_t decimal(const void* text) {
-    return QZScriptableObject::readInt(static_cast<const char*>(text));
+    return QZScriptableObject::readIntClamped(static_cast<const char*>(text));
 }
 
 // Copies at most RSelList::kEntryLength characters.
@@ -58,10 +58,10 @@ RSelList::~RSelList() {
 }
 
 QZScriptableObject* RSelList::create() {
-    const std::int32_t x = readInt(nextArg());
-    const std::int32_t y = readInt(nextArg());
-    const std::int32_t width = readInt(nextArg());
-    const std::int32_t height = readInt(nextArg());
+    const std::int32_t x = readIntClamped(nextArg());
+    const std::int32_t y = readIntClamped(nextArg());
+    const std::int32_t width = readIntClamped(nextArg());
+    const std::int32_t height = readIntClamped(nextArg());
     return new RSelList(x, y, width, height, QZTrinketWindow::firstWindow);
 }
 
