@@ -45,3 +45,7 @@ std::int64_t parseScriptNumber64(const char* text);
 // The same, keeping the low 32 bits as a signed value: it wraps ("4294967297" reads 1),
 // where the engine's QZScriptableObject::readIntClamped clamps.
 std::int32_t parseScriptNumberWrapped(const char* text);
+// The same of the value text a setter link is called with.
+inline std::int32_t parseScriptNumberWrapped(const void* value) {
+    return parseScriptNumberWrapped(static_cast<const char*>(value));
+}

@@ -1,7 +1,7 @@
 // Data properties declared as rows bound to members: what a script reads and writes through
 // them (numbers clamped or wrapped by the row's parser and cut to the member's type, texts,
-// accessors), the answers of the rows that cannot be set or read, and copies bound to the
-// object they were copied to.
+// accessors, a hand-written half beside a bound one), the answers of the rows that cannot be set or
+// read, and copies bound to the object they were copied to.
 #include "qzscrptb.h"
 
 #include <gtest/gtest.h>
@@ -47,6 +47,8 @@ public:
             QZSRow<nullptr, &Rows::total>{"total"},
             QZSRow<kQZSIgnoreValue, &Rows::isFull>{"full"},
             QZSRow<&Rows::count, nullptr, readIntClamped>{"countOnly"},
+            QZSRow<&Rows::setLimitText, &Rows::limit>{"limit"},
+            QZSRow<&Rows::sum, &Rows::getSumText, readIntClamped>{"sum"},
         };
         addDataProperties(kData);
     }
@@ -59,6 +61,11 @@ public:
     bool isFull() const { return count > 10; }
     void setHand(void* v) { count = readIntClamped(static_cast<const char*>(v)) * 2; }
     void getHand(void* b) { writeResult(b, count * 2); }
+    void setLimitText(void* v) {
+        const std::int32_t d = readIntClamped(v);
+        limit = d < 51 ? 50 : d;
+    }
+    void getSumText(void* b) { writeResult(b, sum + 1); }
 
     std::int32_t count = 0;
     std::int32_t wide = 0;
@@ -69,6 +76,8 @@ public:
     std::int32_t z = 0;
     std::uint8_t direction = 0;
     std::string name;
+    std::int32_t limit = 0;
+    std::int32_t sum = 0;
 };
 
 struct RowsTest : ::testing::Test {
@@ -111,6 +120,9 @@ TEST_F(RowsTest, ValuesReadAndWrittenAsTheMembersKeepThem) {
         {"direction", "258", "2"},
         {"direction", "-1", "255"},
         {"name", "x", "<x>"},
+        {"limit", "7", "50"},
+        {"limit", "70", "70"},
+        {"sum", "41", "42"},
     };
     for (const Case& c : cases) {
         ASSERT_EQ(object.setProperty(c.property, c.value), 1) << c.property << " " << c.value;
@@ -145,7 +157,7 @@ TEST_F(RowsTest, RowsStandInTheirTableOrderAmongHandWrittenRows) {
         names.emplace_back(e->data->name);
     EXPECT_EQ(names, (std::vector<std::string>{"born", "count", "wide", "id", "on", "mode", "hand",
                                                "label", "z", "direction", "name", "total", "full",
-                                               "countOnly"}));
+                                               "countOnly", "limit", "sum"}));
 }
 
 TEST_F(RowsTest, ACopyReadsAndWritesItsOwnMembers) {

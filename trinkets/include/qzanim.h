@@ -282,8 +282,6 @@ private:
     void getFrameText(void* b);
     void setSequenceText(void* v);
     void getSequenceText(void* b);
-    void setDirectionText(void* v);
-    void getDirectionText(void* b);
     void setParamText(void* v);
     void getParamText(void* b);
     void setSoundOnText(void* v);

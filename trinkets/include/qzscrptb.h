@@ -287,6 +287,10 @@ public:
     // 2147483647). The game reads its own numbers with parseScriptNumberWrapped, which keeps
     // the low 32 bits instead.
     static std::int32_t readIntClamped(const char* text);
+    // The same of the value text a setter link is called with.
+    static std::int32_t readIntClamped(const void* value) {
+        return readIntClamped(static_cast<const char*>(value));
+    }
 
     // ---- shared state
     // An argument whose first byte is 1 ends a variable argument list.
@@ -328,7 +332,7 @@ inline constexpr QZSIgnoreValue kQZSIgnoreValue{};
 
 // How a number row reads the value text (QZScriptableObject::readIntClamped, or the game's
 // parseScriptNumberWrapped).
-using QZSNumberParser = std::int32_t (*)(const char*);
+using QZSNumberParser = std::int32_t (*)(const char* text);
 
 namespace qzsrow {
 
@@ -352,26 +356,34 @@ template <class V> void write(void* buffer, const V& value) {
 template <class T, auto Get> void get(T& object, void* buffer) {
     if constexpr (std::is_member_object_pointer_v<decltype(Get)>)
         write(buffer, object.*Get);
+    else if constexpr (std::is_invocable_v<decltype(Get), T&, void*>)
+        (object.*Get)(buffer);
     else
         write(buffer, (object.*Get)());
 }
 
-template <class V, auto Parse> V read(const char* text) {
+// Told by the template argument itself: a comparison of function addresses is not a constant
+// expression in every build (the sanitizers').
+template <QZSNumberParser Parse> constexpr bool kHasParser = true;
+template <> inline constexpr bool kHasParser<nullptr> = false;
+
+template <class V, QZSNumberParser Parse> V read(const char* text) {
     if constexpr (kIsNumber<V>) {
-        static_assert(std::is_convertible_v<decltype(Parse), QZSNumberParser>,
-                      "a number row names its parser");
+        static_assert(kHasParser<Parse>, "a number row names its parser");
         return static_cast<V>(Parse(text));
     } else {
         return V(text);
     }
 }
 
-template <class T, auto Set, auto Parse> void set(T& object, void* value) {
+template <class T, auto Set, QZSNumberParser Parse> void set(T& object, void* value) {
     const char* text = static_cast<const char*>(value);
     if constexpr (std::is_member_object_pointer_v<decltype(Set)>) {
         using V = std::remove_cvref_t<decltype(object.*Set)>;
         static_assert(!std::is_pointer_v<V>, "a text member keeps its own copy");
         object.*Set = read<V, Parse>(text);
+    } else if constexpr (std::is_same_v<typename SetterArg<decltype(Set)>::type, void*>) {
+        (object.*Set)(value);
     } else {
         using V = typename SetterArg<decltype(Set)>::type;
         (object.*Set)(read<V, Parse>(text));
@@ -380,7 +392,8 @@ template <class T, auto Set, auto Parse> void set(T& object, void* value) {
 
 template <class T> void ignore(T&, void*) {}
 
-template <class T, auto Set, auto Parse> constexpr typename QZSDataRow<T>::Bound setterOf() {
+template <class T, auto Set, QZSNumberParser Parse>
+constexpr typename QZSDataRow<T>::Bound setterOf() {
     if constexpr (std::is_null_pointer_v<decltype(Set)>)
         return nullptr;
     else if constexpr (std::is_same_v<std::remove_cv_t<decltype(Set)>, QZSIgnoreValue>)
@@ -400,15 +413,17 @@ template <class T, auto Get> constexpr typename QZSDataRow<T>::Bound getterOf() 
 
 // A row bound to members in place of a hand-written setter and getter: Set and Get each name
 // a data member, or a member function (a setter that takes the value, a getter that answers
-// it); Set may also be nullptr (a set fails, errorCode 2) or kQZSIgnoreValue (a set succeeds
-// and changes nothing), Get nullptr ("undefined"). Numbers (any arithmetic or enum type) are
+// it, or one written as a link's, taking the value text or the result buffer as void*); Set
+// may also be nullptr (a set fails, errorCode 2) or kQZSIgnoreValue (a set succeeds and
+// changes nothing), Get nullptr ("undefined"). Numbers (any arithmetic or enum type) are
 // read with Parse and cast to the member's type, which keeps the low bits of a narrower one,
 // and written as "%d" of the value taken as 32 bits; anything else is text, set from the value
 // text and written as it is. Stands in a QZSDataRow table beside the hand-written rows:
 //     QZSNumberRow<&RPegGame::pegMovingZ, readIntClamped>{"pegMovingZ"},
 //     QZSRow<&QZTrinket::setX, &QZTrinket::getX, readIntClamped>{"x"},
 //     QZSRow<kQZSIgnoreValue, &RPuzzle::isSolved>{"isSolved"},
-template <auto Set, auto Get, auto Parse = nullptr> struct QZSRow {
+//     QZSRow<&RMap::setFinishXText, &RMap::finishX>{"finishX"},
+template <auto Set, auto Get, QZSNumberParser Parse = nullptr> struct QZSRow {
     const char* name;
 
     template <class T> constexpr operator QZSDataRow<T>() const {
@@ -418,7 +433,7 @@ template <auto Set, auto Get, auto Parse = nullptr> struct QZSRow {
 };
 
 // A number kept in a data member, read and written.
-template <auto Member, auto Parse> using QZSNumberRow = QZSRow<Member, Member, Parse>;
+template <auto Member, QZSNumberParser Parse> using QZSNumberRow = QZSRow<Member, Member, Parse>;
 // A text kept in a data member, read and written.
 template <auto Member> using QZSTextRow = QZSRow<Member, Member>;
 

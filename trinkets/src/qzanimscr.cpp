@@ -9,10 +9,6 @@ namespace {
 
 using Link = QZLinkToObj<QZAnimation>;
 
-std::int32_t decimal(const void* text) {
-    return QZScriptableObject::readIntClamped(static_cast<const char*>(text));
-}
-
 // The field selector of "param": 0 or 1 frame, 2 dx, 3 dy, 4 delay.
 std::int16_t* paramField(AOEntry& e, std::uint32_t selector) {
     switch (selector) {
@@ -40,7 +36,8 @@ void QZAnimation::registerInterface() {
     static const QZSDataRow<QZAnimation> kData[] = {
         {"frame", &QZAnimation::setFrameText, &QZAnimation::getFrameText},
         {"sequence", &QZAnimation::setSequenceText, &QZAnimation::getSequenceText},
-        {"drawDirection", &QZAnimation::setDirectionText, &QZAnimation::getDirectionText},
+        QZSRow<&QZAnimation::setDrawDirection, &QZAnimation::drawDirection, readIntClamped>{
+            "drawDirection"},
         {"param", &QZAnimation::setParamText, &QZAnimation::getParamText},
         {"soundOn", &QZAnimation::setSoundOnText, &QZAnimation::getSoundOnText},
     };
@@ -73,7 +70,7 @@ void QZAnimation::scriptUnstamp() {
 }
 
 void QZAnimation::setFrameText(void* v) {
-    setFrame(decimal(v), 0);
+    setFrame(readIntClamped(v), 0);
 }
 
 void QZAnimation::getFrameText(void* b) {
@@ -81,20 +78,12 @@ void QZAnimation::getFrameText(void* b) {
 }
 
 void QZAnimation::setSequenceText(void* v) {
-    setSequence(decimal(v) - 1, 0);
+    setSequence(readIntClamped(v) - 1, 0);
     play();
 }
 
 void QZAnimation::getSequenceText(void* b) {
     writeResult(b, sequence + 1);
-}
-
-void QZAnimation::setDirectionText(void* v) {
-    setDrawDirection(static_cast<std::uint8_t>(decimal(v)));
-}
-
-void QZAnimation::getDirectionText(void* b) {
-    writeResult(b, drawDirection);
 }
 
 void QZAnimation::setParamText(void* v) {
@@ -104,7 +93,7 @@ void QZAnimation::setParamText(void* v) {
     std::int16_t* field = paramField(entries[position], selector);
     if (!field)
         return;
-    const auto value = static_cast<std::int16_t>(decimal(v));
+    const auto value = static_cast<std::int16_t>(readIntClamped(v));
     if (field == &entries[position].frame) {
         // A frame that exists or a command; the end entry stays where it is, and no other
         // entry becomes one.
@@ -121,7 +110,7 @@ void QZAnimation::getParamText(void* b) {
 }
 
 void QZAnimation::setSoundOnText(void* v) {
-    const std::int32_t value = decimal(v);
+    const std::int32_t value = readIntClamped(v);
     if (value == soundOn)
         return;
     soundOn = value;

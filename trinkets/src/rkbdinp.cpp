@@ -69,12 +69,10 @@ void RKbdInp::onKey() {
     fireEvent("keyPressed");
 }
 
-void RKbdInp::getKeyText(void* buffer) {
-    writeResult(buffer, currentKeyName());
-}
-
 void RKbdInp::registerInterface() {
-    const Link getter(this, &RKbdInp::getKeyText);
-    addDataProperty("key", nullptr, &getter);
+    static const QZSDataRow<RKbdInp> kData[] = {
+        QZSRow<nullptr, &RKbdInp::currentKeyName>{"key"},
+    };
+    addDataProperties(kData);
     addEvent("keyPressed");
 }

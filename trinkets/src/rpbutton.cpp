@@ -206,38 +206,22 @@ void RPButton::registerInterface() {
     const Link pressLink(this, &RPButton::press);
     addDefaultMethod(&pressLink);
     static const QZSDataRow<RPButton> kData[] = {
-        {"enabled", &RPButton::setEnabledText, &RPButton::getEnabledText},
-        {"clickSoundID", &RPButton::setClickSoundText, &RPButton::getClickSoundText},
-        {"playDelay", &RPButton::setPlayDelayText, &RPButton::getPlayDelayText},
+        QZSRow<&RPButton::setEnabledText, &RPButton::isTouchy>{"enabled"},
+        QZSNumberRow<&RPButton::clickSoundID, readIntClamped>{"clickSoundID"},
+        QZSRow<&RPButton::setPlayDelayText, &RPButton::playDelay>{"playDelay"},
     };
     addDataProperties(kData);
 }
 
 void RPButton::setEnabledText(void* v) {
-    const std::int32_t on = readIntClamped(static_cast<const char*>(v));
+    const std::int32_t on = readIntClamped(v);
     if (!hasFrames())
         return; // an empty button stays untouchable
     setTouchy(on);
     setFrame(on ? 1 : 3, 0);
 }
 
-void RPButton::getEnabledText(void* b) {
-    writeResult(b, isTouchy());
-}
-
-void RPButton::setClickSoundText(void* v) {
-    clickSoundID = static_cast<std::int16_t>(readIntClamped(static_cast<const char*>(v)));
-}
-
-void RPButton::getClickSoundText(void* b) {
-    writeResult(b, clickSoundID);
-}
-
 void RPButton::setPlayDelayText(void* v) {
-    const std::int32_t d = readIntClamped(static_cast<const char*>(v));
+    const std::int32_t d = readIntClamped(v);
     playDelay = d < 51 ? 50 : d;
-}
-
-void RPButton::getPlayDelayText(void* b) {
-    writeResult(b, playDelay);
 }
