@@ -24,14 +24,6 @@ constexpr std::int32_t kMapPicture = 1;
 constexpr std::int32_t kStartPicture = 2;
 constexpr std::int32_t kFinishPicture = 3;
 
-std::int32_t decimal(const void* text) {
-    return QZScriptableObject::readIntClamped(static_cast<const char*>(text));
-}
-
-std::int16_t decimal16(const void* text) {
-    return static_cast<std::int16_t>(decimal(text));
-}
-
 std::int32_t now() {
     return static_cast<std::int32_t>(QZSysTicks());
 }
@@ -363,20 +355,20 @@ void RMap::setFinishedLink(const QZLink* link) {
 void RMap::registerInterface() {
     QZMultiTrinket::registerInterface();
     static const QZSDataRow<RMap> kData[] = {
-        {"cellsH", &RMap::setCellsHText, &RMap::getCellsH},
-        {"cellSizeH", &RMap::setCellSizeH, &RMap::getCellSizeH},
-        {"cellSizeV", &RMap::setCellSizeV, &RMap::getCellSizeV},
-        {"cellsV", &RMap::setCellsVText, &RMap::getCellsV},
+        QZSRow<&RMap::setCellsH, &RMap::cellsH, readIntClamped>{"cellsH"},
+        QZSRow<&RMap::setCellSizeH, &RMap::cellSizeH>{"cellSizeH"},
+        QZSRow<&RMap::setCellSizeV, &RMap::cellSizeV>{"cellSizeV"},
+        QZSRow<&RMap::setCellsV, &RMap::cellsV, readIntClamped>{"cellsV"},
         {"directionGraphicID", &RMap::setDirectionGraphicID, &RMap::getDirectionGraphicID},
-        {"finishGraphicID", &RMap::setFinishGraphicID, &RMap::getFinishGraphicID},
-        {"finishX", &RMap::setFinishX, &RMap::getFinishX},
-        {"finishY", &RMap::setFinishY, &RMap::getFinishY},
-        {"mapGraphicID", &RMap::setMapGraphicID, &RMap::getMapGraphicID},
-        {"moveDelay", &RMap::setMoveDelay, &RMap::getMoveDelay},
-        {"offMapSoundID", &RMap::setOffMapSoundID, &RMap::getOffMapSoundID},
-        {"startGraphicID", &RMap::setStartGraphicID, &RMap::getStartGraphicID},
-        {"startX", &RMap::setStartX, &RMap::getStartX},
-        {"startY", &RMap::setStartY, &RMap::getStartY},
+        QZSRow<&RMap::setFinishGraphicID, &RMap::finishGraphicID>{"finishGraphicID"},
+        QZSRow<&RMap::setFinishX, &RMap::finishX>{"finishX"},
+        QZSRow<&RMap::setFinishY, &RMap::finishY>{"finishY"},
+        QZSRow<&RMap::setMapGraphicID, &RMap::mapGraphicID>{"mapGraphicID"},
+        QZSNumberRow<&RMap::moveDelay, readIntClamped>{"moveDelay"},
+        QZSNumberRow<&RMap::offMapSoundID, readIntClamped>{"offMapSoundID"},
+        QZSRow<&RMap::setStartGraphicID, &RMap::startGraphicID>{"startGraphicID"},
+        QZSRow<&RMap::setStartX, &RMap::startX>{"startX"},
+        QZSRow<&RMap::setStartY, &RMap::startY>{"startY"},
         {"trapSoundID", &RMap::setTrapSoundID, &RMap::getTrapSoundID},
     };
     addDataProperties(kData);
@@ -405,30 +397,12 @@ void RMap::scriptSetTerrain() {
     setTerrainRow(row, digits.c_str());
 }
 
-void RMap::getCellsH(void* b) {
-    writeResult(b, cellsH);
-}
-void RMap::setCellsHText(void* v) {
-    setCellsH(decimal(v));
-}
-void RMap::getCellsV(void* b) {
-    writeResult(b, cellsV);
-}
-void RMap::setCellsVText(void* v) {
-    setCellsV(decimal(v));
-}
-void RMap::getCellSizeH(void* b) {
-    writeResult(b, cellSizeH);
-}
 void RMap::setCellSizeH(void* v) {
-    cellSizeH = decimal(v);
+    cellSizeH = readIntClamped(v);
     placeStartAndFinish();
 }
-void RMap::getCellSizeV(void* b) {
-    writeResult(b, cellSizeV);
-}
 void RMap::setCellSizeV(void* v) {
-    cellSizeV = decimal(v);
+    cellSizeV = readIntClamped(v);
     placeStartAndFinish();
 }
 
@@ -442,7 +416,7 @@ void RMap::getDirectionGraphicID(void* b) {
 void RMap::setDirectionGraphicID(void* v) {
     const std::int32_t i = readIntClamped(nextArg());
     if (validDirection(i))
-        directionGraphicID[i] = decimal16(v);
+        directionGraphicID[i] = static_cast<std::int16_t>(readIntClamped(v));
 }
 
 void RMap::getTrapSoundID(void* b) {
@@ -455,36 +429,27 @@ void RMap::getTrapSoundID(void* b) {
 void RMap::setTrapSoundID(void* v) {
     const std::int32_t i = readIntClamped(nextArg());
     if (i >= 0 && i < 10)
-        trapSoundID[i] = decimal16(v);
+        trapSoundID[i] = static_cast<std::int16_t>(readIntClamped(v));
 }
 
-void RMap::getFinishGraphicID(void* b) {
-    writeResult(b, finishGraphicID);
-}
 void RMap::setFinishGraphicID(void* v) {
-    const std::int16_t id = decimal16(v);
+    const std::int16_t id = static_cast<std::int16_t>(readIntClamped(v));
     if (id == finishGraphicID)
         return;
     finishGraphicID = id;
     replacePicture(kFinishPicture, id);
     placeInCell(getTrinket(kFinishPicture), finishX, finishY);
 }
-void RMap::getStartGraphicID(void* b) {
-    writeResult(b, startGraphicID);
-}
 void RMap::setStartGraphicID(void* v) {
-    const std::int16_t id = decimal16(v);
+    const std::int16_t id = static_cast<std::int16_t>(readIntClamped(v));
     if (id == startGraphicID)
         return;
     startGraphicID = id;
     replacePicture(kStartPicture, id);
     placeInCell(getTrinket(kStartPicture), startX, startY);
 }
-void RMap::getMapGraphicID(void* b) {
-    writeResult(b, mapGraphicID);
-}
 void RMap::setMapGraphicID(void* v) {
-    const std::int16_t id = decimal16(v);
+    const std::int16_t id = static_cast<std::int16_t>(readIntClamped(v));
     if (id == mapGraphicID)
         return;
     mapGraphicID = id;
@@ -492,43 +457,19 @@ void RMap::setMapGraphicID(void* v) {
     placeStartAndFinish();
 }
 
-void RMap::getFinishX(void* b) {
-    writeResult(b, finishX);
-}
 void RMap::setFinishX(void* v) {
-    finishX = decimal(v);
+    finishX = readIntClamped(v);
     placeInCell(getTrinket(kFinishPicture), finishX, finishY);
-}
-void RMap::getFinishY(void* b) {
-    writeResult(b, finishY);
 }
 void RMap::setFinishY(void* v) {
-    finishY = decimal(v);
+    finishY = readIntClamped(v);
     placeInCell(getTrinket(kFinishPicture), finishX, finishY);
 }
-void RMap::getStartX(void* b) {
-    writeResult(b, startX);
-}
 void RMap::setStartX(void* v) {
-    startX = decimal(v);
+    startX = readIntClamped(v);
     placeInCell(getTrinket(kStartPicture), startX, startY);
-}
-void RMap::getStartY(void* b) {
-    writeResult(b, startY);
 }
 void RMap::setStartY(void* v) {
-    startY = decimal(v);
+    startY = readIntClamped(v);
     placeInCell(getTrinket(kStartPicture), startX, startY);
-}
-void RMap::getMoveDelay(void* b) {
-    writeResult(b, moveDelay);
-}
-void RMap::setMoveDelay(void* v) {
-    moveDelay = decimal(v);
-}
-void RMap::getOffMapSoundID(void* b) {
-    writeResult(b, offMapSoundID);
-}
-void RMap::setOffMapSoundID(void* v) {
-    offMapSoundID = decimal16(v);
 }

@@ -24,10 +24,6 @@ constexpr RPegJump kJumps[] = {
     {-1, -1, -1},
 };
 
-std::int32_t number(const void* text) {
-    return QZScriptableObject::readIntClamped(static_cast<const char*>(text));
-}
-
 } // namespace
 
 RPegGame::RPegGame(std::int32_t restingLayer) : pegZ(restingLayer), pegMovingZ(restingLayer) {}
@@ -175,11 +171,11 @@ std::int32_t RPegGame::holeArg() {
 
 void RPegGame::registerInterface() {
     static const QZSDataRow<RPegGame> kData[] = {
-        {"pegID", &RPegGame::setPegID, &RPegGame::getPegID},
-        {"pegMovingZ", &RPegGame::setPegMovingZ, &RPegGame::getPegMovingZ},
+        QZSNumberRow<&RPegGame::pegID, readIntClamped>{"pegID"},
+        QZSNumberRow<&RPegGame::pegMovingZ, readIntClamped>{"pegMovingZ"},
         {"pegX", &RPegGame::setPegX, &RPegGame::getPegX},
         {"pegY", &RPegGame::setPegY, &RPegGame::getPegY},
-        {"pegsLeftForSolved", &RPegGame::setPegsLeftForSolved, &RPegGame::getPegsLeftForSolved},
+        QZSNumberRow<&RPegGame::pegsLeftForSolved, readIntClamped>{"pegsLeftForSolved"},
     };
     addDataProperties(kData);
     const Link fillLink(this, &RPegGame::scriptFill);
@@ -192,18 +188,6 @@ void RPegGame::registerInterface() {
     addEvent("noMoreMoves");
 }
 
-void RPegGame::getPegID(void* b) {
-    writeResult(b, pegID);
-}
-void RPegGame::setPegID(void* v) {
-    pegID = static_cast<std::int16_t>(number(v));
-}
-void RPegGame::getPegMovingZ(void* b) {
-    writeResult(b, pegMovingZ);
-}
-void RPegGame::setPegMovingZ(void* v) {
-    pegMovingZ = number(v);
-}
 void RPegGame::getPegX(void* b) {
     const std::int32_t i = holeArg();
     if (i < 0)
@@ -214,7 +198,7 @@ void RPegGame::getPegX(void* b) {
 void RPegGame::setPegX(void* v) {
     const std::int32_t i = holeArg();
     if (i >= 0)
-        holes[i].x = number(v);
+        holes[i].x = readIntClamped(v);
 }
 void RPegGame::getPegY(void* b) {
     const std::int32_t i = holeArg();
@@ -226,13 +210,7 @@ void RPegGame::getPegY(void* b) {
 void RPegGame::setPegY(void* v) {
     const std::int32_t i = holeArg();
     if (i >= 0)
-        holes[i].y = number(v);
-}
-void RPegGame::getPegsLeftForSolved(void* b) {
-    writeResult(b, pegsLeftForSolved);
-}
-void RPegGame::setPegsLeftForSolved(void* v) {
-    pegsLeftForSolved = number(v);
+        holes[i].y = readIntClamped(v);
 }
 
 void RPegGame::scriptRemovePeg() {

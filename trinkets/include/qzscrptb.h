@@ -422,7 +422,7 @@ template <class T, auto Get> constexpr typename QZSDataRow<T>::Bound getterOf() 
 //     QZSNumberRow<&RPegGame::pegMovingZ, readIntClamped>{"pegMovingZ"},
 //     QZSRow<&QZTrinket::setX, &QZTrinket::getX, readIntClamped>{"x"},
 //     QZSRow<kQZSIgnoreValue, &RPuzzle::isSolved>{"isSolved"},
-//     QZSRow<&RMap::setFinishXText, &RMap::finishX>{"finishX"},
+//     QZSRow<&RMap::setFinishX, &RMap::finishX>{"finishX"},
 template <auto Set, auto Get, QZSNumberParser Parse = nullptr> struct QZSRow {
     const char* name;
 
