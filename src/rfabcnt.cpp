@@ -19,10 +19,6 @@ const QZSR sFabricClass("RFabricContainer", RFabricContainer::create);
 
 constexpr const char* kOutOfRange = "RFabricContainer: correctSegments out of range";
 
-std::int32_t number(const void* text) {
-    return parseScriptNumberWrapped(static_cast<const char*>(text));
-}
-
 } // namespace
 
 // The drag link that a fabric container gives the answer it follows.
@@ -270,24 +266,6 @@ void RFabricContainer::replacePaletteEntry(std::uint8_t from, std::uint8_t to) {
 
 // ---- the script interface
 
-void RFabricContainer::getCorrectText(void* b) {
-    writeResult(b, correctSegments);
-}
-void RFabricContainer::setCorrectText(void* v) {
-    setCorrectSegments(number(v));
-}
-void RFabricContainer::getInfoIdText(void* b) {
-    writeResult(b, std::int32_t(infoAOID));
-}
-void RFabricContainer::setInfoIdText(void* v) {
-    setInfoAOID(parseScriptShort(static_cast<const char*>(v)));
-}
-void RFabricContainer::getInfoOffsetText(void* b) {
-    writeResult(b, infoVerticalOffset);
-}
-void RFabricContainer::setInfoOffsetText(void* v) {
-    setInfoVerticalOffset(number(v));
-}
 void RFabricContainer::replacePaletteMethod() {
     const auto from = std::uint8_t(parseScriptNumberWrapped(nextArg()));
     const auto to = std::uint8_t(parseScriptNumberWrapped(nextArg()));
@@ -296,11 +274,13 @@ void RFabricContainer::replacePaletteMethod() {
 
 void RFabricContainer::registerInterface() {
     RContainer::registerInterface();
+    using F = RFabricContainer;
     static const QZSDataRow<RFabricContainer> kData[] = {
-        {"correctSegments", &RFabricContainer::setCorrectText, &RFabricContainer::getCorrectText},
-        {"infoAOID", &RFabricContainer::setInfoIdText, &RFabricContainer::getInfoIdText},
-        {"infoVerticalOffset", &RFabricContainer::setInfoOffsetText,
-         &RFabricContainer::getInfoOffsetText},
+        QZSRow<&F::setCorrectSegments, &F::correctSegments, parseScriptNumberWrapped>{
+            "correctSegments"},
+        QZSRow<&F::setInfoAOID, &F::infoAOID, parseScriptNumberWrapped>{"infoAOID"},
+        QZSRow<&F::setInfoVerticalOffset, &F::infoVerticalOffset, parseScriptNumberWrapped>{
+            "infoVerticalOffset"},
     };
     addDataProperties(kData);
     const Link replace(this, &RFabricContainer::replacePaletteMethod);

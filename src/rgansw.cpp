@@ -15,10 +15,6 @@ using Link = QZLinkToObj<RGraphicAnswer>;
 
 const QZSR sGraphicAnswerClass("RGraphicAnswer", RGraphicAnswer::create);
 
-std::int32_t number(const void* text) {
-    return parseScriptNumberWrapped(static_cast<const char*>(text));
-}
-
 } // namespace
 
 // ---- the shared pieces
@@ -137,41 +133,20 @@ QZPoint RGraphicAnswer::getHotPoint() {
 
 // ---- the script interface
 
-void RGraphicAnswer::setAttributeText(void* v) {
-    setAttributeString(static_cast<const char*>(v));
-}
-void RGraphicAnswer::getAttributeText(void* b) {
-    writeResult(b, attribute);
-}
-void RGraphicAnswer::setValueText(void* v) {
-    value = number(v);
-}
-void RGraphicAnswer::getValueText(void* b) {
-    writeResult(b, value);
-}
-void RGraphicAnswer::setGraphicText(void* v) {
-    setGraphic(parseScriptShort(static_cast<const char*>(v)));
-}
 void RGraphicAnswer::getNothing(void* b) {
     writeResult(b, std::string_view());
 }
 void RGraphicAnswer::setHotPointXText(void* v) {
-    hotPoint.x = number(v);
+    hotPoint.x = parseScriptNumberWrapped(v);
 }
 void RGraphicAnswer::getHotPointXText(void* b) {
     writeResult(b, getHotPoint().x);
 }
 void RGraphicAnswer::setHotPointYText(void* v) {
-    hotPoint.y = number(v);
+    hotPoint.y = parseScriptNumberWrapped(v);
 }
 void RGraphicAnswer::getHotPointYText(void* b) {
     writeResult(b, getHotPoint().y);
-}
-void RGraphicAnswer::setUsingHotPointText(void* v) {
-    isUsingHotPoint = number(v);
-}
-void RGraphicAnswer::getUsingHotPointText(void* b) {
-    writeResult(b, isUsingHotPoint);
 }
 
 void RGraphicAnswer::scriptReplacePaletteEntry() {
@@ -183,13 +158,13 @@ void RGraphicAnswer::scriptReplacePaletteEntry() {
 void RGraphicAnswer::registerInterface() {
     RAnswer::registerInterface();
     static const QZSDataRow<RGraphicAnswer> kData[] = {
-        {"attribute", &RGraphicAnswer::setAttributeText, &RGraphicAnswer::getAttributeText},
-        {"value", &RGraphicAnswer::setValueText, &RGraphicAnswer::getValueText},
-        {"graphicID", &RGraphicAnswer::setGraphicText, &RGraphicAnswer::getNothing},
+        QZSRow<&RGraphicAnswer::setAttributeString, &RGraphicAnswer::attribute>{"attribute"},
+        QZSNumberRow<&RGraphicAnswer::value, parseScriptNumberWrapped>{"value"},
+        QZSRow<&RGraphicAnswer::setGraphic, &RGraphicAnswer::getNothing, parseScriptNumberWrapped>{
+            "graphicID"},
         {"hotPointX", &RGraphicAnswer::setHotPointXText, &RGraphicAnswer::getHotPointXText},
         {"hotPointY", &RGraphicAnswer::setHotPointYText, &RGraphicAnswer::getHotPointYText},
-        {"isUsingHotPoint", &RGraphicAnswer::setUsingHotPointText,
-         &RGraphicAnswer::getUsingHotPointText},
+        QZSNumberRow<&RGraphicAnswer::isUsingHotPoint, parseScriptNumberWrapped>{"isUsingHotPoint"},
     };
     addDataProperties(kData);
     const Link play(this, &RGraphicAnswer::playAnimation);

@@ -74,19 +74,13 @@ bool RShapedContainer::propertyIs(QZScriptableObject* answer, const char* name,
 
 // ---- the script interface
 
-void RShapedContainer::getHighlightedText(void* b) {
-    writeResult(b, highlighted);
-}
-
-void RShapedContainer::setHighlightedText(void* v) {
-    setHighlighted(parseScriptNumberWrapped(static_cast<const char*>(v)));
-}
-
 void RShapedContainer::registerInterface() {
     RContainer::registerInterface();
-    const Link setter(this, &RShapedContainer::setHighlightedText);
-    const Link getter(this, &RShapedContainer::getHighlightedText);
-    addDataProperty("highlighted", &setter, &getter);
+    static const QZSDataRow<RShapedContainer> kData[] = {
+        QZSRow<&RShapedContainer::setHighlighted, &RShapedContainer::highlighted,
+               parseScriptNumberWrapped>{"highlighted"},
+    };
+    addDataProperties(kData);
     const Link play(this, &RShapedContainer::playAnimation);
     const Link stop(this, &RShapedContainer::stopAnimation);
     addMethod("playAnimation", &play);

@@ -55,10 +55,6 @@ public:
 
 protected:
     std::int32_t highlighted = 0;
-
-private:
-    void getHighlightedText(void* b);
-    void setHighlightedText(void* v);
 };
 
 template <class T, class... Extra> QZScriptableObject* RShapedContainer::createFromArgs() {
