@@ -385,10 +385,10 @@ void QZMultiTrinket::onChildDeath(void* child) {
 void QZMultiTrinket::registerInterface() {
     QZTrinket::registerInterface();
     static const QZSDataRow<QZMultiTrinket> kData[] = {
-        {"height", &QZMultiTrinket::ignore, &QZMultiTrinket::getHeightText},
-        {"isCorralled", &QZMultiTrinket::setCorralledText, &QZMultiTrinket::getCorralledText},
+        QZSRow<kQZSIgnoreValue, &QZMultiTrinket::getHeightText>{"height"},
+        QZSNumberRow<&QZMultiTrinket::corralled, readIntClamped>{"isCorralled"},
         {"userData", &QZMultiTrinket::setUserDataText, &QZMultiTrinket::getUserDataText},
-        {"width", &QZMultiTrinket::ignore, &QZMultiTrinket::getWidthText},
+        QZSRow<kQZSIgnoreValue, &QZMultiTrinket::getWidthText>{"width"},
     };
     addDataProperties(kData);
     const Link add(this, &QZMultiTrinket::scriptAddTrinket);
@@ -422,12 +422,6 @@ void QZMultiTrinket::getHeightText(void* b) {
 }
 void QZMultiTrinket::getWidthText(void* b) {
     writeResult(b, bounds.right - bounds.left);
-}
-void QZMultiTrinket::getCorralledText(void* b) {
-    writeResult(b, corralled);
-}
-void QZMultiTrinket::setCorralledText(void* v) {
-    corralled = readIntClamped(static_cast<const char*>(v));
 }
 void QZMultiTrinket::getUserDataText(void* b) {
     writeResult(b, std::string_view(userData ? userData->c_str() : ""));

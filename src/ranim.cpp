@@ -20,10 +20,6 @@ const QZSR sTriggerClass("RAnimationTrigger", RAnimationTrigger::create);
 using Link = QZLinkToObj<RAnimation>;
 using TriggerLink = QZLinkToObj<RAnimationTrigger>;
 
-std::int32_t decimal(const void* text) {
-    return QZScriptableObject::readIntClamped(static_cast<const char*>(text));
-}
-
 void replaceHook(QZLink*& slot, const QZLink* hook) {
     QZLink* copy = hook ? hook->clone() : nullptr;
     delete slot;
@@ -152,14 +148,15 @@ QZScriptableObject* RAnimation::create() {
 void RAnimation::registerInterface() {
     QZAnimation::registerInterface();
     static const QZSDataRow<RAnimation> kData[] = {
-        {"frameCount", &RAnimation::ignore, &RAnimation::getFrameCount},
-        {"frameNotification", &RAnimation::setNotification, &RAnimation::getNotification},
-        {"framerate", &RAnimation::setFramerate, &RAnimation::getFramerate},
-        {"height", &RAnimation::ignore, &RAnimation::getHeight},
-        {"repeatCount", &RAnimation::setRepeatCount, &RAnimation::getRepeatCount},
-        {"soundSync", &RAnimation::setSoundSync, &RAnimation::getSoundSync},
-        {"userData", &RAnimation::setUserDataText, &RAnimation::getUserDataText},
-        {"width", &RAnimation::ignore, &RAnimation::getWidth},
+        QZSRow<kQZSIgnoreValue, &RAnimation::frameCount>{"frameCount"},
+        QZSRow<&RAnimation::setNotification, &RAnimation::frameNotification>{"frameNotification"},
+        QZSRow<&RAnimation::setFramesPerSecond, &RAnimation::getFramesPerSecond, readIntClamped>{
+            "framerate"},
+        QZSRow<kQZSIgnoreValue, &RAnimation::getHeight>{"height"},
+        QZSRow<&RAnimation::setLoopCount, &RAnimation::loopCount, readIntClamped>{"repeatCount"},
+        QZSNumberRow<&RAnimation::waitForSounds, readIntClamped>{"soundSync"},
+        QZSRow<&RAnimation::setUserDataText, &RAnimation::getUserData>{"userData"},
+        QZSRow<kQZSIgnoreValue, &RAnimation::getWidth>{"width"},
     };
     addDataProperties(kData);
     static const QZSMethodRow<RAnimation> kMethods[] = {
@@ -177,41 +174,14 @@ void RAnimation::registerInterface() {
     addEvent("frameNotify");
 }
 
-void RAnimation::getFrameCount(void* b) {
-    writeResult(b, frameCount());
-}
-void RAnimation::getNotification(void* b) {
-    writeResult(b, frameNotification);
-}
 void RAnimation::setNotification(void* v) {
-    setFrameNotification(decimal(v), nullptr);
-}
-void RAnimation::getFramerate(void* b) {
-    writeResult(b, getFramesPerSecond());
-}
-void RAnimation::setFramerate(void* v) {
-    setFramesPerSecond(decimal(v));
+    setFrameNotification(readIntClamped(v), nullptr);
 }
 void RAnimation::getHeight(void* b) {
     writeResult(b, bounds.bottom - bounds.top);
 }
 void RAnimation::getWidth(void* b) {
     writeResult(b, bounds.right - bounds.left);
-}
-void RAnimation::getRepeatCount(void* b) {
-    writeResult(b, loopCount);
-}
-void RAnimation::setRepeatCount(void* v) {
-    setLoopCount(decimal(v));
-}
-void RAnimation::getSoundSync(void* b) {
-    writeResult(b, waitForSounds);
-}
-void RAnimation::setSoundSync(void* v) {
-    waitForSounds = decimal(v);
-}
-void RAnimation::getUserDataText(void* b) {
-    writeResult(b, std::string_view(getUserData()));
 }
 void RAnimation::setUserDataText(void* v) {
     const char* text = v ? static_cast<const char*>(v) : "";
@@ -325,19 +295,13 @@ QZScriptableObject* RAnimationTrigger::create() {
 }
 
 void RAnimationTrigger::registerInterface() {
-    const TriggerLink set(this, &RAnimationTrigger::setRate);
-    const TriggerLink get(this, &RAnimationTrigger::getRate);
-    addDataProperty("framesPerSecond", &set, &get);
+    static const QZSDataRow<RAnimationTrigger> kData[] = {
+        QZSNumberRow<&RAnimationTrigger::framesPerSecond, readIntClamped>{"framesPerSecond"},
+    };
+    addDataProperties(kData);
     const TriggerLink startLink(this, &RAnimationTrigger::startMethod);
     addMethod("start", &startLink);
     const TriggerLink stopLink(this, &RAnimationTrigger::stopMethod);
     addMethod("stop", &stopLink);
     addEvent("newFrame");
-}
-
-void RAnimationTrigger::getRate(void* b) {
-    writeResult(b, framesPerSecond);
-}
-void RAnimationTrigger::setRate(void* v) {
-    framesPerSecond = decimal(v);
 }

@@ -226,23 +226,15 @@ void RBackPack::offset(std::int32_t& dx, std::int32_t& dy) {
 
 void RBackPack::registerInterface() {
     QZMultiTrinket::registerInterface();
-    struct Data {
-        const char* name;
-        Link::MemberWithArg get;
+    static const QZSDataRow<RBackPack> kData[] = {
+        QZSRow<kQZSIgnoreValue, &RBackPack::droppedObjectH>{"droppedObjectH"},
+        QZSRow<kQZSIgnoreValue, &RBackPack::getDroppedID>{"droppedObjectID"},
+        QZSRow<kQZSIgnoreValue, &RBackPack::droppedObjectIndex>{"droppedObjectIndex"},
+        QZSRow<kQZSIgnoreValue, &RBackPack::droppedObjectW>{"droppedObjectW"},
+        QZSRow<kQZSIgnoreValue, &RBackPack::droppedObjectX>{"droppedObjectX"},
+        QZSRow<kQZSIgnoreValue, &RBackPack::droppedObjectY>{"droppedObjectY"},
     };
-    static const Data kData[] = {
-        {"droppedObjectH", &RBackPack::getDroppedH},
-        {"droppedObjectID", &RBackPack::getDroppedID},
-        {"droppedObjectIndex", &RBackPack::getDroppedIndex},
-        {"droppedObjectW", &RBackPack::getDroppedW},
-        {"droppedObjectX", &RBackPack::getDroppedX},
-        {"droppedObjectY", &RBackPack::getDroppedY},
-    };
-    const Link ignoring(this, &RBackPack::ignore);
-    for (const Data& d : kData) {
-        const Link getter(this, d.get);
-        addDataProperty(d.name, &ignoring, &getter);
-    }
+    addDataProperties(kData);
     const Link add(this, &RBackPack::scriptAddObject);
     addMethod("addObject", &add);
     const Link remove(this, &RBackPack::scriptRemoveObject);
@@ -251,25 +243,10 @@ void RBackPack::registerInterface() {
     addEvent("objectDropped");
 }
 
-void RBackPack::getDroppedH(void* b) {
-    writeResult(b, droppedObjectH);
-}
 void RBackPack::getDroppedID(void* b) {
     // No item dropped, or its slot emptied since: no item number.
     if (const BackpackItem* item = slotAt(droppedObjectIndex))
         writeResult(b, item->item);
     else
         writeResult(b, std::string_view());
-}
-void RBackPack::getDroppedIndex(void* b) {
-    writeResult(b, droppedObjectIndex);
-}
-void RBackPack::getDroppedW(void* b) {
-    writeResult(b, droppedObjectW);
-}
-void RBackPack::getDroppedX(void* b) {
-    writeResult(b, droppedObjectX);
-}
-void RBackPack::getDroppedY(void* b) {
-    writeResult(b, droppedObjectY);
 }

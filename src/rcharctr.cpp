@@ -52,10 +52,6 @@ void callOnce(const QZLink* link) {
     }
 }
 
-std::int32_t decimal(const void* text) {
-    return QZScriptableObject::readIntClamped(text ? static_cast<const char*>(text) : "");
-}
-
 // A method's bracketed arguments, read in order: an empty one counts as absent, and once one
 // is absent so are the later ones (a later one is only given with the earlier).
 class OptionalArgs {
@@ -583,9 +579,11 @@ void RCharacter::setVisible(std::int32_t flag) {
 void RCharacter::registerInterface() {
     QZMultiTrinket::registerInterface();
     static const QZSDataRow<RCharacter> kData[] = {
-        {"animateSettled", &RCharacter::setAnimateSettledText, &RCharacter::getAnimateSettledText},
-        {"enabled", &RCharacter::setEnabledText, &RCharacter::getEnabledText},
-        {"settlePoseID", &RCharacter::setSettlePoseText, &RCharacter::getSettlePoseText},
+        QZSRow<&RCharacter::setAnimateSettled, &RCharacter::animateSettled, readIntClamped>{
+            "animateSettled"},
+        QZSRow<&RCharacter::setTouchy, &RCharacter::isTouchy, readIntClamped>{"enabled"},
+        QZSRow<&RCharacter::setSettlePose, &RCharacter::settlePoseID, readIntClamped>{
+            "settlePoseID"},
     };
     addDataProperties(kData);
     static const QZSMethodRow<RCharacter> kMethods[] = {
@@ -602,25 +600,6 @@ void RCharacter::registerInterface() {
     };
     addMethods(kMethods);
     addEvent("finished");
-}
-
-void RCharacter::getAnimateSettledText(void* b) {
-    writeResult(b, animateSettled);
-}
-void RCharacter::setAnimateSettledText(void* v) {
-    setAnimateSettled(decimal(v));
-}
-void RCharacter::getEnabledText(void* b) {
-    writeResult(b, isTouchy());
-}
-void RCharacter::setEnabledText(void* v) {
-    setTouchy(decimal(v));
-}
-void RCharacter::getSettlePoseText(void* b) {
-    writeResult(b, settlePoseID);
-}
-void RCharacter::setSettlePoseText(void* v) {
-    setSettlePose(static_cast<std::int16_t>(decimal(v)));
 }
 
 void RCharacter::scriptAddFidget() {

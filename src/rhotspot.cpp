@@ -82,26 +82,13 @@ void RHotSpot::draw() {
 
 void RHotSpot::registerInterface() {
     QZTrinket::registerInterface();
-    const Link setOutline(this, &RHotSpot::setOutlinedText);
-    const Link getOutline(this, &RHotSpot::getOutlinedText);
-    addDataProperty("outlined", &setOutline, &getOutline);
-    const Link setData(this, &RHotSpot::setUserDataText);
-    const Link getData(this, &RHotSpot::getUserDataText);
-    addDataProperty("userData", &setData, &getData);
+    static const QZSDataRow<RHotSpot> kData[] = {
+        QZSRow<&RHotSpot::setOutlined, &RHotSpot::outlined, readIntClamped>{"outlined"},
+        QZSRow<&RHotSpot::setUserDataText, &RHotSpot::getUserData>{"userData"},
+    };
+    addDataProperties(kData);
     const Link cursor(this, &RHotSpot::scriptSetCursor);
     addMethod("setAOCursor", &cursor);
-}
-
-void RHotSpot::getOutlinedText(void* b) {
-    writeResult(b, outlined);
-}
-
-void RHotSpot::setOutlinedText(void* v) {
-    setOutlined(readIntClamped(static_cast<const char*>(v)));
-}
-
-void RHotSpot::getUserDataText(void* b) {
-    writeResult(b, std::string_view(getUserData()));
 }
 
 void RHotSpot::setUserDataText(void* v) {

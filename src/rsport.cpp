@@ -47,10 +47,6 @@ MusicState& state() {
     return s;
 }
 
-std::int32_t decimal(const void* text) {
-    return QZScriptableObject::readIntClamped(static_cast<const char*>(text));
-}
-
 void deleteMusic() {
     MusicState& s = state();
     delete s.music; // stops it
@@ -393,9 +389,11 @@ bool RScenePort::isFading() {
 
 void RScenePort::registerInterface() {
     static const QZSDataRow<RScenePort> kData[] = {
-        {"backgroundMusicID", &RScenePort::setIDText, &RScenePort::getIDText},
-        {"backgroundMusicVolume", &RScenePort::setVolumeText, &RScenePort::getVolumeText},
-        {"isBackgroundMusicEnabled", &RScenePort::setEnabledText, &RScenePort::getEnabledText},
+        QZSRow<&RScenePort::setIDText, &RScenePort::getBackgroundMusicID>{"backgroundMusicID"},
+        QZSRow<&RScenePort::setBackgroundMusicVolume, &RScenePort::getBackgroundMusicVolume,
+               readIntClamped>{"backgroundMusicVolume"},
+        QZSRow<&RScenePort::setBackgroundMusicEnabled, &RScenePort::isBackgroundMusicEnabled,
+               readIntClamped>{"isBackgroundMusicEnabled"},
     };
     addDataProperties(kData);
     static const QZSMethodRow<RScenePort> kMethods[] = {
@@ -410,32 +408,12 @@ void RScenePort::registerInterface() {
         addEvent(event);
 }
 
-void RScenePort::getIDText(void* b) {
-    writeResult(b, state().musicID);
-}
-
 void RScenePort::setIDText(void* v) {
-    const auto id = static_cast<std::int16_t>(decimal(v));
+    const auto id = static_cast<std::int16_t>(readIntClamped(v));
     if (id == state().musicID)
         return;
     stopBackgroundMusic(0);
     startBackgroundMusic(id, state().volume, 0);
-}
-
-void RScenePort::getVolumeText(void* b) {
-    writeResult(b, state().volume);
-}
-
-void RScenePort::setVolumeText(void* v) {
-    setBackgroundMusicVolume(decimal(v));
-}
-
-void RScenePort::getEnabledText(void* b) {
-    writeResult(b, state().enabled);
-}
-
-void RScenePort::setEnabledText(void* v) {
-    setBackgroundMusicEnabled(decimal(v));
 }
 
 void RScenePort::scriptPause() {

@@ -17,10 +17,6 @@ const QZSR kRegistration("RText", &RText::create);
 
 QZLink* sDeleteHook = nullptr;
 
-std::int32_t number(const void* text) {
-    return parseScriptNumberWrapped(static_cast<const char*>(text));
-}
-
 bool isSpace(char c) {
     return c == ' ';
 }
@@ -361,18 +357,6 @@ void RText::draw() {
 
 // ---- the script interface
 
-void RText::setTextText(void* v) {
-    setText(static_cast<const char*>(v));
-}
-void RText::getTextText(void* b) {
-    writeResult(b, text);
-}
-void RText::setColorIndexText(void* v) {
-    colorIndex = std::int16_t(number(v));
-}
-void RText::getColorIndexText(void* b) {
-    writeResult(b, colorIndex);
-}
 void RText::getFontAscent(void* b) {
     writeResult(b, font ? font->getAscent() : 0);
 }
@@ -395,12 +379,6 @@ void RText::setUserDataText(void* v) {
 }
 void RText::getUserDataText(void* b) {
     writeResult(b, hasUserData ? std::string_view(userData) : std::string_view());
-}
-void RText::setWrapText(void* v) {
-    setWrap(number(v));
-}
-void RText::getWrapText(void* b) {
-    writeResult(b, wrap);
 }
 
 void RText::scriptSetFont() {
@@ -425,15 +403,15 @@ void RText::scriptSetFont() {
 void RText::registerInterface() {
     QZTrinket::registerInterface();
     static const QZSDataRow<RText> kData[] = {
-        {"colorIndex", &RText::setColorIndexText, &RText::getColorIndexText},
+        QZSNumberRow<&RText::colorIndex, parseScriptNumberWrapped>{"colorIndex"},
         {"fontAscent", nullptr, &RText::getFontAscent},
         {"fontDescent", nullptr, &RText::getFontDescent},
         {"fontLeading", nullptr, &RText::getFontLeading},
-        {"text", &RText::setTextText, &RText::getTextText},
-        {"textHeight", &RText::ignore, &RText::getTextHeight},
-        {"textWidth", &RText::ignore, &RText::getTextWidth},
+        QZSRow<&RText::setText, &RText::text>{"text"},
+        QZSRow<kQZSIgnoreValue, &RText::getTextHeight>{"textHeight"},
+        QZSRow<kQZSIgnoreValue, &RText::getTextWidth>{"textWidth"},
         {"userData", &RText::setUserDataText, &RText::getUserDataText},
-        {"wrap", &RText::setWrapText, &RText::getWrapText},
+        QZSRow<&RText::setWrap, &RText::wrap, parseScriptNumberWrapped>{"wrap"},
     };
     addDataProperties(kData);
     const Link setFontLink(this, &RText::scriptSetFont);

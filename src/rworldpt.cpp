@@ -100,25 +100,14 @@ void RWorldPort::releaseWorld() {
 
 void RWorldPort::registerInterface() {
     using Link = QZLinkToObj<RWorldPort>;
-    Link count(this, &RWorldPort::getPlayersCount);
-    Link ignore(this, &RWorldPort::ignoreWrite);
-    addDataProperty("playersCount", &ignore, &count);
-    struct Threshold {
-        const char* name;
-        void (RWorldPort::*get)(void*);
-        void (RWorldPort::*set)(void*);
+    static const QZSDataRow<RWorldPort> kData[] = {
+        QZSRow<kQZSIgnoreValue, &RWorldPort::getPlayersCount>{"playersCount"},
+        {"wsAutoLevelingA", &RWorldPort::setThresholdA, &RWorldPort::getThresholdA},
+        {"wsAutoLevelingB", &RWorldPort::setThresholdB, &RWorldPort::getThresholdB},
+        {"wsAutoLevelingX", &RWorldPort::setThresholdX, &RWorldPort::getThresholdX},
+        {"wsAutoLevelingY", &RWorldPort::setThresholdY, &RWorldPort::getThresholdY},
     };
-    const Threshold thresholds[] = {
-        {"wsAutoLevelingA", &RWorldPort::getThresholdA, &RWorldPort::setThresholdA},
-        {"wsAutoLevelingB", &RWorldPort::getThresholdB, &RWorldPort::setThresholdB},
-        {"wsAutoLevelingX", &RWorldPort::getThresholdX, &RWorldPort::setThresholdX},
-        {"wsAutoLevelingY", &RWorldPort::getThresholdY, &RWorldPort::setThresholdY},
-    };
-    for (const Threshold& t : thresholds) {
-        Link get(this, t.get);
-        Link set(this, t.set);
-        addDataProperty(t.name, &set, &get);
-    }
+    addDataProperties(kData);
     for (QZListLocator<Property> at(worldGlobalProperties()); Property* p = at.current();
          at.next()) {
         p->addTo(*this);
@@ -149,8 +138,6 @@ void RWorldPort::registerInterface() {
 void RWorldPort::getPlayersCount(void* result) {
     writeResult(result, worldPlayers().getCount());
 }
-
-void RWorldPort::ignoreWrite(void*) {}
 
 void RWorldPort::getThresholdA(void* result) {
     readThreshold(result, &AutoLevelThresholds::a);

@@ -1,7 +1,7 @@
 // Data properties declared as rows bound to members: what a script reads and writes through
 // them (numbers clamped or wrapped by the row's parser and cut to the member's type, texts,
-// accessors, a hand-written half beside a bound one), the answers of the rows that cannot be set or
-// read, and copies bound to the object they were copied to.
+// accessors, class-wide accessors, a hand-written half beside a bound one), the answers of the rows
+// that cannot be set or read, and copies bound to the object they were copied to.
 #include "qzscrptb.h"
 
 #include <gtest/gtest.h>
@@ -49,6 +49,7 @@ public:
             QZSRow<&Rows::count, nullptr, readIntClamped>{"countOnly"},
             QZSRow<&Rows::setLimitText, &Rows::limit>{"limit"},
             QZSRow<&Rows::sum, &Rows::getSumText, readIntClamped>{"sum"},
+            QZSRow<&Rows::setShared, &Rows::getShared, readIntClamped>{"shared"},
         };
         addDataProperties(kData);
     }
@@ -66,6 +67,8 @@ public:
         limit = d < 51 ? 50 : d;
     }
     void getSumText(void* b) { writeResult(b, sum + 1); }
+    static void setShared(std::int16_t value) { shared = value; }
+    static std::int32_t getShared() { return shared; }
 
     std::int32_t count = 0;
     std::int32_t wide = 0;
@@ -78,6 +81,7 @@ public:
     std::string name;
     std::int32_t limit = 0;
     std::int32_t sum = 0;
+    static inline std::int32_t shared = 0;
 };
 
 struct RowsTest : ::testing::Test {
@@ -123,6 +127,7 @@ TEST_F(RowsTest, ValuesReadAndWrittenAsTheMembersKeepThem) {
         {"limit", "7", "50"},
         {"limit", "70", "70"},
         {"sum", "41", "42"},
+        {"shared", "65538", "2"},
     };
     for (const Case& c : cases) {
         ASSERT_EQ(object.setProperty(c.property, c.value), 1) << c.property << " " << c.value;
@@ -157,7 +162,7 @@ TEST_F(RowsTest, RowsStandInTheirTableOrderAmongHandWrittenRows) {
         names.emplace_back(e->data->name);
     EXPECT_EQ(names, (std::vector<std::string>{"born", "count", "wide", "id", "on", "mode", "hand",
                                                "label", "z", "direction", "name", "total", "full",
-                                               "countOnly", "limit", "sum"}));
+                                               "countOnly", "limit", "sum", "shared"}));
 }
 
 TEST_F(RowsTest, ACopyReadsAndWritesItsOwnMembers) {
@@ -171,6 +176,8 @@ TEST_F(RowsTest, ACopyReadsAndWritesItsOwnMembers) {
     EXPECT_STREQ(copy->getProperty("label"), "second");
     EXPECT_EQ(get("count"), "3");
     EXPECT_EQ(get("label"), "first");
+    EXPECT_EQ(copy->setProperty("shared", "9"), 1);
+    EXPECT_EQ(get("shared"), "9") << "a class-wide value is one for all objects";
     delete copy;
     EXPECT_EQ(get("count"), "3");
 }

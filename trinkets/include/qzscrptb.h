@@ -337,6 +337,7 @@ using QZSNumberParser = std::int32_t (*)(const char* text);
 namespace qzsrow {
 
 template <class> struct SetterArg;
+template <class R, class A> struct SetterArg<R (*)(A)> { using type = std::remove_cvref_t<A>; };
 template <class R, class C, class A> struct SetterArg<R (C::*)(A)> {
     using type = std::remove_cvref_t<A>;
 };
@@ -356,6 +357,8 @@ template <class V> void write(void* buffer, const V& value) {
 template <class T, auto Get> void get(T& object, void* buffer) {
     if constexpr (std::is_member_object_pointer_v<decltype(Get)>)
         write(buffer, object.*Get);
+    else if constexpr (!std::is_member_pointer_v<decltype(Get)>)
+        write(buffer, Get());
     else if constexpr (std::is_invocable_v<decltype(Get), T&, void*>)
         (object.*Get)(buffer);
     else
@@ -382,6 +385,9 @@ template <class T, auto Set, QZSNumberParser Parse> void set(T& object, void* va
         using V = std::remove_cvref_t<decltype(object.*Set)>;
         static_assert(!std::is_pointer_v<V>, "a text member keeps its own copy");
         object.*Set = read<V, Parse>(text);
+    } else if constexpr (!std::is_member_pointer_v<decltype(Set)>) {
+        using V = typename SetterArg<decltype(Set)>::type;
+        Set(read<V, Parse>(text));
     } else if constexpr (std::is_same_v<typename SetterArg<decltype(Set)>::type, void*>) {
         (object.*Set)(value);
     } else {
@@ -413,7 +419,8 @@ template <class T, auto Get> constexpr typename QZSDataRow<T>::Bound getterOf() 
 
 // A row bound to members in place of a hand-written setter and getter: Set and Get each name
 // a data member, or a member function (a setter that takes the value, a getter that answers
-// it, or one written as a link's, taking the value text or the result buffer as void*); Set
+// it, or one written as a link's, taking the value text or the result buffer as void*), or a
+// class-wide (static) setter or getter of a value the class keeps for all its objects; Set
 // may also be nullptr (a set fails, errorCode 2) or kQZSIgnoreValue (a set succeeds and
 // changes nothing), Get nullptr ("undefined"). Numbers (any arithmetic or enum type) are
 // read with Parse and cast to the member's type, which keeps the low bits of a narrower one,

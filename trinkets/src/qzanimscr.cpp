@@ -34,12 +34,12 @@ void QZAnimation::registerInterface() {
     addEvent("paused");
     addEvent("special");
     static const QZSDataRow<QZAnimation> kData[] = {
-        {"frame", &QZAnimation::setFrameText, &QZAnimation::getFrameText},
+        QZSRow<&QZAnimation::setFrameText, &QZAnimation::currentFrame>{"frame"},
         {"sequence", &QZAnimation::setSequenceText, &QZAnimation::getSequenceText},
         QZSRow<&QZAnimation::setDrawDirection, &QZAnimation::drawDirection, readIntClamped>{
             "drawDirection"},
         {"param", &QZAnimation::setParamText, &QZAnimation::getParamText},
-        {"soundOn", &QZAnimation::setSoundOnText, &QZAnimation::getSoundOnText},
+        QZSRow<&QZAnimation::setSoundOnText, &QZAnimation::soundOn>{"soundOn"},
     };
     addDataProperties(kData);
     const Link unpauseLink(this, &QZAnimation::scriptUnpause);
@@ -71,10 +71,6 @@ void QZAnimation::scriptUnstamp() {
 
 void QZAnimation::setFrameText(void* v) {
     setFrame(readIntClamped(v), 0);
-}
-
-void QZAnimation::getFrameText(void* b) {
-    writeResult(b, currentFrame());
 }
 
 void QZAnimation::setSequenceText(void* v) {
@@ -118,8 +114,4 @@ void QZAnimation::setSoundOnText(void* v) {
         pausePending = 0;
         stopSounds();
     }
-}
-
-void QZAnimation::getSoundOnText(void* b) {
-    writeResult(b, soundOn);
 }
