@@ -13,7 +13,7 @@ QZLink* sDeleteHook = nullptr;
 // Which group holds each child.
 std::unordered_map<const QZTrinket*, QZMultiTrinket*> sGroupOf;
 
-const QZSR sMultiClass("QZMultiTrinket", QZMultiTrinket::create);
+QZSR sQZMultiTrinketClass("QZMultiTrinket", QZMultiTrinket::create);
 
 using Link = QZLinkToObj<QZMultiTrinket>;
 

@@ -22,9 +22,9 @@ void readPair(std::int32_t& first, std::int32_t firstDefault, std::int32_t& inte
     interruptible = !a.empty() && !b.empty() ? actionargs::number(b) : 1;
 }
 
-const QZSR gComposite("RCompositeAction", RCompositeAction::create);
-const QZSR gQueue("RQueue", RQueue::create);
-const QZSR gRandom("RRandomAction", RRandomAction::create);
+QZSR sRCompositeActionClass("RCompositeAction", RCompositeAction::create);
+QZSR sRQueueClass("RQueue", RQueue::create);
+QZSR sRRandomActionClass("RRandomAction", RRandomAction::create);
 
 } // namespace
 

@@ -14,8 +14,8 @@ namespace {
 QZLink* sAnimationDeleteHook = nullptr;
 QZLink* sTriggerDeleteHook = nullptr;
 
-const QZSR sAnimationClass("RAnimation", RAnimation::create);
-const QZSR sTriggerClass("RAnimationTrigger", RAnimationTrigger::create);
+QZSR sRAnimationClass("RAnimation", RAnimation::create);
+QZSR sRAnimationTriggerClass("RAnimationTrigger", RAnimationTrigger::create);
 
 using Link = QZLinkToObj<RAnimation>;
 using TriggerLink = QZLinkToObj<RAnimationTrigger>;

@@ -12,7 +12,7 @@ namespace {
 
 using Link = QZLinkToObj<RAttributeContainer>;
 
-const QZSR sAttributeClass("RAttributeContainer", RAttributeContainer::create);
+QZSR sRAttributeContainerClass("RAttributeContainer", RAttributeContainer::create);
 
 constexpr const char* kNoHotPoint =
     "RAttributeContainer attempting pixel comparison: RAnswer must have hot point enabled";

@@ -14,7 +14,7 @@
 
 namespace {
 
-const QZSR sBackPackClass("RBackPack", RBackPack::create);
+QZSR sRBackPackClass("RBackPack", RBackPack::create);
 
 using Link = QZLinkToObj<RBackPack>;
 

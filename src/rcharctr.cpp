@@ -14,7 +14,7 @@
 
 namespace {
 
-const QZSR sCharacterClass("RCharacter", RCharacter::create);
+QZSR sRCharacterClass("RCharacter", RCharacter::create);
 
 using Link = QZLinkToObj<RCharacter>;
 

@@ -16,7 +16,7 @@ namespace {
 
 using Link = QZLinkToObj<RDoubleGraphicTextAnswer>;
 
-const QZSR sDoubleAnswerClass("RDoubleGraphicTextAnswer", RDoubleGraphicTextAnswer::create);
+QZSR sRDoubleGraphicTextAnswerClass("RDoubleGraphicTextAnswer", RDoubleGraphicTextAnswer::create);
 
 } // namespace
 

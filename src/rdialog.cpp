@@ -9,7 +9,7 @@
 
 namespace {
 
-const QZSR sDialogClass("RDialog", RDialog::create);
+QZSR sRDialogClass("RDialog", RDialog::create);
 
 using Link = QZLinkToObj<RDialog>;
 

@@ -15,7 +15,7 @@ namespace {
 
 using Link = QZLinkToObj<RFabricContainer>;
 
-const QZSR sFabricClass("RFabricContainer", RFabricContainer::create);
+QZSR sRFabricContainerClass("RFabricContainer", RFabricContainer::create);
 
 constexpr const char* kOutOfRange = "RFabricContainer: correctSegments out of range";
 

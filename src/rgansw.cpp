@@ -13,7 +13,7 @@ namespace {
 
 using Link = QZLinkToObj<RGraphicAnswer>;
 
-const QZSR sGraphicAnswerClass("RGraphicAnswer", RGraphicAnswer::create);
+QZSR sRGraphicAnswerClass("RGraphicAnswer", RGraphicAnswer::create);
 
 } // namespace
 

@@ -14,7 +14,7 @@ namespace {
 
 using Link = QZLinkToObj<RGraphicTextAnswer>;
 
-const QZSR sGraphicTextAnswerClass("RGraphicTextAnswer", RGraphicTextAnswer::create);
+QZSR sRGraphicTextAnswerClass("RGraphicTextAnswer", RGraphicTextAnswer::create);
 
 } // namespace
 

@@ -8,7 +8,7 @@ namespace {
 
 QZLink* sDeleteHook = nullptr;
 
-const QZSR sHotSpotClass("RHotSpot", RHotSpot::create);
+QZSR sRHotSpotClass("RHotSpot", RHotSpot::create);
 
 using Link = QZLinkToObj<RHotSpot>;
 

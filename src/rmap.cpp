@@ -13,7 +13,7 @@
 
 namespace {
 
-const QZSR sMapClass("RMap", RMap::create);
+QZSR sRMapClass("RMap", RMap::create);
 
 using Link = QZLinkToObj<RMap>;
 

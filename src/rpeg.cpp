@@ -8,7 +8,7 @@
 
 namespace {
 
-const QZSR sPegClass("RPegGame", RPegGame::create);
+QZSR sRPegGameClass("RPegGame", RPegGame::create);
 
 using Link = QZLinkToObj<RPegGame>;
 

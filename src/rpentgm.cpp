@@ -14,7 +14,7 @@
 
 namespace {
 
-const QZSR sPentominoClass("RPentominoGame", RPentominoGame::create);
+QZSR sRPentominoGameClass("RPentominoGame", RPentominoGame::create);
 
 using Link = QZLinkToObj<RPentominoGame>;
 

@@ -22,7 +22,7 @@ using Link = QZLinkToObj<RPuzzle>;
 
 QZLink* sDeleteHook = nullptr;
 
-const QZSR sPuzzleClass("RPuzzle", RPuzzle::create);
+QZSR sRPuzzleClass("RPuzzle", RPuzzle::create);
 
 // Deletes every trinket the list owns, each taken off it and its death interest dropped first.
 template <class T> void deleteOwned(QZList<T>& list, const void* owner) {

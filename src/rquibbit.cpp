@@ -26,7 +26,7 @@ namespace {
 
 using Link = QZLinkToObj<RQuibbit>;
 
-const QZSR sHubClass("RQuibbit", RQuibbit::create);
+QZSR sRQuibbitClass("RQuibbit", RQuibbit::create);
 
 constexpr std::int16_t kGreeting = 30501;
 constexpr std::int16_t kFirstInGame = 30505;

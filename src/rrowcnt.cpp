@@ -10,8 +10,9 @@
 
 namespace {
 
-const QZSR sHorizontalClass("RHorizontalContainer", RHorizontalContainer::create);
-const QZSR sHorizontalValueClass("RHorizontalValueContainer", RHorizontalValueContainer::create);
+QZSR sRHorizontalContainerClass("RHorizontalContainer", RHorizontalContainer::create);
+QZSR sRHorizontalValueContainerClass("RHorizontalValueContainer",
+                                     RHorizontalValueContainer::create);
 
 // An answer goes after the held ones whose left edge is strictly smaller.
 std::int32_t byLeftEdge(RAnswer* existing, RAnswer* item) {

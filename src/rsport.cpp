@@ -16,7 +16,7 @@
 
 namespace {
 
-const QZSR sPortClass("RScenePort", RScenePort::create);
+QZSR sRScenePortClass("RScenePort", RScenePort::create);
 
 using Link = QZLinkToObj<RScenePort>;
 

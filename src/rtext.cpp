@@ -13,7 +13,7 @@ namespace {
 
 using Link = QZLinkToObj<RText>;
 
-const QZSR kRegistration("RText", &RText::create);
+QZSR sRTextClass("RText", RText::create);
 
 QZLink* sDeleteHook = nullptr;
 

@@ -7,7 +7,7 @@ namespace {
 
 QZLink* sDeleteHook = nullptr;
 
-const QZSR sTriggerClass("RTrigger", RTrigger::create);
+QZSR sRTriggerClass("RTrigger", RTrigger::create);
 
 using Link = QZLinkToObj<RTrigger>;
 

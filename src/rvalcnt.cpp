@@ -11,8 +11,8 @@
 
 namespace {
 
-const QZSR sValueClass("RValueContainer", RValueContainer::create);
-const QZSR sStackingClass("RStackingContainer", RStackingContainer::create);
+QZSR sRValueContainerClass("RValueContainer", RValueContainer::create);
+QZSR sRStackingContainerClass("RStackingContainer", RStackingContainer::create);
 
 std::int32_t heightOf(RAnswer* a) {
     const QZRect d = a->getDropRect();

@@ -448,7 +448,10 @@ template <auto Member> using QZSTextRow = QZSRow<Member, Member>;
 using QZSFactory = QZScriptableObject* (*)();
 
 // One record of the class registry. Every scriptable module constructs one static record
-// (class name literal, factory) in its static initialisers; its exit destroys it.
+// (class name literal, factory) in its static initialisers; its exit destroys it. A module
+// spells it, in its unnamed namespace,
+//     QZSR sRPegGameClass("RPegGame", RPegGame::create);
+// not const: the registry writes the record's creation handler and component module.
 class QZSR {
 public:
     QZSR(const char* name, QZSFactory factory);

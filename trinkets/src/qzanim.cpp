@@ -51,7 +51,7 @@ void drawBackgroundImage(const void* bytes, std::int32_t size, QZMemCanvas* canv
 }
 const bool kImageDrawerInstalled = (AOBackground::setImageDrawer(&drawBackgroundImage), true);
 
-const QZSR kRegistration("QZAnimation", &QZAnimation::create);
+QZSR sQZAnimationClass("QZAnimation", QZAnimation::create);
 
 } // namespace
 

@@ -9,7 +9,7 @@ namespace {
 
 using Link = QZLinkToObj<RKbdInp>;
 
-const QZSR kRegistration("RKbdInp", &RKbdInp::create);
+QZSR sRKbdInpClass("RKbdInp", RKbdInp::create);
 
 const char* const kSpecialNames[] = {
     "Backspace", "Tab", "Enter", "Pause", "Esc",    "PageUp", "PageDown", "End", "Home",

@@ -18,7 +18,7 @@ QZIStream* streamFor(std::int16_t id) {
     return QZAnimation::sourceURL ? QZAnimation::sourceURL(id) : nullptr;
 }
 
-const QZSR kRegistration("RPButton", &RPButton::create);
+QZSR sRPButtonClass("RPButton", RPButton::create);
 
 } // namespace
 

@@ -17,7 +17,7 @@ namespace {
 
 using Link = QZLinkToObj<RSelList>;
 
-const QZSR kRegistration("RSelList", &RSelList::create);
+QZSR sRSelListClass("RSelList", RSelList::create);
 
 // Copies at most RSelList::kEntryLength characters.
 void copyEntry(char* to, const char* from) {

@@ -63,7 +63,7 @@ void writeUnsigned(void* buffer, unsigned long v) {
 
 using Link = QZLinkToObj<RSmackerMovie>;
 
-QZSR registration("RSmackerMovie", &RSmackerMovie::create);
+QZSR sRSmackerMovieClass("RSmackerMovie", RSmackerMovie::create);
 
 } // namespace
 
