@@ -78,20 +78,11 @@ QZLink* RAnimation::getDeleteHook() {
 }
 
 void RAnimation::setFrameNotification(std::int32_t on, const QZLink* newListener) {
-    QZLink* old = stepLink;
-    stepLink = nullptr;
-    delete old;
-    if (on == 1) {
-        const Link self(this, &RAnimation::onFrame);
-        stepLink = self.clone();
-    }
+    const Link self(this, &RAnimation::onFrame);
+    QZLinkReplace(stepLink, on == 1 ? &self : nullptr);
     frameNotification = on;
-    // The listener may be the one running now (a move that restarts from its own step): the
-    // clone is made before the old one goes.
-    QZLink* copy = newListener ? newListener->clone() : nullptr;
-    QZLink* gone = listener;
-    listener = copy;
-    delete gone;
+    // The listener may be the one running now (a move that restarts from its own step).
+    QZLinkReplace(listener, newListener);
 }
 
 void RAnimation::onFrame() {

@@ -32,12 +32,9 @@ RAnswer::RAnswer(std::int32_t x, std::int32_t y, std::int32_t layer)
     const Link down(this, &RAnswer::pickUp);
     const Link twice(this, &RAnswer::onDoubleClick);
     const Link up(this, &RAnswer::drop);
-    delete mouseDownLink;
-    delete doubleClickLink;
-    delete mouseUpLink;
-    mouseDownLink = down.clone();
-    doubleClickLink = twice.clone();
-    mouseUpLink = up.clone();
+    QZLinkReplace(mouseDownLink, &down);
+    QZLinkReplace(doubleClickLink, &twice);
+    QZLinkReplace(mouseUpLink, &up);
     pressCursor = defaultAnswerPressCursor ? defaultAnswerPressCursor : pressCursor;
     hoverCursor = defaultAnswerHoverCursor ? defaultAnswerHoverCursor : hoverCursor;
     if (window)

@@ -139,9 +139,7 @@ void RBackPack::addObject(std::int32_t item, std::int32_t slot) {
     }
     const Link dropped(this, &RBackPack::droppedLink,
                        reinterpret_cast<void*>(static_cast<std::intptr_t>(slot)));
-    QZLink* old = animation->mouseUpLink;
-    animation->mouseUpLink = dropped.clone();
-    delete old;
+    QZLinkReplace(animation->mouseUpLink, &dropped);
 }
 
 void RBackPack::scriptAddObject() {

@@ -216,8 +216,7 @@ void RCharacter::addFidget(std::int32_t groupID, std::int16_t animID, std::int32
     // A hidden fidget waits: played on while hidden it would come to its end unasked.
     a->stop();
     const Link done(this, &RCharacter::fidgetDone, f.get());
-    delete a->pausedLink;
-    a->pausedLink = done.clone();
+    QZLinkReplace(a->pausedLink, &done);
     a->waitForSounds = 0;
     g->available.push_back(f.get());
     g->all.push_back(std::move(f));
@@ -377,8 +376,7 @@ void RCharacter::playAnim(std::int16_t animID, const QZLink* link, std::int32_t 
     a->loadSounds(-1);
     a->unpause();
     const Link done(this, &RCharacter::animFinished);
-    delete a->pausedLink;
-    a->pausedLink = done.clone();
+    QZLinkReplace(a->pausedLink, &done);
     a->waitForSounds = 1;
     showSettleWhenDone = showSettle;
     setCompletion(link);
@@ -441,8 +439,7 @@ void RCharacter::playSpeech(std::int16_t soundID, const QZLink* link, std::int32
     a->loadSounds(-1);
     a->unpause();
     const Link done(this, &RCharacter::animFinished);
-    delete a->pausedLink;
-    a->pausedLink = done.clone();
+    QZLinkReplace(a->pausedLink, &done);
     a->waitForSounds = 1;
     showSettleWhenDone = showSettle;
     setCompletion(link);

@@ -81,9 +81,7 @@ void RDialog::addButton(std::int16_t animationId, std::int32_t value) {
     addTrinket(button, kButtonOffset, 1, 1);
     ++buttonCount;
     const Link hit(this, &RDialog::buttonPressed, button);
-    QZLink* copy = hit.clone();
-    delete button->hitLink;
-    button->hitLink = copy;
+    QZLinkReplace(button->hitLink, &hit);
 }
 
 void RDialog::buttonPressed(void* pressed) {

@@ -79,10 +79,8 @@ void RPegGame::makePeg(std::int32_t hole) {
     peg->setPosition(holes[hole].x, holes[hole].y);
     const Link down(this, &RPegGame::pickUpPeg, peg);
     const Link up(this, &RPegGame::dropPeg, peg);
-    delete peg->mouseDownLink;
-    peg->mouseDownLink = down.clone();
-    delete peg->mouseUpLink;
-    peg->mouseUpLink = up.clone();
+    QZLinkReplace(peg->mouseDownLink, &down);
+    QZLinkReplace(peg->mouseUpLink, &up);
     pegHeight = peg->getBounds()->bottom - peg->getBounds()->top;
     pegWidth = peg->getBounds()->right - peg->getBounds()->left;
 }

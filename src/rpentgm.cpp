@@ -516,9 +516,7 @@ void RPentominoGame::setPieceGraphicText(void* v) {
     };
     for (const Hook& h : hooks) {
         const Link link(this, h.member, p);
-        QZLink* old = h.slot;
-        h.slot = link.clone();
-        delete old;
+        QZLinkReplace(h.slot, &link);
     }
     if (cursorURL) {
         applyPressCursor(p);

@@ -153,9 +153,7 @@ void RPuzzle::addAnswerObject(RAnswer* answer) {
     const Link dragged(this, &RPuzzle::onDragged, answer);
     answer->setDroppedLink(&dropped);
     answer->setPickedUpLink(&picked);
-    QZLink* old = answer->mouseDragLink;
-    answer->mouseDragLink = dragged.clone();
-    QZLinkRetire(old);
+    QZLinkReplace(answer->mouseDragLink, &dragged);
     const Link died(this, &RPuzzle::answerDied);
     registerDeathInterest(answer, this, &died);
 }

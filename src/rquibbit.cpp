@@ -132,9 +132,7 @@ RQuibbit::RQuibbit(std::int32_t z, std::int32_t locationId, QZTrinketWindow* w)
     hotSpot = new RHotSpot(QZRect(0, 0, 640, 480), z + 1, w);
     addTrinket(hotSpot, 1, 1, 1);
     const Link closing(this, &RQuibbit::close);
-    QZLink* copy = closing.clone();
-    delete hotSpot->mouseDownLink;
-    hotSpot->mouseDownLink = copy;
+    QZLinkReplace(hotSpot->mouseDownLink, &closing);
 
     if (hubshared::readNumber("inGame") == 0) {
         showChooseActivity();

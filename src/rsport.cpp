@@ -94,11 +94,9 @@ RScenePort::RScenePort() {
     QZTBackground* background = s.mainWindow ? s.mainWindow->getBackground() : nullptr;
     if (background) {
         // The background deletes the link it replaces: the clone comes first.
-        savedClickLink = background->mouseDownLink ? background->mouseDownLink->clone() : nullptr;
+        savedClickLink = QZLinkClone(background->mouseDownLink);
         const Link mine(this, &RScenePort::backgroundClicked);
-        QZLink* copy = mine.clone();
-        delete background->mouseDownLink;
-        background->mouseDownLink = copy;
+        QZLinkReplace(background->mouseDownLink, &mine);
         tookClicks = true;
     }
     s.ports.add(this);
@@ -125,9 +123,7 @@ RScenePort::~RScenePort() {
             above->savedClickLink = savedClickLink;
             savedClickLink = nullptr;
         } else if (background) {
-            QZLink* copy = savedClickLink ? savedClickLink->clone() : nullptr;
-            delete background->mouseDownLink;
-            background->mouseDownLink = copy;
+            QZLinkReplace(background->mouseDownLink, savedClickLink);
         }
     }
     delete savedClickLink;
