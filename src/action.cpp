@@ -38,10 +38,11 @@ Action::~Action() {
 }
 
 void Action::registerInterface() {
+    static const QZSDataRow<Action> kData[] = {
+        QZSRow<kQZSIgnoreValue, &Action::isInterruptible>{"isInterruptible"},
+    };
+    addDataProperties(kData);
     using Link = QZLinkToObj<Action>;
-    const Link ignore(this, &Action::ignoreText);
-    const Link read(this, &Action::getInterruptibleText);
-    addDataProperty("isInterruptible", &ignore, &read);
     const Link halt(this, &Action::halt);
     const Link pause(this, &Action::pause);
     const Link resume(this, &Action::resume);
@@ -51,10 +52,6 @@ void Action::registerInterface() {
     addMethod("resume", &resume);
     addMethod("start", &start);
     addEvent("finished");
-}
-
-void Action::getInterruptibleText(void* buffer) {
-    writeResult(buffer, isInterruptible());
 }
 
 void Action::halt() {
@@ -134,7 +131,7 @@ std::size_t given(const std::vector<std::string>& args) {
 }
 
 std::int32_t number(const std::string& text) {
-    return parseScriptNumber(text.c_str());
+    return parseScriptNumberWrapped(text.c_str());
 }
 
 std::int16_t number16(const std::string& text) {

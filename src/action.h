@@ -50,10 +50,6 @@ public:
     static QZLink* getDeleteHook();
 
 protected:
-    // A read-only property's setter: accepts the text and changes nothing.
-    void ignoreText(void*) {}
-    void getInterruptibleText(void* buffer);
-
     std::int32_t interruptible;
     std::int32_t active = 0;
 

@@ -219,6 +219,6 @@ std::int64_t parseScriptNumber64(const char* text) {
     return negative ? -value : value;
 }
 
-std::int32_t parseScriptNumber(const char* text) {
+std::int32_t parseScriptNumberWrapped(const char* text) {
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(parseScriptNumber64(text)));
 }

@@ -42,5 +42,10 @@ void setLogBaseDirectoryHook(LogBaseDirectoryHook hook);
 // Decimal text as scripts give numbers: leading white space, an optional sign, digits up to
 // the first other character; no digits give 0. Computed in 64 bits, saturating.
 std::int64_t parseScriptNumber64(const char* text);
-// The same, keeping the low 32 bits as a signed value.
-std::int32_t parseScriptNumber(const char* text);
+// The same, keeping the low 32 bits as a signed value: it wraps ("4294967297" reads 1),
+// where the engine's QZScriptableObject::readIntClamped clamps.
+std::int32_t parseScriptNumberWrapped(const char* text);
+// The same of the value text a setter link is called with.
+inline std::int32_t parseScriptNumberWrapped(const void* value) {
+    return parseScriptNumberWrapped(static_cast<const char*>(value));
+}

@@ -27,7 +27,7 @@ namespace {
 std::int32_t readSwitch(const char* name) {
     char value[kPropertyValueSize] = "";
     getGlobalString(name, value);
-    return parseScriptNumber(value);
+    return parseScriptNumberWrapped(value);
 }
 
 void writeSwitch(const char* name, const char* value) {

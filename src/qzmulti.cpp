@@ -13,7 +13,7 @@ QZLink* sDeleteHook = nullptr;
 // Which group holds each child.
 std::unordered_map<const QZTrinket*, QZMultiTrinket*> sGroupOf;
 
-const QZSR sMultiClass("QZMultiTrinket", QZMultiTrinket::create);
+QZSR sQZMultiTrinketClass("QZMultiTrinket", QZMultiTrinket::create);
 
 using Link = QZLinkToObj<QZMultiTrinket>;
 
@@ -385,10 +385,10 @@ void QZMultiTrinket::onChildDeath(void* child) {
 void QZMultiTrinket::registerInterface() {
     QZTrinket::registerInterface();
     static const QZSDataRow<QZMultiTrinket> kData[] = {
-        {"height", &QZMultiTrinket::ignore, &QZMultiTrinket::getHeightText},
-        {"isCorralled", &QZMultiTrinket::setCorralledText, &QZMultiTrinket::getCorralledText},
+        QZSRow<kQZSIgnoreValue, &QZMultiTrinket::getHeightText>{"height"},
+        QZSNumberRow<&QZMultiTrinket::corralled, readIntClamped>{"isCorralled"},
         {"userData", &QZMultiTrinket::setUserDataText, &QZMultiTrinket::getUserDataText},
-        {"width", &QZMultiTrinket::ignore, &QZMultiTrinket::getWidthText},
+        QZSRow<kQZSIgnoreValue, &QZMultiTrinket::getWidthText>{"width"},
     };
     addDataProperties(kData);
     const Link add(this, &QZMultiTrinket::scriptAddTrinket);
@@ -399,8 +399,8 @@ void QZMultiTrinket::registerInterface() {
 
 void QZMultiTrinket::scriptAddTrinket() {
     const std::string name = nextArg();
-    const std::int32_t layer = readInt(nextArg());
-    const std::int32_t index = readInt(nextArg());
+    const std::int32_t layer = readIntClamped(nextArg());
+    const std::int32_t index = readIntClamped(nextArg());
     auto* t = dynamic_cast<QZTrinket*>(YHeap::instance().valueOf(name.c_str()));
     if (t)
         addTrinket(t, layer, index, 0);
@@ -409,7 +409,7 @@ void QZMultiTrinket::scriptAddTrinket() {
 void QZMultiTrinket::scriptRemoveTrinkets() {
     const char* arg = nextArg();
     if (*arg) {
-        removeTrinkets(readInt(arg));
+        removeTrinkets(readIntClamped(arg));
         return;
     }
     while (const auto* head = children.getHead())
@@ -422,12 +422,6 @@ void QZMultiTrinket::getHeightText(void* b) {
 }
 void QZMultiTrinket::getWidthText(void* b) {
     writeResult(b, bounds.right - bounds.left);
-}
-void QZMultiTrinket::getCorralledText(void* b) {
-    writeResult(b, corralled);
-}
-void QZMultiTrinket::setCorralledText(void* v) {
-    corralled = readInt(static_cast<const char*>(v));
 }
 void QZMultiTrinket::getUserDataText(void* b) {
     writeResult(b, std::string_view(userData ? userData->c_str() : ""));

@@ -92,11 +92,8 @@ private:
     void scriptRemoveTrinkets();
     void getHeightText(void* b);
     void getWidthText(void* b);
-    void getCorralledText(void* b);
-    void setCorralledText(void* v);
     void getUserDataText(void* b);
     void setUserDataText(void* v);
-    void ignore(void*) {}
 
     std::string* userData = nullptr; // owned; null until first set
     QZList<TrinketRecord> children;

@@ -46,21 +46,10 @@ public:
 
 private:
     void initCommon();
-
-    void getFrameCount(void* b);
-    void getNotification(void* b);
     void setNotification(void* v);
-    void getFramerate(void* b);
-    void setFramerate(void* v);
     void getHeight(void* b);
-    void getRepeatCount(void* b);
-    void setRepeatCount(void* v);
-    void getSoundSync(void* b);
-    void setSoundSync(void* v);
-    void getUserDataText(void* b);
     void setUserDataText(void* v);
     void getWidth(void* b);
-    void ignore(void*) {}
     void scriptHide();
     void scriptPaint();
     void scriptPause();
@@ -99,8 +88,6 @@ public:
     static QZScriptableObject* create();
 
 private:
-    void getRate(void* b);
-    void setRate(void* v);
     void startMethod() { start(); }
     void stopMethod() { stop(); }
 

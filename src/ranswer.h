@@ -84,27 +84,8 @@ private:
     void containerDied(void* container);
     void playSound(std::int16_t id);
     void onDoubleClick();
-
-    void getExtraBottom(void* b);
-    void setExtraBottom(void* v);
-    void getExtraLeft(void* b);
-    void setExtraLeft(void* v);
-    void getExtraRight(void* b);
-    void setExtraRight(void* v);
-    void getExtraTop(void* b);
-    void setExtraTop(void* v);
-    void getGoHomeSound(void* b);
-    void setGoHomeSound(void* v);
-    void getHomeXText(void* b);
     void setHomeXText(void* v);
-    void getHomeYText(void* b);
     void setHomeYText(void* v);
-    void getIsUsed(void* b);
-    void getPickUpSound(void* b);
-    void setPickUpSound(void* v);
-    void getSnapSound(void* b);
-    void setSnapSound(void* v);
-    void ignoreValue(void*) {}
 
     std::int32_t homeX;
     std::int32_t homeY;

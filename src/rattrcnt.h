@@ -41,18 +41,7 @@ private:
     void warnNoHotPoint(RAnswer* answer);
 
     void getAnswerProperty(void* b);
-    void getAttributeProp(void* b);
-    void setAttributeProp(void* v);
-    void getAnchorText(void* b);
-    void setAnchorText(void* v);
-    void getAnchorXText(void* b);
-    void setAnchorXText(void* v);
-    void getAnchorYText(void* b);
-    void setAnchorYText(void* v);
-    void getPixelText(void* b);
-    void setPixelText(void* v);
     void replacePaletteMethod();
-    void ignoreValue(void*) {}
 
     std::string attribute;
     struct Warned {

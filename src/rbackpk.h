@@ -53,14 +53,7 @@ private:
     void placeItem(const BackpackItem& item);
     void deleteItem(std::int32_t slot);
     void droppedLink(void* slot);
-
-    void getDroppedH(void* b);
     void getDroppedID(void* b);
-    void getDroppedIndex(void* b);
-    void getDroppedW(void* b);
-    void getDroppedX(void* b);
-    void getDroppedY(void* b);
-    void ignore(void*) {}
 
     std::int32_t droppedObjectIndex = -1;
     std::int32_t droppedObjectX = 0, droppedObjectY = 0;

@@ -121,13 +121,6 @@ private:
     QZAnimation* showing() const;
     void fidgetDone(void* record);
     void setCompletion(const QZLink* link);
-
-    void getAnimateSettledText(void* b);
-    void setAnimateSettledText(void* v);
-    void getEnabledText(void* b);
-    void setEnabledText(void* v);
-    void getSettlePoseText(void* b);
-    void setSettlePoseText(void* v);
     void scriptAddFidget();
     void scriptAddFidgetGroup();
     void scriptAddSpeechAnim();

@@ -76,16 +76,7 @@ protected:
     std::int32_t enabled = 1;
 
 private:
-    void getAnswerCountText(void* b);
-    void getEnabledText(void* b);
     void setEnabledText(void* v);
-    void getIsFullText(void* b);
-    void getIsSolvedText(void* b);
-    void getLockText(void* b);
-    void setLockText(void* v);
-    void getRejectText(void* b);
-    void setRejectText(void* v);
-    void ignoreValue(void*) {}
     void heldAnswerDied(void* answer);
 
     bool announced = false;

@@ -15,13 +15,9 @@ namespace {
 
 using Link = QZLinkToObj<RFabricContainer>;
 
-const QZSR sFabricClass("RFabricContainer", RFabricContainer::create);
+QZSR sRFabricContainerClass("RFabricContainer", RFabricContainer::create);
 
 constexpr const char* kOutOfRange = "RFabricContainer: correctSegments out of range";
-
-std::int32_t number(const void* text) {
-    return parseScriptNumber(static_cast<const char*>(text));
-}
 
 } // namespace
 
@@ -89,7 +85,7 @@ RFabricContainer::~RFabricContainer() {
 QZScriptableObject* RFabricContainer::create() {
     std::array<std::int32_t, 7> n;
     for (std::int32_t& v : n)
-        v = parseScriptNumber(nextArg());
+        v = parseScriptNumberWrapped(nextArg());
     return new RFabricContainer(std::int16_t(n[0]), n[1], n[2], n[3], n[4], n[5], n[6]);
 }
 
@@ -270,37 +266,21 @@ void RFabricContainer::replacePaletteEntry(std::uint8_t from, std::uint8_t to) {
 
 // ---- the script interface
 
-void RFabricContainer::getCorrectText(void* b) {
-    writeResult(b, correctSegments);
-}
-void RFabricContainer::setCorrectText(void* v) {
-    setCorrectSegments(number(v));
-}
-void RFabricContainer::getInfoIdText(void* b) {
-    writeResult(b, std::int32_t(infoAOID));
-}
-void RFabricContainer::setInfoIdText(void* v) {
-    setInfoAOID(parseScriptShort(static_cast<const char*>(v)));
-}
-void RFabricContainer::getInfoOffsetText(void* b) {
-    writeResult(b, infoVerticalOffset);
-}
-void RFabricContainer::setInfoOffsetText(void* v) {
-    setInfoVerticalOffset(number(v));
-}
 void RFabricContainer::replacePaletteMethod() {
-    const auto from = std::uint8_t(parseScriptNumber(nextArg()));
-    const auto to = std::uint8_t(parseScriptNumber(nextArg()));
+    const auto from = std::uint8_t(parseScriptNumberWrapped(nextArg()));
+    const auto to = std::uint8_t(parseScriptNumberWrapped(nextArg()));
     replacePaletteEntry(from, to);
 }
 
 void RFabricContainer::registerInterface() {
     RContainer::registerInterface();
+    using F = RFabricContainer;
     static const QZSDataRow<RFabricContainer> kData[] = {
-        {"correctSegments", &RFabricContainer::setCorrectText, &RFabricContainer::getCorrectText},
-        {"infoAOID", &RFabricContainer::setInfoIdText, &RFabricContainer::getInfoIdText},
-        {"infoVerticalOffset", &RFabricContainer::setInfoOffsetText,
-         &RFabricContainer::getInfoOffsetText},
+        QZSRow<&F::setCorrectSegments, &F::correctSegments, parseScriptNumberWrapped>{
+            "correctSegments"},
+        QZSRow<&F::setInfoAOID, &F::infoAOID, parseScriptNumberWrapped>{"infoAOID"},
+        QZSRow<&F::setInfoVerticalOffset, &F::infoVerticalOffset, parseScriptNumberWrapped>{
+            "infoVerticalOffset"},
     };
     addDataProperties(kData);
     const Link replace(this, &RFabricContainer::replacePaletteMethod);

@@ -74,13 +74,6 @@ private:
     void showInfo();
     // Puts the followed answer's own drag link back.
     void release();
-
-    void getCorrectText(void* b);
-    void setCorrectText(void* v);
-    void getInfoIdText(void* b);
-    void setInfoIdText(void* v);
-    void getInfoOffsetText(void* b);
-    void setInfoOffsetText(void* v);
     void replacePaletteMethod();
 
     std::int32_t selected = 0;

@@ -36,9 +36,6 @@ public:
     static QZScriptableObject* create();
 
 private:
-    void getOutlinedText(void* b);
-    void setOutlinedText(void* v);
-    void getUserDataText(void* b);
     void setUserDataText(void* v);
     void scriptSetCursor();
 

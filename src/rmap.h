@@ -104,33 +104,16 @@ private:
     void scriptPause() { pause(); }
     void scriptResume() { resume(); }
     void scriptSetTerrain();
-    void getCellsH(void* b);
-    void setCellsHText(void* v);
-    void getCellSizeH(void* b);
     void setCellSizeH(void* v);
-    void getCellSizeV(void* b);
     void setCellSizeV(void* v);
-    void getCellsV(void* b);
-    void setCellsVText(void* v);
     void getDirectionGraphicID(void* b);
     void setDirectionGraphicID(void* v);
-    void getFinishGraphicID(void* b);
     void setFinishGraphicID(void* v);
-    void getFinishX(void* b);
     void setFinishX(void* v);
-    void getFinishY(void* b);
     void setFinishY(void* v);
-    void getMapGraphicID(void* b);
     void setMapGraphicID(void* v);
-    void getMoveDelay(void* b);
-    void setMoveDelay(void* v);
-    void getOffMapSoundID(void* b);
-    void setOffMapSoundID(void* v);
-    void getStartGraphicID(void* b);
     void setStartGraphicID(void* v);
-    void getStartX(void* b);
     void setStartX(void* v);
-    void getStartY(void* b);
     void setStartY(void* v);
     void getTrapSoundID(void* b);
     void setTrapSoundID(void* v);

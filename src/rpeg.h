@@ -55,16 +55,10 @@ private:
     std::int32_t holeOf(QZAnimation* peg) const;
     static std::int32_t holeArg();
 
-    void getPegID(void* b);
-    void setPegID(void* v);
-    void getPegMovingZ(void* b);
-    void setPegMovingZ(void* v);
     void getPegX(void* b);
     void setPegX(void* v);
     void getPegY(void* b);
     void setPegY(void* v);
-    void getPegsLeftForSolved(void* b);
-    void setPegsLeftForSolved(void* v);
     void scriptFill() { fill(); }
     void scriptRemovePeg();
     void scriptReset() { reset(); }

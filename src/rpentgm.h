@@ -84,15 +84,10 @@ private:
     void drawSolutionCells(const QZRect& clip, QZMemCanvas* into);
     // Piece number argument of a script call: 1 to 12 as 0 to 11, else -1.
     static std::int32_t pieceIndexArg();
-
-    void getCellsHText(void* b);
     void setCellsHText(void* v);
-    void getCellsVText(void* b);
     void setCellsVText(void* v);
     void setCells(std::int32_t& field, const char* text, const char* message);
-    void getCellHeightText(void* b);
     void setCellHeightText(void* v);
-    void getCellWidthText(void* b);
     void setCellWidthText(void* v);
     void getFlipperText(void* b);
     void setFlipperText(void* v);
@@ -108,23 +103,9 @@ private:
     void setPieceAnchoredText(void* v);
     void getPieceViewText(void* b);
     void setPieceViewText(void* v);
-    void getPiecesVisibleText(void* b);
     void setPiecesVisibleText(void* v);
-    void getFlippedSound(void* b);
-    void setFlippedSound(void* v);
-    void getGoHomeSound(void* b);
-    void setGoHomeSound(void* v);
-    void getGrabCursor(void* b);
     void setGrabCursor(void* v);
-    void getPickedUpSound(void* b);
-    void setPickedUpSound(void* v);
-    void getRotatedSound(void* b);
-    void setRotatedSound(void* v);
-    void getSnappedSound(void* b);
-    void setSnappedSound(void* v);
-    void getSpotCursor(void* b);
     void setSpotCursor(void* v);
-    void ignore(void*) {}
     void scriptReset();
     void scriptSetPieceCellXY();
     void scriptSetPieceHomeBox();

@@ -171,19 +171,6 @@ private:
     void scriptShiftAnswers();
     void scriptShiftContainers();
 
-    void getAnswersUsedText(void* b);
-    void getContainersFullText(void* b);
-    void getSolvedText(void* b);
-    void getLockText(void* b);
-    void setLockText(void* v);
-    void getColorText(void* b);
-    void setColorText(void* v);
-    void getRejectText(void* b);
-    void setRejectText(void* v);
-    void getScrambleText(void* b);
-    void setScrambleText(void* v);
-    void ignoreValue(void*) {}
-
     DataSet dataSet;
     QZFont* font = nullptr;        // one use held
     QZList<QZAnimation> graphics;  // owned

@@ -67,12 +67,7 @@ private:
     static void broadcast(const char* event);
     static void fadeStep();
     void backgroundClicked(void* point);
-    void getIDText(void* b);
     void setIDText(void* v);
-    void getVolumeText(void* b);
-    void setVolumeText(void* v);
-    void getEnabledText(void* b);
-    void setEnabledText(void* v);
     void scriptPause();
     void scriptResume();
     void scriptStart();

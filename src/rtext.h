@@ -74,21 +74,13 @@ private:
     void layout();
     void breakLines(std::int32_t width);
     std::int32_t widthOf(std::size_t start, std::size_t length);
-
-    void setTextText(void* v);
-    void getTextText(void* b);
-    void setColorIndexText(void* v);
-    void getColorIndexText(void* b);
     void getFontAscent(void* b);
     void getFontDescent(void* b);
     void getFontLeading(void* b);
     void getTextHeight(void* b);
     void getTextWidth(void* b);
-    void ignore(void*) {}
     void setUserDataText(void* v);
     void getUserDataText(void* b);
-    void setWrapText(void* v);
-    void getWrapText(void* b);
     void scriptSetFont();
 
     std::int32_t centred = 0;

@@ -46,11 +46,6 @@ public:
     static QZScriptableObject* create();
 
 private:
-    void getDeltaText(void* b);
-    void setDeltaText(void* v);
-    void getSfxText(void* b);
-    void setSfxText(void* v);
-    void getUserDataText(void* b);
     void setUserDataText(void* v);
 
     std::string* userData = nullptr; // owned; null until first set

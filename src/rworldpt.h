@@ -29,7 +29,6 @@ public:
 
     // Script interface.
     void getPlayersCount(void* result);
-    void ignoreWrite(void* text);
     void getThresholdA(void* result);
     void setThresholdA(void* text);
     void getThresholdB(void* result);

@@ -148,17 +148,17 @@ void fnRestorePalette() {
 }
 
 void fnSetCorralTrinketNormalization() {
-    QZTrinket::corralNormalization = parseScriptNumber(QZScriptableObject::nextArg());
+    QZTrinket::corralNormalization = parseScriptNumberWrapped(QZScriptableObject::nextArg());
 }
 
 void fnSetDoubleClicksEnabled() {
-    const std::int32_t n = parseScriptNumber(QZScriptableObject::nextArg());
+    const std::int32_t n = parseScriptNumberWrapped(QZScriptableObject::nextArg());
     if (EffectsWindow* w = gameMainWindow())
         w->setDoubleClicksDisabled(n == 0 ? 1 : 0);
 }
 
 void fnSetUseEmbeddedAnimationCoordinates() {
-    QZAnimation::useEmbeddedCoordinates = parseScriptNumber(QZScriptableObject::nextArg());
+    QZAnimation::useEmbeddedCoordinates = parseScriptNumberWrapped(QZScriptableObject::nextArg());
 }
 
 struct Entry {
@@ -265,7 +265,7 @@ void logStatueDataset() {
     }
     if (value == nullptr || value == QZScriptableObject::undefinedValue)
         logMessage(kLogMessage, "*** CStatueDataset is not defined ***");
-    else if (parseScriptNumber(value) == 0)
+    else if (parseScriptNumberWrapped(value) == 0)
         logMessage(kLogMessage, "\n**** CStatueDataset is now 0 ****\n");
 }
 
@@ -282,7 +282,7 @@ void scriptStartTransition() {
 }
 
 void scriptEndTransition() {
-    const std::int32_t mode = parseScriptNumber(QZScriptableObject::nextArg());
+    const std::int32_t mode = parseScriptNumberWrapped(QZScriptableObject::nextArg());
     if (EffectsWindow* w = gameMainWindow()) {
         if (mode == 0)
             w->showScreen();

@@ -69,22 +69,22 @@ void soundFinished(void* handleValue) {
 }
 
 void fnKillSound() {
-    killSoundByHandle(parseScriptNumber(QZScriptableObject::nextArg()));
+    killSoundByHandle(parseScriptNumberWrapped(QZScriptableObject::nextArg()));
 }
 
 void fnPauseSound() {
-    pauseSoundByHandle(parseScriptNumber(QZScriptableObject::nextArg()));
+    pauseSoundByHandle(parseScriptNumberWrapped(QZScriptableObject::nextArg()));
 }
 
 void fnPlaySound() {
     const std::string id = QZScriptableObject::nextArg();
     const std::string loop = QZScriptableObject::nextArg();
-    const auto id16 = static_cast<std::int16_t>(parseScriptNumber(id.c_str()));
-    YThread::setResultInt(playSoundById(id16, nullptr, parseScriptNumber(loop.c_str())));
+    const auto id16 = static_cast<std::int16_t>(parseScriptNumberWrapped(id.c_str()));
+    YThread::setResultInt(playSoundById(id16, nullptr, parseScriptNumberWrapped(loop.c_str())));
 }
 
 void fnResumeSound() {
-    resumeSoundByHandle(parseScriptNumber(QZScriptableObject::nextArg()));
+    resumeSoundByHandle(parseScriptNumberWrapped(QZScriptableObject::nextArg()));
 }
 
 void addFunction(const char* name, void (*function)()) {

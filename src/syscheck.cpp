@@ -262,7 +262,7 @@ std::int32_t checkSystem(std::int32_t* displayMode) {
 
     char value[kIniValueSize];
     std::int32_t mode = 2;
-    if (parseScriptNumber(getIniString("UseDirectDraw", value)) == 0) {
+    if (parseScriptNumberWrapped(getIniString("UseDirectDraw", value)) == 0) {
         if (w == 640 && h == 480) {
             // the depth test follows
         } else if (w < 640 || h < 480) {
@@ -297,7 +297,7 @@ std::int32_t checkSystem(std::int32_t* displayMode) {
                                 "resolution and color depth, using GDI");
     } else {
         QZApp::useDirectDraw();
-        if (parseScriptNumber(getIniString("DisplayFullScreen", value)) == 0) {
+        if (parseScriptNumberWrapped(getIniString("DisplayFullScreen", value)) == 0) {
             logMessage(kLogMessage, "Displaying in upper left corner using DirectDraw");
         } else {
             logMessage(kLogMessage, "Displaying Full Screen using DirectDraw");

@@ -21,7 +21,7 @@
 namespace {
 
 // The script class is registered here: a program that starts World Memory links its ports.
-const QZSR sWorldPortClass("RWorldPort", makeWorldPort);
+QZSR sRWorldPortClass("RWorldPort", makeWorldPort);
 
 QZList<Property> sGlobalProperties;
 QZList<Property> sPlayerTemplates;

@@ -282,15 +282,11 @@ private:
     void scriptUnstamp();
     void scriptUnpause();
     void setFrameText(void* v);
-    void getFrameText(void* b);
     void setSequenceText(void* v);
     void getSequenceText(void* b);
-    void setDirectionText(void* v);
-    void getDirectionText(void* b);
     void setParamText(void* v);
     void getParamText(void* b);
     void setSoundOnText(void* v);
-    void getSoundOnText(void* b);
 
     std::shared_ptr<AOShared> shared;
     AOResourceView view;

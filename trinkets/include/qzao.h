@@ -189,23 +189,9 @@ protected:
     void setCanvasCursor(QZCursor* cursor);
 
 private:
-    // The script interface's methods and data.
+    // The script interface's methods.
     void scriptPlace();
     void scriptOffset();
-    void setXText(void* text);
-    void getXText(void* buffer);
-    void setYText(void* text);
-    void getYText(void* buffer);
-    void setVisibleText(void* text);
-    void getVisibleText(void* buffer);
-    void setMovableText(void* text);
-    void getMovableText(void* buffer);
-    void setZText(void* text);
-    void getZText(void* buffer);
-    void setTouchyText(void* text);
-    void getTouchyText(void* buffer);
-    void setTagText(void* text);
-    void getTagText(void* buffer);
 };
 
 // Where and how the mouse was at the last mouse message: 1 down, 2 up, 3 move, 4 double click.

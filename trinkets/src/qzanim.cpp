@@ -51,7 +51,7 @@ void drawBackgroundImage(const void* bytes, std::int32_t size, QZMemCanvas* canv
 }
 const bool kImageDrawerInstalled = (AOBackground::setImageDrawer(&drawBackgroundImage), true);
 
-const QZSR kRegistration("QZAnimation", &QZAnimation::create);
+QZSR sQZAnimationClass("QZAnimation", QZAnimation::create);
 
 } // namespace
 
@@ -279,9 +279,9 @@ void QZAnimation::invalidateRegion(QZRegion& region) {
 }
 
 QZScriptableObject* QZAnimation::create() {
-    const std::int32_t x = readInt(nextArg());
-    const std::int32_t y = readInt(nextArg());
-    const auto id = static_cast<std::int16_t>(readInt(nextArg()));
+    const std::int32_t x = readIntClamped(nextArg());
+    const std::int32_t y = readIntClamped(nextArg());
+    const auto id = static_cast<std::int16_t>(readIntClamped(nextArg()));
     if (!sourceURL)
         return nullptr;
     QZIStream* stream = sourceURL(id);

@@ -440,6 +440,6 @@ void QZScriptableObject::writeResult(void* buffer, std::int32_t value) {
         *static_cast<std::string*>(buffer) = YNumber::formatInt(value);
 }
 
-std::int32_t QZScriptableObject::readInt(const char* text) {
+std::int32_t QZScriptableObject::readIntClamped(const char* text) {
     return text ? YNumber::toInt(text) : 0;
 }
