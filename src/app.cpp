@@ -68,9 +68,8 @@ struct AppState {
     std::int32_t quitDialogOpen = 0;
     std::unique_ptr<RDialog> quitDialog;
     std::unique_ptr<QZAnimation> exitBackground;
-    // The movie on the screen when the dialog opened (borrowed), and whether it still lives.
-    RSmackerMovie* movie = nullptr;
-    std::unique_ptr<QZGuard> movieAlive;
+    // The movie on the screen when the dialog opened (borrowed); null once it is gone.
+    QZWeak<RSmackerMovie> movie;
     QZColor savedPalette[256];
     // The exit background replaced the screen's palette, which savedPalette holds.
     bool paletteSaved = false;
@@ -241,7 +240,6 @@ void appTerm() {
     s.quitDialog.reset();
     s.exitBackground.reset();
     s.movie = nullptr;
-    s.movieAlive.reset();
     s.paletteSaved = false;
     s.quitDialogOpen = 0;
     QZTrinket::defaultCursor = nullptr;
@@ -315,12 +313,12 @@ void confirmQuit() {
     }
     s.quitDialog = std::move(dialog);
 
-    s.movie = RSmackerMovie::currentMovie;
-    s.movieAlive.reset(s.movie ? new QZGuard(*s.movie) : nullptr);
-    if (s.movie) {
-        s.movie->goOffscreen();
-        s.movie->playing = 0;
-        s.movie->setVisible(0);
+    RSmackerMovie* movie = RSmackerMovie::currentMovie;
+    s.movie = movie;
+    if (movie) {
+        movie->goOffscreen();
+        movie->playing = 0;
+        movie->setVisible(0);
         QZIStream* stream =
             QZAnimation::sourceURL ? QZAnimation::sourceURL(kExitBackground) : nullptr;
         if (!stream) {
@@ -353,9 +351,8 @@ void quitDialogDone(std::int16_t buttonValue) {
         return; // the flag stays set: the program is ending
     }
     RScenePort::broadcastResumed();
-    RSmackerMovie* movie = s.movieAlive && *s.movieAlive ? s.movie : nullptr;
+    RSmackerMovie* movie = s.movie.get();
     s.movie = nullptr;
-    s.movieAlive.reset();
     if (movie && s.window) {
         movie->setVisible(1);
         movie->playing = 1;

@@ -142,7 +142,7 @@ void RFabricContainer::showInfo() {
 // ---- following the answer
 
 RAnswer* RFabricContainer::followedAnswer() const {
-    return followed && followedAlive && *followedAlive ? followed : nullptr;
+    return followed.get();
 }
 
 void RFabricContainer::release() {
@@ -156,7 +156,6 @@ void RFabricContainer::release() {
     }
     savedDragLink = nullptr;
     followed = nullptr;
-    followedAlive.reset();
 }
 
 void RFabricContainer::trackAnswer(RAnswer* answer) {
@@ -182,7 +181,6 @@ void RFabricContainer::answerFlyOn(RAnswer* answer) {
     savedDragLink = answer->mouseDragLink;
     answer->mouseDragLink = new FabricTrackLink(self, answer);
     followed = answer;
-    followedAlive.emplace(*answer);
     showInfo();
     RContainer::answerFlyOn(answer);
 }

@@ -71,6 +71,10 @@ public:
         reset(object);
         return *this;
     }
+    QZWeak& operator=(std::nullptr_t) {
+        reset();
+        return *this;
+    }
 
     // The object, or null when none was given or it is gone.
     T* get() const { return alive_ && *alive_ ? object_ : nullptr; }
@@ -82,14 +86,17 @@ public:
     // It was given an object, which has gone since (a weak pointer never set is not gone).
     bool gone() const { return alive_ && !*alive_; }
 
-    void reset(T* object = nullptr) {
-        if (object) {
-            alive_ = static_cast<const QZGuarded&>(*object).aliveFlag();
-            object_ = object;
-        } else {
-            alive_.reset();
-            object_ = nullptr;
+    void reset() {
+        alive_.reset();
+        object_ = nullptr;
+    }
+    void reset(T* object) {
+        if (!object) {
+            reset();
+            return;
         }
+        alive_ = static_cast<const QZGuarded&>(*object).aliveFlag();
+        object_ = object;
     }
 
 private:

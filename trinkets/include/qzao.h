@@ -181,7 +181,8 @@ public:
     static inline QZCursor* defaultPressCursor = nullptr;
     static inline QZCursor* defaultHoverCursor = nullptr;
     static inline std::int32_t corralNormalization = 1;
-    static inline QZTrinket* hoverTrinket = nullptr;
+    // The trinket under the pointer; null once it is gone.
+    static inline QZWeak<QZTrinket> hoverTrinket;
 
 protected:
     // Moves the bounds unless they are the empty rectangle.
@@ -274,7 +275,7 @@ public:
     bool flushMeets(const QZRect& r) const;
     void addFlushRect(const QZRect& r);
 
-    QZTrinket* getTarget() const { return target; }
+    QZTrinket* getTarget() const { return target.get(); }
     void setTarget(QZTrinket* t) { target = t; }
     QZMemCanvas* getBackBuffer() const { return backBuffer; }
     QZTBackground* getBackground() const { return background; }
@@ -301,7 +302,8 @@ public:
     QZMemCanvas* backBuffer = nullptr;
     std::int32_t lowestZ = 0;
     std::int32_t highestZ = 0;
-    QZTrinket* target = nullptr;
+    // The trinket that receives the mouse; null once it is gone.
+    QZWeak<QZTrinket> target;
     QZLink* cursorMoveLink = nullptr; // owned; callWith(&inputRecord) on every move
     std::uint32_t defaultTrinketFlags = 0;
     // While 0 the window and its trinkets leave the canvas's cursor alone.

@@ -112,13 +112,12 @@ QZTrinket::~QZTrinket() {
     for (QZLink** l : {&mouseDownLink, &mouseUpLink, &mouseDragLink, &doubleClickLink, &keyDownLink,
                        &focusLostLink, &flyOnLink, &flyOffLink})
         QZLinkRetire(*l, nullptr);
-    if (window) {
+    const bool hovered = hoverTrinket == this;
+    // From here the window's target and the hover read null: nothing reaches this trinket.
+    revokeGuards();
+    if (window)
         window->trinkets.remove(this);
-        if (window->target == this)
-            window->target = nullptr;
-    }
-    if (hoverTrinket == this) {
-        hoverTrinket = nullptr;
+    if (hovered) {
         showDefaultCursor();
         // No handler runs on a half-destroyed trinket: the next update finds the new hover.
         if (window)

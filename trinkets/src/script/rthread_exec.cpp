@@ -192,11 +192,10 @@ void YThread::trace(std::int32_t op, const std::string& details) {
 }
 
 void YThread::step(eventRecord* record) {
-    if (blockedForCompletion && completionGuard && !completionGuard->alive()) {
+    if (blockedForCompletion && completionObject.gone()) {
         // The object we waited for is gone.
         blockedForCompletion = 0;
-        completionGuard.reset();
-        completionObject = nullptr;
+        completionObject.reset();
     }
     if (!running || blockedForCompletion) {
         status = 333;
@@ -210,8 +209,9 @@ void YThread::step(eventRecord* record) {
         if (record->timer) {
             yheap::setText(1, record->receiverName);
         } else {
-            QZScriptableObject* r = record->receiverAlive() ? record->receiver : nullptr;
-            if (!r && !record->receiver)
+            // A creation handler's receiver is the object being made.
+            QZScriptableObject* r = record->receiver.get();
+            if (!r && !record->forObject())
                 r = yobj::currentObject();
             if (r)
                 yheap::setTrinket(1, r);
@@ -972,11 +972,10 @@ void YThread::execPlay(std::int32_t list, std::string& d) {
             yobj::pushArg(t);
         }
     }
-    QZGuard objectAlive(yobj::guarded(object));
+    const QZWeak<QZScriptableObject> objectAlive = yobj::weak(object);
     if (sync) {
         blockedForCompletion = 1;
-        completionObject = object;
-        completionGuard = std::make_unique<QZGuard>(yobj::guarded(object));
+        completionObject = objectAlive;
         QZLinkToObj<YThread> done(this, &YThread::completionArrived);
         yobj::setCompletionLink(object, &done);
     }
@@ -991,8 +990,7 @@ void YThread::execPlay(std::int32_t list, std::string& d) {
             yobj::setCompletionLink(object, nullptr);
         if (sync) {
             blockedForCompletion = 0;
-            completionGuard.reset();
-            completionObject = nullptr;
+            completionObject.reset();
         }
         if (!method.empty())
             report("Method " + method + " not found");
@@ -1005,6 +1003,5 @@ void YThread::execPlay(std::int32_t list, std::string& d) {
 
 void YThread::completionArrived() {
     blockedForCompletion = 0;
-    completionGuard.reset();
-    completionObject = nullptr;
+    completionObject.reset();
 }

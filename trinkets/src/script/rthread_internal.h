@@ -139,6 +139,7 @@ bool connect(QZScriptableObject* object, const std::string& event, const QZLink*
 void setCompletionLink(QZScriptableObject* object, const QZLink* link);
 void setCreationHandler(const std::string& className, const QZLink* link);
 QZScriptableObject* currentObject();
-const QZGuarded& guarded(QZScriptableObject* object);
+// A weak pointer to the object (which this header knows only by name).
+QZWeak<QZScriptableObject> weak(QZScriptableObject* object);
 
 } // namespace yobj
