@@ -22,18 +22,12 @@ std::vector<ActionCreateRecord>& registry() {
     return r;
 }
 
-std::unique_ptr<QZLink>& deleteHook() {
-    static std::unique_ptr<QZLink> hook;
-    return hook;
-}
-
 } // namespace
 
 Action::Action(std::int32_t interruptible) : interruptible(interruptible) {}
 
 Action::~Action() {
-    if (QZLink* hook = deleteHook().get())
-        hook->callWith(this);
+    deleteHook.callWith(this);
     finishLink.reset();
 }
 
@@ -106,14 +100,6 @@ bool Action::isRegistered(const char* name) {
 void Action::clearRegistry() {
     registry().clear();
     registry().shrink_to_fit();
-}
-
-void Action::setDeleteHook(const QZLink* hook) {
-    deleteHook().reset(hook ? hook->clone() : nullptr);
-}
-
-QZLink* Action::getDeleteHook() {
-    return deleteHook().get();
 }
 
 namespace actionargs {

@@ -9,7 +9,6 @@
 
 namespace {
 
-QZLink* sDeleteHook = nullptr;
 // Which group holds each child.
 std::unordered_map<const QZTrinket*, QZMultiTrinket*> sGroupOf;
 
@@ -32,17 +31,8 @@ QZMultiTrinket::~QZMultiTrinket() {
     removeAllTrinkets();
     delete userData;
     userData = nullptr;
-    if (sDeleteHook)
-        sDeleteHook->callWith(this);
+    deleteHook.callWith(this);
     children.flush(false);
-}
-
-void QZMultiTrinket::setDeleteHook(const QZLink* hook) {
-    QZLinkReplace(sDeleteHook, hook);
-}
-
-QZLink* QZMultiTrinket::getDeleteHook() {
-    return sDeleteHook;
 }
 
 QZMultiTrinket* QZMultiTrinket::groupOf(const QZTrinket* trinket) {

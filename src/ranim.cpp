@@ -11,9 +11,6 @@
 
 namespace {
 
-QZLink* sAnimationDeleteHook = nullptr;
-QZLink* sTriggerDeleteHook = nullptr;
-
 const QZSR sAnimationClass("RAnimation", RAnimation::create);
 const QZSR sTriggerClass("RAnimationTrigger", RAnimationTrigger::create);
 
@@ -22,12 +19,6 @@ using TriggerLink = QZLinkToObj<RAnimationTrigger>;
 
 std::int32_t decimal(const void* text) {
     return QZScriptableObject::readInt(static_cast<const char*>(text));
-}
-
-void replaceHook(QZLink*& slot, const QZLink* hook) {
-    QZLink* copy = hook ? hook->clone() : nullptr;
-    delete slot;
-    slot = copy;
 }
 
 } // namespace
@@ -69,16 +60,7 @@ RAnimation::~RAnimation() {
     userData = nullptr;
     delete listener;
     listener = nullptr;
-    if (sAnimationDeleteHook)
-        sAnimationDeleteHook->callWith(this);
-}
-
-void RAnimation::setDeleteHook(const QZLink* hook) {
-    replaceHook(sAnimationDeleteHook, hook);
-}
-
-QZLink* RAnimation::getDeleteHook() {
-    return sAnimationDeleteHook;
+    deleteHook.callWith(this);
 }
 
 void RAnimation::setFrameNotification(std::int32_t on, const QZLink* newListener) {
@@ -272,16 +254,7 @@ RAnimationTrigger::~RAnimationTrigger() {
     stop();
     delete task;
     task = nullptr;
-    if (sTriggerDeleteHook)
-        sTriggerDeleteHook->callWith(this);
-}
-
-void RAnimationTrigger::setDeleteHook(const QZLink* hook) {
-    replaceHook(sTriggerDeleteHook, hook);
-}
-
-QZLink* RAnimationTrigger::getDeleteHook() {
-    return sTriggerDeleteHook;
+    deleteHook.callWith(this);
 }
 
 bool RAnimationTrigger::isRunning() const {

@@ -20,8 +20,6 @@ namespace {
 
 using Link = QZLinkToObj<RPuzzle>;
 
-QZLink* sDeleteHook = nullptr;
-
 const QZSR sPuzzleClass("RPuzzle", RPuzzle::create);
 
 std::int32_t number(const void* text) {
@@ -108,22 +106,11 @@ RPuzzle::~RPuzzle() {
     }
     currentContainer = nullptr;
     deleteOwned(texts, this);
-    if (sDeleteHook)
-        sDeleteHook->callWith(this);
+    deleteHook.callWith(this);
 }
 
 QZScriptableObject* RPuzzle::create() {
     return new RPuzzle();
-}
-
-void RPuzzle::setDeleteHook(const QZLink* hook) {
-    QZLink* copy = hook ? hook->clone() : nullptr;
-    delete sDeleteHook;
-    sDeleteHook = copy;
-}
-
-QZLink* RPuzzle::getDeleteHook() {
-    return sDeleteHook;
 }
 
 std::int32_t RPuzzle::randomIndex(std::int32_t n, std::int32_t avoid) {

@@ -15,8 +15,6 @@ using Link = QZLinkToObj<RText>;
 
 const QZSR kRegistration("RText", &RText::create);
 
-QZLink* sDeleteHook = nullptr;
-
 std::int32_t number(const void* text) {
     return parseScriptNumber(static_cast<const char*>(text));
 }
@@ -59,8 +57,7 @@ RText::~RText() {
     font = nullptr;
     text.clear();
     userData.clear();
-    if (sDeleteHook)
-        sDeleteHook->callWith(this);
+    deleteHook.callWith(this);
 }
 
 QZScriptableObject* RText::create() {
@@ -82,16 +79,6 @@ QZScriptableObject* RText::create() {
 }
 
 // ---- hooks
-
-void RText::setDeleteHook(const QZLink* hook) {
-    QZLink* copy = hook ? hook->clone() : nullptr;
-    delete sDeleteHook;
-    sDeleteHook = copy;
-}
-
-QZLink* RText::getDeleteHook() {
-    return sDeleteHook;
-}
 
 // ---- changes
 
