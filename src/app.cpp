@@ -2,6 +2,7 @@
 
 #include "efwindow.h"
 #include "gamelog.h"
+#include "hooks.h"
 #include "qzalert.h"
 #include "qzanim.h"
 #include "qzapp.h"
@@ -15,15 +16,12 @@
 #include "qztcrsr.h"
 #include "ranim.h"
 #include "ranswer.h"
-#include "rbackpk.h"
 #include "rcharctr.h"
 #include "rdialog.h"
 #include "resloc.h"
-#include "rhotspot.h"
 #include "rkbdinp.h"
 #include "rmap.h"
 #include "rpbutton.h"
-#include "rpentgm.h"
 #include "rquibbit.h"
 #include "rsmkmov.h"
 #include "rsport.h"
@@ -217,12 +215,8 @@ void appInit(std::int32_t displayMode) {
     RPButton::setDefaultHoverCursor(getCursor(26));
     RTrigger::setDefaultPressCursor(getCursor(29));
     RTrigger::setDefaultHoverCursor(getCursor(28));
-    // Script properties of these classes name their cursors by id.
-    RAnimation::setCursorURL(getCursor);
-    RBackPack::setCursorURL(getCursor);
-    RCharacter::setCursorURL(getCursor);
-    RHotSpot::setCursorURL(getCursor);
-    RPentominoGame::setCursorURL(getCursor);
+    // getCursor, for the classes whose scripts name cursors by id.
+    installCursorHooks();
 
     showWaitCursor();
     RQuibbit::setExitLink(&close);
@@ -247,21 +241,17 @@ void appTerm() {
     QZTrinket::defaultHoverCursor = nullptr;
     RAnimation::setDefaultPressCursor(nullptr);
     RAnimation::setDefaultHoverCursor(nullptr);
-    RAnimation::setCursorURL(nullptr);
     RAnswer::setDefaultPressCursor(nullptr);
     RAnswer::setDefaultHoverCursor(nullptr);
     RPButton::setDefaultPressCursor(nullptr);
     RPButton::setDefaultHoverCursor(nullptr);
     RCharacter::setDefaultPressCursor(nullptr);
     RCharacter::setDefaultHoverCursor(nullptr);
-    RCharacter::setCursorURL(nullptr);
     RMap::setCursor(nullptr);
     RQuibbit::setCursor(nullptr);
     RTrigger::setDefaultPressCursor(nullptr);
     RTrigger::setDefaultHoverCursor(nullptr);
-    RBackPack::setCursorURL(nullptr);
-    RHotSpot::setCursorURL(nullptr);
-    RPentominoGame::setCursorURL(nullptr);
+    removeCursorHooks();
     if (s.window && s.window->getCanvas())
         s.window->getCanvas()->setCursor(nullptr);
     s.cursors.clear(); // trinkets of the window: they go first

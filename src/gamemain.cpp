@@ -6,6 +6,7 @@
 #include "gamecfg.h"
 #include "gamelog.h"
 #include "gamerand.h"
+#include "hooks.h"
 #include "qzalert.h"
 #include "qzsys.h"
 #include "ranswer.h"
@@ -57,7 +58,7 @@ int gameMain() {
         gameSrand(QZSysMilliseconds());
         initResourceLocator();
         appInit(displayMode);
-        FontFactory::setNFNTURL(loadFontResource);
+        installFontHook();
         installSoundHooks();
         RAnswer::registerGlobalFunctions();
         if (!registerScriptGlobals())
