@@ -157,6 +157,6 @@ void actionCreated(const std::string& text) {
 }
 
 void actionWarning(const std::string& text) {
-    QZAlert(text.c_str(), 0x3000, nullptr);
+    QZAlert(text.c_str(), kQZAlertStyle, nullptr);
     QZSobExceptionPostWarning(text.c_str(), nullptr);
 }

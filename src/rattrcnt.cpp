@@ -55,7 +55,7 @@ void RAttributeContainer::warnNoHotPoint(RAnswer* answer) {
     }
     // The first time the alert alone; the log hears of the later ones.
     warned.emplace_back(answer);
-    QZAlert(kNoHotPoint, 0x3000, nullptr);
+    QZAlert(kNoHotPoint, kQZAlertStyle, nullptr);
 }
 
 bool RAttributeContainer::accepts(RAnswer* answer, std::int32_t& score) {

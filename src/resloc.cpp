@@ -134,7 +134,7 @@ void alertBadLibraries() {
                 std::to_string(bad.size() - kNamed);
     text += "\n\n" + loadTextResource(kTextBadLibrariesEnd);
     bad.clear();
-    QZAlert(text.c_str(), 0x3000 | win::MB_ICONEXCLAMATION, kGameCaption);
+    QZAlert(text.c_str(), kQZAlertStyle | win::MB_ICONEXCLAMATION, kGameCaption);
 }
 
 void readResourceMap(const std::string& text) {
@@ -213,7 +213,7 @@ void readAudioMap() {
 }
 
 void reportMissing(const char* text) {
-    QZAlert(text, 0x3000, nullptr);
+    QZAlert(text, kQZAlertStyle, nullptr);
     logMessage(kLogError, text);
 }
 

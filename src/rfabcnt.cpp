@@ -230,7 +230,7 @@ void RFabricContainer::answerPlaced(RAnswer* answer) {
 
 bool RFabricContainer::setCorrectSegments(std::int32_t n) {
     if (n != -1 && (n < 1 || n > segmentCount)) {
-        QZAlert(kOutOfRange, 0x3000, nullptr); // the alert alone, no log line
+        QZAlert(kOutOfRange, kQZAlertStyle, nullptr); // the alert alone, no log line
         return false;
     }
     correctSegments = n;

@@ -303,13 +303,14 @@ void RText::offset(std::int32_t& dx, std::int32_t& dy) {
 }
 
 void RText::setAttribute(std::int32_t code, std::int32_t a, std::int32_t b) {
-    if (code > 2 && code != 4) {
+    // What neither moves nor hides the text goes to the trinket alone.
+    if (code > kQZAttributePosition && code != kQZAttributeVisible) {
         QZTrinket::setAttribute(code, a, b);
         return;
     }
     const std::int32_t left = bounds.left;
     const std::int32_t top = bounds.top;
-    if (code == 4)
+    if (code == kQZAttributeVisible)
         invalidate();
     QZTrinket::setAttribute(code, a, b);
     if (pointForm) {

@@ -114,7 +114,7 @@ void fnIntersectTest() {
 }
 
 void fnMessageBox() {
-    QZAlert(QZScriptableObject::nextArg(), 0x3000, "Alert");
+    QZAlert(QZScriptableObject::nextArg(), kQZAlertStyle, "Alert");
 }
 
 void fnRestorePalette() {
@@ -317,7 +317,7 @@ bool registerScriptGlobals() {
         logMessage(kLogError, "Script Startup.mps could not be loaded");
     } else {
         loadScriptStream("Startup.mps"); // the error line in the log
-        QZAlert("Script Startup.mps not found!", 0x3000, "Alert");
+        QZAlert("Script Startup.mps not found!", kQZAlertStyle, "Alert");
     }
     QZLinkToFct quit([](void*) { quitAtFirstTurn(); });
     g.quitTask = std::make_unique<QZTask>(&quit, 0);

@@ -496,19 +496,19 @@ void QZTrinketWindow::updateHover(const QZPoint& p) {
 
 void QZTrinketWindow::mouseDown() {
     const QZPoint p = QZEventGetLocation();
-    inputRecord = {1, p.x, p.y};
+    inputRecord = {kQZTInputMouseDown, p.x, p.y};
     trinketMouseDown(p);
 }
 
 void QZTrinketWindow::mouseUp() {
     const QZPoint p = QZEventGetLocation();
-    inputRecord = {2, p.x, p.y};
+    inputRecord = {kQZTInputMouseUp, p.x, p.y};
     trinketMouseUp(p);
 }
 
 void QZTrinketWindow::mouseMove() {
     const QZPoint p = QZEventGetLocation();
-    inputRecord = {3, p.x, p.y};
+    inputRecord = {kQZTInputMouseMove, p.x, p.y};
     if (cursorMoveLink) {
         QZGuard alive(*this);
         {
@@ -523,7 +523,7 @@ void QZTrinketWindow::mouseMove() {
 
 void QZTrinketWindow::doubleClick() {
     const QZPoint p = QZEventGetLocation();
-    inputRecord = {4, p.x, p.y};
+    inputRecord = {kQZTInputDoubleClick, p.x, p.y};
     trinketDoubleClick(p);
 }
 

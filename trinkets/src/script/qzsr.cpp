@@ -102,7 +102,7 @@ void loadOne(std::string_view cls) {
         text += " registers no class ";
         text += cls;
         dlclose(module);
-        QZAlert(text.c_str(), 0x3000, nullptr);
+        QZAlert(text.c_str(), kQZAlertStyle, nullptr);
         return;
     }
     // Every record the library added belongs to it.

@@ -186,7 +186,7 @@ void YThread::trace(std::int32_t op, const std::string& details) {
     if (mask & 4)
         QZDebugWindowPrint(message.c_str());
     if (mask & 1) {
-        if (QZAlert(message.c_str(), 0x3001) != 1)
+        if (QZAlert(message.c_str(), kQZAlertOKCancelStyle) != win::IDOK)
             tracing = 0;
     }
 }

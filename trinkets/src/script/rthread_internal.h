@@ -45,7 +45,7 @@ struct YThreadModule {
 
 YThreadModule& yModule();
 
-// Shows an alert (style 0x3000).
+// Shows an alert (kQZAlertStyle).
 void yAlert(const std::string& text);
 // Blocks a path a script names: absolute, with a drive, or climbing out with "..".
 bool yScriptNameRefused(const std::string& name);
