@@ -335,7 +335,7 @@ void RText::draw() {
     QZMemCanvas* c = window ? window->getBackBuffer() : nullptr;
     if (!c || !font)
         return;
-    QZFont* previous = c->getFont();
+    const QZCanvasStateSaver saved(*c);
     c->setFont(font);
     c->setTextColor(QZColor(std::int32_t(colorIndex)));
     for (const Line& line : laidOut) {
@@ -344,7 +344,6 @@ void RText::draw() {
         piece.assign(text, line.start, line.length);
         c->drawText(bounds.left + line.x, bounds.top + line.baseline, piece.c_str());
     }
-    c->setFont(previous);
 }
 
 // ---- the script interface
