@@ -77,19 +77,19 @@ public:
     }
 
     // The object, or null when none was given or it is gone.
-    T* get() const { return alive_ && *alive_ ? object_ : nullptr; }
+    T* get() const { return object_ && *alive_ ? object_ : nullptr; }
     T* operator->() const { return get(); }
     T& operator*() const { return *get(); }
     explicit operator bool() const { return get() != nullptr; }
     bool operator==(const T* other) const { return get() == other; }
 
-    // It was given an object, which has gone since (a weak pointer never set is not gone).
-    bool gone() const { return alive_ && !*alive_; }
+    // It was given an object, which has gone since (a weak pointer never set, or reset, is
+    // not gone).
+    bool gone() const { return object_ && !*alive_; }
 
-    void reset() {
-        alive_.reset();
-        object_ = nullptr;
-    }
+    // Clearing is a store: the flag stays until another object replaces it, so that code which
+    // lets go of an object on a hot path pays no release.
+    void reset() { object_ = nullptr; }
     void reset(T* object) {
         if (!object) {
             reset();
@@ -101,5 +101,5 @@ public:
 
 private:
     T* object_ = nullptr;
-    std::shared_ptr<bool> alive_;
+    std::shared_ptr<bool> alive_; // set whenever object_ is
 };
