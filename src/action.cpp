@@ -22,18 +22,12 @@ std::vector<ActionCreateRecord>& registry() {
     return r;
 }
 
-std::unique_ptr<QZLink>& deleteHook() {
-    static std::unique_ptr<QZLink> hook;
-    return hook;
-}
-
 } // namespace
 
 Action::Action(std::int32_t interruptible) : interruptible(interruptible) {}
 
 Action::~Action() {
-    if (QZLink* hook = deleteHook().get())
-        hook->callWith(this);
+    deleteHook.callWith(this);
     finishLink.reset();
 }
 
@@ -105,14 +99,6 @@ void Action::clearRegistry() {
     registry().shrink_to_fit();
 }
 
-void Action::setDeleteHook(const QZLink* hook) {
-    deleteHook().reset(hook ? hook->clone() : nullptr);
-}
-
-QZLink* Action::getDeleteHook() {
-    return deleteHook().get();
-}
-
 namespace actionargs {
 
 std::vector<std::string> read(std::size_t n) {
@@ -168,6 +154,6 @@ void actionCreated(const std::string& text) {
 }
 
 void actionWarning(const std::string& text) {
-    QZAlert(text.c_str(), 0x3000, nullptr);
+    QZAlert(text.c_str(), kQZAlertStyle, nullptr);
     QZSobExceptionPostWarning(text.c_str(), nullptr);
 }

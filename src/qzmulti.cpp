@@ -9,7 +9,6 @@
 
 namespace {
 
-QZLink* sDeleteHook = nullptr;
 // Which group holds each child.
 std::unordered_map<const QZTrinket*, QZMultiTrinket*> sGroupOf;
 
@@ -32,17 +31,8 @@ QZMultiTrinket::~QZMultiTrinket() {
     removeAllTrinkets();
     delete userData;
     userData = nullptr;
-    if (sDeleteHook)
-        sDeleteHook->callWith(this);
+    deleteHook.callWith(this);
     children.flush(false);
-}
-
-void QZMultiTrinket::setDeleteHook(const QZLink* hook) {
-    QZLinkReplace(sDeleteHook, hook);
-}
-
-QZLink* QZMultiTrinket::getDeleteHook() {
-    return sDeleteHook;
 }
 
 QZMultiTrinket* QZMultiTrinket::groupOf(const QZTrinket* trinket) {
@@ -230,8 +220,8 @@ void QZMultiTrinket::recomputeBounds() {
 void QZMultiTrinket::setAttribute(std::int32_t code, std::int32_t a, std::int32_t b) {
     QZTrinket::setAttribute(code, a, b);
     for (const auto* e = children.getHead(); e; e = e->next) {
-        if (code == 3)
-            e->data->trinket->setAttribute(3, a + e->data->layerOffset, 0);
+        if (code == kQZAttributeZ)
+            e->data->trinket->setAttribute(kQZAttributeZ, a + e->data->layerOffset, 0);
         else
             e->data->trinket->setAttribute(code, a, b);
     }
@@ -273,27 +263,27 @@ void QZMultiTrinket::forEachChild(void (QZTrinket::*op)()) {
 }
 
 void QZMultiTrinket::show() {
-    setAttribute(4, 1);
+    setAttribute(kQZAttributeVisible, 1);
     forEachChild(&QZTrinket::show);
 }
 void QZMultiTrinket::hide() {
-    setAttribute(4, 0);
+    setAttribute(kQZAttributeVisible, 0);
     forEachChild(&QZTrinket::hide);
 }
 void QZMultiTrinket::enableMoving() {
-    setAttribute(5, 1);
+    setAttribute(kQZAttributeMovable, 1);
     forEachChild(&QZTrinket::enableMoving);
 }
 void QZMultiTrinket::disableMoving() {
-    setAttribute(5, 0);
+    setAttribute(kQZAttributeMovable, 0);
     forEachChild(&QZTrinket::disableMoving);
 }
 void QZMultiTrinket::stamp() {
-    setAttribute(6, 1);
+    setAttribute(kQZAttributeStamped, 1);
     forEachChild(&QZTrinket::stamp);
 }
 void QZMultiTrinket::unstamp() {
-    setAttribute(6, 0);
+    setAttribute(kQZAttributeStamped, 0);
     forEachChild(&QZTrinket::unstamp);
 }
 

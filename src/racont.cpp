@@ -124,7 +124,7 @@ void ActionContainer::add() {
         auto* child = dynamic_cast<Action*>(held);
         if (child == nullptr) {
             const std::string text = actionText("Unknown action or container: %s", name.c_str());
-            QZAlert(text.c_str(), 0x3000, nullptr);
+            QZAlert(text.c_str(), kQZAlertStyle, nullptr);
             QZSobExceptionPostMessage(text.c_str(), this);
             return;
         }
@@ -145,7 +145,7 @@ void ActionContainer::add() {
         return;
     }
     const std::string text = actionText("Unknown action or container: %s", name.c_str());
-    QZAlert(text.c_str(), 0x3000, nullptr);
+    QZAlert(text.c_str(), kQZAlertStyle, nullptr);
     QZSobExceptionPostMessage(text.c_str(), this);
 }
 

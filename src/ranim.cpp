@@ -11,20 +11,11 @@
 
 namespace {
 
-QZLink* sAnimationDeleteHook = nullptr;
-QZLink* sTriggerDeleteHook = nullptr;
-
 QZSR sRAnimationClass("RAnimation", RAnimation::create);
 QZSR sRAnimationTriggerClass("RAnimationTrigger", RAnimationTrigger::create);
 
 using Link = QZLinkToObj<RAnimation>;
 using TriggerLink = QZLinkToObj<RAnimationTrigger>;
-
-void replaceHook(QZLink*& slot, const QZLink* hook) {
-    QZLink* copy = hook ? hook->clone() : nullptr;
-    delete slot;
-    slot = copy;
-}
 
 } // namespace
 
@@ -65,16 +56,7 @@ RAnimation::~RAnimation() {
     userData = nullptr;
     delete listener;
     listener = nullptr;
-    if (sAnimationDeleteHook)
-        sAnimationDeleteHook->callWith(this);
-}
-
-void RAnimation::setDeleteHook(const QZLink* hook) {
-    replaceHook(sAnimationDeleteHook, hook);
-}
-
-QZLink* RAnimation::getDeleteHook() {
-    return sAnimationDeleteHook;
+    deleteHook.callWith(this);
 }
 
 void RAnimation::setFrameNotification(std::int32_t on, const QZLink* newListener) {
@@ -233,16 +215,7 @@ RAnimationTrigger::~RAnimationTrigger() {
     stop();
     delete task;
     task = nullptr;
-    if (sTriggerDeleteHook)
-        sTriggerDeleteHook->callWith(this);
-}
-
-void RAnimationTrigger::setDeleteHook(const QZLink* hook) {
-    replaceHook(sTriggerDeleteHook, hook);
-}
-
-QZLink* RAnimationTrigger::getDeleteHook() {
-    return sTriggerDeleteHook;
+    deleteHook.callWith(this);
 }
 
 bool RAnimationTrigger::isRunning() const {

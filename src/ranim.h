@@ -7,6 +7,7 @@
 #include <string>
 
 #include "qzanim.h"
+#include "qzhook.h"
 #include "qzlist.h"
 #include "qzscrptb.h"
 
@@ -34,10 +35,10 @@ public:
     const char* getUserData() const { return userData ? userData->c_str() : ""; }
 
     using CursorURL = QZCursor* (*)(std::int16_t id);
-    static void setDeleteHook(const QZLink* hook);
-    static QZLink* getDeleteHook();
-    static void setCursorURL(CursorURL url) { cursorURL = url; }
-    static CursorURL getCursorURL() { return cursorURL; }
+    static void setDeleteHook(const QZLink* hook) { deleteHook.set(hook); }
+    static QZLink* getDeleteHook() { return deleteHook.get(); }
+    static void setCursorURL(CursorURL url) { cursorURL.set(url); }
+    static CursorURL getCursorURL() { return cursorURL.get(); }
     static void setDefaultPressCursor(QZCursor* c) { defaultPress = c; }
     static void setDefaultHoverCursor(QZCursor* c) { defaultHover = c; }
     static QZCursor* getDefaultPressCursor() { return defaultPress; }
@@ -45,6 +46,8 @@ public:
     static QZScriptableObject* create();
 
 private:
+    // Told with every object of the class destroyed.
+    static inline QZClassHook<QZLink> deleteHook;
     void initCommon();
     void setNotification(void* v);
     void getHeight(void* b);
@@ -63,7 +66,7 @@ private:
     std::string* userData = nullptr; // owned; null until first set
     QZLink* listener = nullptr;      // owned
 
-    static inline CursorURL cursorURL = nullptr;
+    static inline QZClassHook<CursorURL> cursorURL;
     static inline QZCursor* defaultPress = QZTrinket::defaultPressCursor;
     static inline QZCursor* defaultHover = QZTrinket::defaultHoverCursor;
 };
@@ -83,11 +86,13 @@ public:
     void setFramesPerSecond(std::int32_t fps) { framesPerSecond = fps; }
     bool isRunning() const;
 
-    static void setDeleteHook(const QZLink* hook);
-    static QZLink* getDeleteHook();
+    static void setDeleteHook(const QZLink* hook) { deleteHook.set(hook); }
+    static QZLink* getDeleteHook() { return deleteHook.get(); }
     static QZScriptableObject* create();
 
 private:
+    // Told with every object of the class destroyed.
+    static inline QZClassHook<QZLink> deleteHook;
     void startMethod() { start(); }
     void stopMethod() { stop(); }
 

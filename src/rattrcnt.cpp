@@ -40,9 +40,9 @@ QZScriptableObject* RAttributeContainer::create() {
 
 void RAttributeContainer::warnNoHotPoint(RAnswer* answer) {
     for (auto it = warned.begin(); it != warned.end();) {
-        if (!*it->alive) {
+        if (!*it) {
             it = warned.erase(it);
-        } else if (it->answer == answer) {
+        } else if (*it == answer) {
             logMessage(kLogWarning, kNoHotPoint);
             return;
         } else {
@@ -50,8 +50,8 @@ void RAttributeContainer::warnNoHotPoint(RAnswer* answer) {
         }
     }
     // The first time the alert alone; the log hears of the later ones.
-    warned.push_back({answer, std::make_unique<QZGuard>(*answer)});
-    QZAlert(kNoHotPoint, 0x3000, nullptr);
+    warned.emplace_back(answer);
+    QZAlert(kNoHotPoint, kQZAlertStyle, nullptr);
 }
 
 bool RAttributeContainer::accepts(RAnswer* answer, std::int32_t& score) {

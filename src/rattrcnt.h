@@ -44,9 +44,6 @@ private:
     void replacePaletteMethod();
 
     std::string attribute;
-    struct Warned {
-        RAnswer* answer;
-        std::unique_ptr<QZGuard> alive;
-    };
-    std::vector<Warned> warned;
+    // The answers already warned of; those that have gone since read null.
+    std::vector<QZWeak<RAnswer>> warned;
 };

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "qzhook.h"
 #include "qzmulti.h"
 
 class QZCursor;
@@ -45,8 +46,8 @@ public:
     std::int32_t getDroppedObjectIndex() const { return droppedObjectIndex; }
 
     using CursorURL = QZCursor* (*)(std::int16_t id);
-    static void setCursorURL(CursorURL url) { cursorURL = url; }
-    static CursorURL getCursorURL() { return cursorURL; }
+    static void setCursorURL(CursorURL url) { cursorURL.set(url); }
+    static CursorURL getCursorURL() { return cursorURL.get(); }
     static QZScriptableObject* create();
 
 private:
@@ -63,5 +64,5 @@ private:
     // The backpack's position: its cells and hot spot lie relative to it.
     std::int32_t originX, originY;
 
-    static inline CursorURL cursorURL = nullptr;
+    static inline QZClassHook<CursorURL> cursorURL;
 };

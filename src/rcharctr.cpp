@@ -41,7 +41,7 @@ void storeLink(std::unique_ptr<QZLink>& slot, const QZLink* link) {
 void fail(const char* format, std::int32_t id) {
     char text[96];
     std::snprintf(text, sizeof text, format, static_cast<int>(id));
-    QZAlert(text, 0x3000, nullptr);
+    QZAlert(text, kQZAlertStyle, nullptr);
     QZSobExceptionPostWarning(text, nullptr);
 }
 
@@ -561,7 +561,7 @@ void RCharacter::setSettlePose(std::int16_t animID) {
 void RCharacter::setVisible(std::int32_t flag) {
     if (flag == isVisible())
         return;
-    QZTrinket::setAttribute(4, flag);
+    QZTrinket::setAttribute(kQZAttributeVisible, flag);
     QZGuard guard(*this);
     endFidget();
     if (!guard)

@@ -138,7 +138,7 @@ void RFabricContainer::showInfo() {
 // ---- following the answer
 
 RAnswer* RFabricContainer::followedAnswer() const {
-    return followed && followedAlive && *followedAlive ? followed : nullptr;
+    return followed.get();
 }
 
 void RFabricContainer::release() {
@@ -152,7 +152,6 @@ void RFabricContainer::release() {
     }
     savedDragLink = nullptr;
     followed = nullptr;
-    followedAlive.reset();
 }
 
 void RFabricContainer::trackAnswer(RAnswer* answer) {
@@ -178,7 +177,6 @@ void RFabricContainer::answerFlyOn(RAnswer* answer) {
     savedDragLink = answer->mouseDragLink;
     answer->mouseDragLink = new FabricTrackLink(self, answer);
     followed = answer;
-    followedAlive.emplace(*answer);
     showInfo();
     RContainer::answerFlyOn(answer);
 }
@@ -228,7 +226,7 @@ void RFabricContainer::answerPlaced(RAnswer* answer) {
 
 bool RFabricContainer::setCorrectSegments(std::int32_t n) {
     if (n != -1 && (n < 1 || n > segmentCount)) {
-        QZAlert(kOutOfRange, 0x3000, nullptr); // the alert alone, no log line
+        QZAlert(kOutOfRange, kQZAlertStyle, nullptr); // the alert alone, no log line
         return false;
     }
     correctSegments = n;

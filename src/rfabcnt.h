@@ -8,7 +8,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <vector>
 
 #include "qzguard.h"
@@ -83,8 +82,7 @@ private:
     std::int16_t infoAOID = 0;
 
     // The followed answer and the drag link taken from it.
-    RAnswer* followed = nullptr;
-    std::optional<QZGuard> followedAlive;
+    QZWeak<RAnswer> followed;
     QZLink* savedDragLink = nullptr; // owned
     // Null once the container is gone: the tracking links' way back to it.
     std::shared_ptr<RFabricContainer*> self;

@@ -6,8 +6,6 @@
 
 namespace {
 
-QZLink* sDeleteHook = nullptr;
-
 QZSR sRHotSpotClass("RHotSpot", RHotSpot::create);
 
 using Link = QZLinkToObj<RHotSpot>;
@@ -29,18 +27,7 @@ RHotSpot::RHotSpot(const QZRect& r, std::int32_t layer, QZTrinketWindow* w)
 RHotSpot::~RHotSpot() {
     delete userData;
     userData = nullptr;
-    if (sDeleteHook)
-        sDeleteHook->callWith(this);
-}
-
-void RHotSpot::setDeleteHook(const QZLink* hook) {
-    QZLink* copy = hook ? hook->clone() : nullptr;
-    delete sDeleteHook;
-    sDeleteHook = copy;
-}
-
-QZLink* RHotSpot::getDeleteHook() {
-    return sDeleteHook;
+    deleteHook.callWith(this);
 }
 
 QZScriptableObject* RHotSpot::create() {

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "qzhook.h"
 #include "qzlist.h"
 #include "qzmulti.h"
 
@@ -69,10 +70,10 @@ public:
     std::int32_t getNextTrailIndex() const { return nextTrailIndex; }
     const QZList<MoveVector>& getMoves() const { return moves; }
 
-    static void setSoundURLEx(SoundURLEx f) { soundURLEx = f; }
-    static SoundURLEx getSoundURLEx() { return soundURLEx; }
-    static void setStopSoundURL(StopSoundURL f) { stopSoundURL = f; }
-    static StopSoundURL getStopSoundURL() { return stopSoundURL; }
+    static void setSoundURLEx(SoundURLEx f) { soundURLEx.set(f); }
+    static SoundURLEx getSoundURLEx() { return soundURLEx.get(); }
+    static void setStopSoundURL(StopSoundURL f) { stopSoundURL.set(f); }
+    static StopSoundURL getStopSoundURL() { return stopSoundURL.get(); }
     static void setCursor(QZCursor* c) { cursor = c; }
     static QZCursor* getCursor() { return cursor; }
     static QZScriptableObject* create();
@@ -144,7 +145,7 @@ private:
     std::int16_t startGraphicID = -1;
     std::int16_t trapSoundID[10] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
 
-    static inline SoundURLEx soundURLEx = nullptr;
-    static inline StopSoundURL stopSoundURL = nullptr;
+    static inline QZClassHook<SoundURLEx> soundURLEx;
+    static inline QZClassHook<StopSoundURL> stopSoundURL;
     static inline QZCursor* cursor = nullptr;
 };

@@ -12,8 +12,6 @@ QZSR sRPegGameClass("RPegGame", RPegGame::create);
 
 using Link = QZLinkToObj<RPegGame>;
 
-QZLink* sDeleteHook = nullptr;
-
 constexpr RPegJump kJumps[] = {
     {1, 6, 3},    {1, 4, 2},    {2, 9, 5},  {2, 7, 4},    {3, 8, 5},   {3, 10, 6},
     {4, 1, 2},    {4, 6, 5},    {4, 11, 7}, {4, 13, 8},   {5, 14, 9},  {5, 12, 8},
@@ -31,22 +29,11 @@ RPegGame::RPegGame(std::int32_t restingLayer) : pegZ(restingLayer), pegMovingZ(r
 RPegGame::~RPegGame() {
     for (auto& p : pegs)
         p.reset(nullptr);
-    if (sDeleteHook)
-        sDeleteHook->callWith(this);
+    deleteHook.callWith(this);
 }
 
 const RPegJump* RPegGame::jumpTable() {
     return kJumps;
-}
-
-void RPegGame::setDeleteHook(const QZLink* hook) {
-    QZLink* copy = hook ? hook->clone() : nullptr;
-    delete sDeleteHook;
-    sDeleteHook = copy;
-}
-
-QZLink* RPegGame::getDeleteHook() {
-    return sDeleteHook;
 }
 
 QZScriptableObject* RPegGame::create() {

@@ -8,6 +8,7 @@
 
 #include "heldtrk.h"
 #include "qzanim.h"
+#include "qzhook.h"
 #include "qzrect.h"
 #include "qzscrptb.h"
 
@@ -46,11 +47,13 @@ public:
 
     // The 36 jumps in the order they are searched, closed by a row of -1.
     static const RPegJump* jumpTable();
-    static void setDeleteHook(const QZLink* hook);
-    static QZLink* getDeleteHook();
+    static void setDeleteHook(const QZLink* hook) { deleteHook.set(hook); }
+    static QZLink* getDeleteHook() { return deleteHook.get(); }
     static QZScriptableObject* create();
 
 private:
+    // Told with every object of the class destroyed.
+    static inline QZClassHook<QZLink> deleteHook;
     void makePeg(std::int32_t hole);
     std::int32_t holeOf(QZAnimation* peg) const;
     static std::int32_t holeArg();

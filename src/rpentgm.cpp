@@ -19,7 +19,7 @@ QZSR sRPentominoGameClass("RPentominoGame", RPentominoGame::create);
 using Link = QZLinkToObj<RPentominoGame>;
 
 void warn(const char* text) {
-    QZAlert(text, 0x3000, nullptr);
+    QZAlert(text, kQZAlertStyle, nullptr);
     QZSobExceptionPostWarning(text, nullptr);
 }
 

@@ -11,6 +11,7 @@
 #include "heldtrk.h"
 #include "qzanim.h"
 #include "qzao.h"
+#include "qzhook.h"
 #include "qzrect.h"
 #include "rpento.h"
 
@@ -57,12 +58,12 @@ public:
     const std::vector<char>& getBoard() const { return board; }
     const std::vector<char>& getSolution() const { return solution; }
 
-    static void setCursorURL(CursorURL hook) { cursorURL = hook; }
-    static CursorURL getCursorURL() { return cursorURL; }
-    static void setSoundURLEx(SoundURLEx hook) { soundURLEx = hook; }
-    static SoundURLEx getSoundURLEx() { return soundURLEx; }
-    static void setStopSoundURL(StopSoundURL hook) { stopSoundURL = hook; }
-    static StopSoundURL getStopSoundURL() { return stopSoundURL; }
+    static void setCursorURL(CursorURL hook) { cursorURL.set(hook); }
+    static CursorURL getCursorURL() { return cursorURL.get(); }
+    static void setSoundURLEx(SoundURLEx hook) { soundURLEx.set(hook); }
+    static SoundURLEx getSoundURLEx() { return soundURLEx.get(); }
+    static void setStopSoundURL(StopSoundURL hook) { stopSoundURL.set(hook); }
+    static StopSoundURL getStopSoundURL() { return stopSoundURL.get(); }
     static QZScriptableObject* create();
 
 private:
@@ -138,7 +139,7 @@ private:
     std::int32_t cellsH = 20;
     std::int32_t cellsV = 20;
 
-    static inline CursorURL cursorURL = nullptr;
-    static inline SoundURLEx soundURLEx = nullptr;
-    static inline StopSoundURL stopSoundURL = nullptr;
+    static inline QZClassHook<CursorURL> cursorURL;
+    static inline QZClassHook<SoundURLEx> soundURLEx;
+    static inline QZClassHook<StopSoundURL> stopSoundURL;
 };

@@ -20,8 +20,6 @@ namespace {
 
 using Link = QZLinkToObj<RPuzzle>;
 
-QZLink* sDeleteHook = nullptr;
-
 QZSR sRPuzzleClass("RPuzzle", RPuzzle::create);
 
 // Deletes every trinket the list owns, each taken off it and its death interest dropped first.
@@ -104,22 +102,11 @@ RPuzzle::~RPuzzle() {
     }
     currentContainer = nullptr;
     deleteOwned(texts, this);
-    if (sDeleteHook)
-        sDeleteHook->callWith(this);
+    deleteHook.callWith(this);
 }
 
 QZScriptableObject* RPuzzle::create() {
     return new RPuzzle();
-}
-
-void RPuzzle::setDeleteHook(const QZLink* hook) {
-    QZLink* copy = hook ? hook->clone() : nullptr;
-    delete sDeleteHook;
-    sDeleteHook = copy;
-}
-
-QZLink* RPuzzle::getDeleteHook() {
-    return sDeleteHook;
 }
 
 std::int32_t RPuzzle::randomIndex(std::int32_t n, std::int32_t avoid) {

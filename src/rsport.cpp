@@ -39,7 +39,6 @@ struct MusicState {
     std::int32_t fadeTicks = 0;
     std::int32_t fadeOutKill = 0;
     std::uint32_t pauseStartTick = 0;
-    QZLink* deleteHook = nullptr; // owned
 };
 
 MusicState& state() {
@@ -128,8 +127,7 @@ RScenePort::~RScenePort() {
     }
     delete savedClickLink;
     savedClickLink = nullptr;
-    if (s.deleteHook)
-        s.deleteHook->callWith(this);
+    deleteHook.callWith(this);
     s.ports.remove(this);
 }
 
@@ -194,17 +192,6 @@ void RScenePort::setStreamURL(StreamURL url) {
 
 RScenePort::StreamURL RScenePort::getStreamURL() {
     return state().streamURL;
-}
-
-void RScenePort::setDeleteHook(const QZLink* hook) {
-    MusicState& s = state();
-    QZLink* copy = hook ? hook->clone() : nullptr;
-    delete s.deleteHook;
-    s.deleteHook = copy;
-}
-
-QZLink* RScenePort::getDeleteHook() {
-    return state().deleteHook;
 }
 
 const QZList<RScenePort>& RScenePort::getPorts() {

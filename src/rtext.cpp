@@ -15,7 +15,6 @@ using Link = QZLinkToObj<RText>;
 
 QZSR sRTextClass("RText", RText::create);
 
-QZLink* sDeleteHook = nullptr;
 
 bool isSpace(char c) {
     return c == ' ';
@@ -55,8 +54,7 @@ RText::~RText() {
     font = nullptr;
     text.clear();
     userData.clear();
-    if (sDeleteHook)
-        sDeleteHook->callWith(this);
+    deleteHook.callWith(this);
 }
 
 QZScriptableObject* RText::create() {
@@ -78,16 +76,6 @@ QZScriptableObject* RText::create() {
 }
 
 // ---- hooks
-
-void RText::setDeleteHook(const QZLink* hook) {
-    QZLink* copy = hook ? hook->clone() : nullptr;
-    delete sDeleteHook;
-    sDeleteHook = copy;
-}
-
-QZLink* RText::getDeleteHook() {
-    return sDeleteHook;
-}
 
 // ---- changes
 
@@ -312,13 +300,14 @@ void RText::offset(std::int32_t& dx, std::int32_t& dy) {
 }
 
 void RText::setAttribute(std::int32_t code, std::int32_t a, std::int32_t b) {
-    if (code > 2 && code != 4) {
+    // What neither moves nor hides the text goes to the trinket alone.
+    if (code > kQZAttributePosition && code != kQZAttributeVisible) {
         QZTrinket::setAttribute(code, a, b);
         return;
     }
     const std::int32_t left = bounds.left;
     const std::int32_t top = bounds.top;
-    if (code == 4)
+    if (code == kQZAttributeVisible)
         invalidate();
     QZTrinket::setAttribute(code, a, b);
     if (pointForm) {
@@ -343,7 +332,7 @@ void RText::draw() {
     QZMemCanvas* c = window ? window->getBackBuffer() : nullptr;
     if (!c || !font)
         return;
-    QZFont* previous = c->getFont();
+    const QZCanvasStateSaver saved(*c);
     c->setFont(font);
     c->setTextColor(QZColor(std::int32_t(colorIndex)));
     for (const Line& line : laidOut) {
@@ -352,7 +341,6 @@ void RText::draw() {
         piece.assign(text, line.start, line.length);
         c->drawText(bounds.left + line.x, bounds.top + line.baseline, piece.c_str());
     }
-    c->setFont(previous);
 }
 
 // ---- the script interface

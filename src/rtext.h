@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "qzao.h"
+#include "qzhook.h"
 
 class QZFont;
 class QZLink;
@@ -49,8 +50,8 @@ public:
     std::int32_t getAnchorY() const { return anchorY; }
 
     // Class-wide: told of every text trinket's destruction, with the trinket as argument.
-    static void setDeleteHook(const QZLink* hook);
-    static QZLink* getDeleteHook();
+    static void setDeleteHook(const QZLink* hook) { deleteHook.set(hook); }
+    static QZLink* getDeleteHook() { return deleteHook.get(); }
 
     // Recomputes the bounds in the point form; nothing in the box form.
     void updateBounds();
@@ -69,6 +70,8 @@ public:
     QZRect inkRect() const;
 
 private:
+    // Told with every object of the class destroyed.
+    static inline QZClassHook<QZLink> deleteHook;
     // Takes one use of next, then gives the old font back: the font already held survives.
     void replaceFont(QZFont* next);
     void layout();

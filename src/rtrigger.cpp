@@ -5,8 +5,6 @@
 
 namespace {
 
-QZLink* sDeleteHook = nullptr;
-
 QZSR sRTriggerClass("RTrigger", RTrigger::create);
 
 using Link = QZLinkToObj<RTrigger>;
@@ -26,18 +24,7 @@ RTrigger::RTrigger(QZIStream* stream, std::int32_t layer, QZTrinketWindow* w)
 RTrigger::~RTrigger() {
     delete userData;
     userData = nullptr;
-    if (sDeleteHook)
-        sDeleteHook->callWith(this);
-}
-
-void RTrigger::setDeleteHook(const QZLink* hook) {
-    QZLink* copy = hook ? hook->clone() : nullptr;
-    delete sDeleteHook;
-    sDeleteHook = copy;
-}
-
-QZLink* RTrigger::getDeleteHook() {
-    return sDeleteHook;
+    deleteHook.callWith(this);
 }
 
 QZScriptableObject* RTrigger::create() {

@@ -11,7 +11,6 @@
 
 namespace {
 
-QZLink* sDeleteHook = nullptr;
 // Every port alive, so that none keeps a player or a property that World Memory frees.
 std::vector<RWorldPort*> sPorts;
 
@@ -54,20 +53,9 @@ RWorldPort::RWorldPort() {
 }
 
 RWorldPort::~RWorldPort() {
-    if (sDeleteHook)
-        sDeleteHook->callWith(this);
+    deleteHook.callWith(this);
     sPorts.erase(std::remove(sPorts.begin(), sPorts.end(), this), sPorts.end());
     bound = nullptr;
-}
-
-void RWorldPort::setDeleteHook(const QZLink* hook) {
-    QZLink* copy = hook ? hook->clone() : nullptr;
-    delete sDeleteHook;
-    sDeleteHook = copy;
-}
-
-QZLink* RWorldPort::getDeleteHook() {
-    return sDeleteHook;
 }
 
 void RWorldPort::worldGoes(Player* player) {

@@ -1,14 +1,11 @@
 #include "syscheck.h"
 
-#include "efwindow.h"
 #include "gamecfg.h"
 #include "gamelog.h"
-#include "gameutil.h"
 #include "qzalert.h"
 #include "qzapp.h"
 #include "qzsound.h"
 #include "qzsys.h"
-#include "rsmkmov.h"
 #include "win/dialog.h"
 #include "win/files.h"
 #include "win/msgbox.h"
@@ -18,7 +15,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <new>
 
 namespace {
 
@@ -79,10 +75,6 @@ SystemProbe& probe() {
 WarningSwitches& switches() {
     static WarningSwitches s;
     return s;
-}
-
-void newHandler() {
-    outOfMemoryHandler();
 }
 
 } // namespace
@@ -216,12 +208,6 @@ std::int32_t warningDialog(const std::string& text, const std::string& label,
 
 std::int32_t showWarningText(std::int32_t textId, std::int32_t labelId, const char* switchName) {
     return warningDialog(loadTextResource(textId), loadTextResource(labelId), switchName);
-}
-
-void installStartupHooks() {
-    EffectsWindow::setPaletteFilter(brightenPalette);
-    RSmackerMovie::paletteFilter = brightenPalette;
-    std::set_new_handler(newHandler);
 }
 
 void outOfMemoryHandler() {

@@ -169,7 +169,7 @@ std::string logPlaceSentence() {
 }
 
 void tell(const std::string& text) {
-    QZAlert(text.c_str(), 0x3000, nullptr);
+    QZAlert(text.c_str(), kQZAlertStyle, nullptr);
 }
 
 void logKeptSideFile() {

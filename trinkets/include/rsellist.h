@@ -99,9 +99,8 @@ public:
 
 private:
     std::int32_t count = 0;
-    // Kept so that a redraw needs no new region handles.
+    // Kept so that a redraw needs no new region handle.
     QZRegion drawClip;
-    QZRegion outerClip;
     char entries[kMaxEntries][kEntryLength + 1] = {};
 
     bool inView(std::int32_t i) const;

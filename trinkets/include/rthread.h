@@ -169,12 +169,12 @@ struct eventRecord {
     // The runtime calls this through the clone link when the receiver is duplicated:
     // the argument is {copied handler link, new object}.
     void copyForDuplicate(void* pair);
-    bool receiverAlive() const { return receiver && receiverGuard && receiverGuard->alive(); }
+    // Made for an object's event; the object may have gone since (receiver.gone()).
+    bool forObject() const { return receiver || receiver.gone(); }
 
     YThread* thread;
     std::int32_t handler;
-    QZScriptableObject* receiver;
-    std::unique_ptr<QZGuard> receiverGuard;
+    QZWeak<QZScriptableObject> receiver;
     // The script variable's name when installed; "schedule" or "idle" for timers; empty for
     // a duplicate's record.
     std::string receiverName;
@@ -350,8 +350,7 @@ public:
     // Names of the scripts that called others, innermost last.
     std::vector<std::string> scriptStack;
     // The object a synchronous play waits for.
-    QZScriptableObject* completionObject = nullptr;
-    std::unique_ptr<QZGuard> completionGuard;
+    QZWeak<QZScriptableObject> completionObject;
 
 private:
     void resetFields();

@@ -1212,7 +1212,7 @@ void QZAnimation::colorTool(const char* what, std::int32_t count, const std::uin
             char text[80];
             std::snprintf(text, sizeof text, "Can't %s color indices in a %d-bit canvas.", what,
                           depth);
-            QZAlert(text, 0x3000);
+            QZAlert(text, kQZAlertStyle);
             continue;
         }
         aoMapColorIndices(view.frame(i), count, from, to);

@@ -453,17 +453,14 @@ void RSelList::draw() {
         return;
     // Lines and bands that reach past the bounds are cut there: outside them the window
     // neither flushes nor erases what the list would leave.
-    const bool hadClip = c->getClipRegion().getHandle() != nullptr;
-    if (hadClip)
-        outerClip = c->getClipRegion();
     drawClip.setRect(bounds);
-    if (hadClip)
-        drawClip.intersect(outerClip);
+    if (c->getClipRegion().getHandle())
+        drawClip.intersect(c->getClipRegion());
     if (qzt::regionEmpty(drawClip))
         return;
+    const QZCanvasStateSaver saved(*c);
     c->setClipRegion(&drawClip);
     drawLines(c);
-    c->setClipRegion(hadClip ? &outerClip : nullptr);
 }
 
 void RSelList::drawLines(QZMemCanvas* c) {

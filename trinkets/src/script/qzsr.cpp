@@ -8,7 +8,6 @@
 #include <cctype>
 #include <dirent.h>
 #include <dlfcn.h>
-#include <memory>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -102,7 +101,7 @@ void loadOne(std::string_view cls) {
         text += " registers no class ";
         text += cls;
         dlclose(module);
-        QZAlert(text.c_str(), 0x3000, nullptr);
+        QZAlert(text.c_str(), kQZAlertStyle, nullptr);
         return;
     }
     // Every record the library added belongs to it.
@@ -302,18 +301,15 @@ void QZScriptableObject::copyProperties(QZScriptableObject* source, QZScriptable
         return;
     // A clone link's call may edit lists: walk a copy, skipping properties that died, and
     // stop should either object die.
-    std::vector<QZScriptableObjectProperty*> list;
-    std::vector<std::unique_ptr<QZGuard>> alive;
-    for (const auto* e = source->properties.getHead(); e; e = e->next) {
-        list.push_back(e->data);
-        alive.push_back(std::make_unique<QZGuard>(*e->data));
-    }
+    std::vector<QZWeak<QZScriptableObjectProperty>> list;
+    for (const auto* e = source->properties.getHead(); e; e = e->next)
+        list.emplace_back(e->data);
     QZGuard sourceAlive(*source);
     QZGuard duplicateAlive(*duplicate);
-    for (std::size_t i = 0; i < list.size(); ++i) {
-        if (!*alive[i])
+    for (const QZWeak<QZScriptableObjectProperty>& property : list) {
+        if (!property)
             continue;
-        duplicate->addProperty(list[i]->clone(duplicate));
+        duplicate->addProperty(property->clone(duplicate));
         if (!sourceAlive || !duplicateAlive)
             return;
     }

@@ -181,17 +181,16 @@ void YThread::trace(std::int32_t op, const std::string& details) {
     if (mask & kTraceToWindow)
         QZDebugWindowPrint(message.c_str());
     if (mask & kTraceToBox) {
-        if (QZAlert(message.c_str(), 0x3001) != 1)
+        if (QZAlert(message.c_str(), kQZAlertOKCancelStyle) != win::IDOK)
             tracing = 0;
     }
 }
 
 void YThread::step(eventRecord* record) {
-    if (blockedForCompletion && completionGuard && !completionGuard->alive()) {
+    if (blockedForCompletion && completionObject.gone()) {
         // The object we waited for is gone.
         blockedForCompletion = 0;
-        completionGuard.reset();
-        completionObject = nullptr;
+        completionObject.reset();
     }
     if (!running || blockedForCompletion) {
         status = kStatusBlocked;
@@ -205,8 +204,9 @@ void YThread::step(eventRecord* record) {
         if (record->timer) {
             yheap::setText(YHeap::kReceiver, record->receiverName);
         } else {
-            QZScriptableObject* r = record->receiverAlive() ? record->receiver : nullptr;
-            if (!r && !record->receiver)
+            // A creation handler's receiver is the object being made.
+            QZScriptableObject* r = record->receiver.get();
+            if (!r && !record->forObject())
                 r = yobj::currentObject();
             if (r)
                 yheap::setTrinket(YHeap::kReceiver, r);
@@ -969,11 +969,10 @@ void YThread::execPlay(std::int32_t list, std::string& d) {
             yobj::pushArg(t);
         }
     }
-    QZGuard objectAlive(yobj::guarded(object));
+    const QZWeak<QZScriptableObject> objectAlive = yobj::weak(object);
     if (sync) {
         blockedForCompletion = 1;
-        completionObject = object;
-        completionGuard = std::make_unique<QZGuard>(yobj::guarded(object));
+        completionObject = objectAlive;
         QZLinkToObj<YThread> done(this, &YThread::completionArrived);
         yobj::setCompletionLink(object, &done);
     }
@@ -988,8 +987,7 @@ void YThread::execPlay(std::int32_t list, std::string& d) {
             yobj::setCompletionLink(object, nullptr);
         if (sync) {
             blockedForCompletion = 0;
-            completionGuard.reset();
-            completionObject = nullptr;
+            completionObject.reset();
         }
         if (!method.empty())
             report("Method " + method + " not found");
@@ -1002,6 +1000,5 @@ void YThread::execPlay(std::int32_t list, std::string& d) {
 
 void YThread::completionArrived() {
     blockedForCompletion = 0;
-    completionGuard.reset();
-    completionObject = nullptr;
+    completionObject.reset();
 }

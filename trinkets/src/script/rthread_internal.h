@@ -63,7 +63,7 @@ struct YThreadModule {
 
 YThreadModule& yModule();
 
-// Shows an alert (style 0x3000).
+// Shows an alert (kQZAlertStyle).
 void yAlert(const std::string& text);
 // Blocks a path a script names: absolute, with a drive, or climbing out with "..".
 bool yScriptNameRefused(const std::string& name);
@@ -157,6 +157,7 @@ bool connect(QZScriptableObject* object, const std::string& event, const QZLink*
 void setCompletionLink(QZScriptableObject* object, const QZLink* link);
 void setCreationHandler(const std::string& className, const QZLink* link);
 QZScriptableObject* currentObject();
-const QZGuarded& guarded(QZScriptableObject* object);
+// A weak pointer to the object (which this header knows only by name).
+QZWeak<QZScriptableObject> weak(QZScriptableObject* object);
 
 } // namespace yobj

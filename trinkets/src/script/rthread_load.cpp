@@ -19,7 +19,7 @@ YThreadModule& yModule() {
 }
 
 void yAlert(const std::string& text) {
-    QZAlert(text.c_str(), 0x3000);
+    QZAlert(text.c_str(), kQZAlertStyle);
 }
 
 bool yScriptNameRefused(const std::string& name) {

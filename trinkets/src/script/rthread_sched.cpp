@@ -15,10 +15,8 @@
 
 eventRecord::eventRecord(YThread* thread, std::int32_t handler, QZScriptableObject* receiver,
                          const char* receiverName, const char* eventName)
-    : thread(thread), handler(handler), receiver(receiver),
+    : thread(thread), handler(handler), receiver(yobj::weak(receiver)),
       receiverName(receiverName ? receiverName : ""), eventName(eventName ? eventName : "") {
-    if (receiver)
-        receiverGuard = std::make_unique<QZGuard>(yobj::guarded(receiver));
     yModule().eventRecords.push_back(this);
 }
 
@@ -26,8 +24,8 @@ eventRecord::~eventRecord() {
     auto& list = yModule().eventRecords;
     list.erase(std::remove(list.begin(), list.end(), this), list.end());
     // Nothing may call this record once it is gone.
-    if (connected && receiverAlive())
-        yobj::connect(receiver, eventName, nullptr, nullptr);
+    if (connected && receiver)
+        yobj::connect(receiver.get(), eventName, nullptr, nullptr);
     if (!className.empty())
         yobj::setCreationHandler(className, nullptr);
 }
@@ -64,7 +62,7 @@ void deleteAllRecords() {
 
 // Records of receivers that died have nothing left to do.
 void pruneDead() {
-    deleteRecords([](eventRecord* r) { return r->receiver && !r->receiverAlive(); });
+    deleteRecords([](eventRecord* r) { return r->receiver.gone(); });
 }
 
 void runAllThunk(void*) {
@@ -105,7 +103,7 @@ void YThread::removeHandlers(QZScriptableObject* trinket, const char* eventName)
 
 void YThread::removeClassHandler(const std::string& className) {
     deleteRecords([&](eventRecord* r) {
-        return !r->receiver && !r->timer &&
+        return !r->forObject() && !r->timer &&
                strcasecmp(r->className.c_str(), className.c_str()) == 0;
     });
     yobj::setCreationHandler(className, nullptr);
@@ -143,8 +141,7 @@ void YThread::resetFields() {
     yieldMode = kStatusStep;
     flow = YFlow{};
     savedFlow = YFlow{};
-    completionGuard.reset();
-    completionObject = nullptr;
+    completionObject.reset();
     code.clear();
     operands.clear();
     instructionCount = operandEntryCount = 0;
@@ -505,7 +502,7 @@ void YThread::runSynchronously(void* argument) {
     if (m.pendingSwitchThread || m.clearingHeap || !isRecord(argument))
         return;
     auto* record = static_cast<eventRecord*>(argument);
-    if (record->receiver && !record->receiverAlive())
+    if (record->receiver.gone())
         return;
     bool sync = m.synchronousEvents != 0;
     YStatus remembered = status;
