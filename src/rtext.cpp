@@ -15,7 +15,6 @@ using Link = QZLinkToObj<RText>;
 
 QZSR sRTextClass("RText", RText::create);
 
-
 bool isSpace(char c) {
     return c == ' ';
 }
