@@ -1,6 +1,7 @@
 // Files, paths, directory listings and disk space over the host's file system.
 #include "win/files.h"
 
+#include "host_error.h"
 #include "kobject.h"
 
 #include <algorithm>
@@ -30,10 +31,22 @@ KernelObject* objectOf(HANDLE handle, KernelObject::Kind kind) {
     return object;
 }
 
+FileObject::~FileObject() {
+    if (fd >= 0)
+        ::close(fd);
+}
+
+int FileObject::closeHost() {
+    const int result = fd >= 0 ? ::close(fd) : 0;
+    fd = -1;
+    return result == 0 ? 0 : errno ? errno : EIO;
+}
+
 } // namespace detail
 
 namespace {
 
+using detail::FileObject;
 using detail::KernelObject;
 
 thread_local DWORD tLastError = 0;
@@ -44,15 +57,6 @@ std::mutex gDriveMutex;
 std::string gDrives[26];
 bool gDriveSet[26] = {};
 
-struct FileObject : KernelObject {
-    explicit FileObject(int f) : KernelObject(Kind::File), fd(f) {}
-    ~FileObject() override {
-        if (fd >= 0)
-            ::close(fd);
-    }
-    int fd;
-};
-
 struct FindObject : KernelObject {
     FindObject() : KernelObject(Kind::Find) {}
     std::vector<WIN32_FIND_DATAA> entries;
@@ -60,18 +64,7 @@ struct FindObject : KernelObject {
 };
 
 DWORD errnoToError(int e) {
-    switch (e) {
-    case ENOENT:
-        return ERROR_FILE_NOT_FOUND;
-    case ENOTDIR:
-        return ERROR_PATH_NOT_FOUND;
-    case EACCES:
-    case EPERM:
-    case EISDIR:
-        return ERROR_ACCESS_DENIED;
-    default:
-        return ERROR_INVALID_PARAMETER;
-    }
+    return detail::errorOfHost(e);
 }
 
 bool equalNoCase(const std::string& a, const char* b) {
@@ -385,14 +378,16 @@ DWORD GetFullPathNameA(LPCSTR name, DWORD bufferLength, LPSTR buffer, LPSTR* fil
 }
 
 HANDLE CreateFileA(LPCSTR name, DWORD access, DWORD, SECURITY_ATTRIBUTES*, DWORD creation, DWORD,
-                   HANDLE) {
+                   HANDLE templateFile) {
     int flags = 0;
     if ((access & GENERIC_READ) && (access & GENERIC_WRITE))
         flags = O_RDWR;
     else if (access & GENERIC_WRITE)
         flags = O_WRONLY;
-    else
+    else if (access & GENERIC_READ)
         flags = O_RDONLY;
+    else
+        flags = O_PATH; // the metadata only
     switch (creation) {
     case CREATE_NEW:
         flags |= O_CREAT | O_EXCL;
@@ -420,9 +415,13 @@ HANDLE CreateFileA(LPCSTR name, DWORD access, DWORD, SECURITY_ATTRIBUTES*, DWORD
     struct stat st;
     if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
         ::close(fd);
-        SetLastError(ERROR_ACCESS_DENIED);
+        SetLastError(ERROR_DIRECTORY_NOT_SUPPORTED);
         return INVALID_HANDLE_VALUE;
     }
+    struct stat model;
+    if (const FileObject* t = detail::fileOf(templateFile);
+        t && ::fstat(t->fd, &model) == 0 && S_ISREG(model.st_mode))
+        ::fchmod(fd, model.st_mode & 07777);
     return new FileObject(fd);
 }
 
@@ -455,10 +454,17 @@ BOOL WriteFile(HANDLE file, LPCVOID buffer, DWORD count, DWORD* written, OVERLAP
         return FALSE;
     }
     std::size_t done = 0;
+    bool full = false;
     if (!moveAll(count, true, done, [&](std::size_t at, std::size_t left) {
-            return ::write(f->fd, static_cast<const char*>(buffer) + at, left);
+            errno = 0;
+            const LONG_PTR n =
+                detail::hostWrite(f->fd, static_cast<const char*>(buffer) + at, left);
+            full = n == 0;
+            return n;
         })) {
-        SetLastError(errnoToError(errno));
+        SetLastError(full ? ERROR_DISK_FULL : errnoToError(errno));
+        if (written)
+            *written = static_cast<DWORD>(done);
         return FALSE;
     }
     if (written)
