@@ -140,11 +140,13 @@ std::string join(const std::string& base, const std::string& name) {
 }
 
 // Appends one component, in its on-disk spelling when it exists only in another case.
-std::string resolveComponent(const std::string& base, const std::string& comp, bool wantDir) {
+// missing: the component is known not to exist as spelt.
+std::string resolveComponent(const std::string& base, const std::string& comp, bool wantDir,
+                             bool missing = false) {
     std::string exact = join(base, comp);
     if (comp == "." || comp == "..")
         return exact;
-    if (wantDir ? isDirectory(exact) : exists(exact))
+    if (!missing && (wantDir ? isDirectory(exact) : exists(exact)))
         return exact;
     for (const std::string& entry : listDirectory(base)) {
         if (!equalNoCase(entry, comp.c_str()))
@@ -295,16 +297,31 @@ bool toHostPath(const char* windowsPath, std::string& hostPath) {
         }
     }
     bool trailingSlash = !path.empty() && path.back() == '/' && !comps.empty();
-    std::string result = base;
+    std::string first = base;
     if (!base.empty() && base.back() != '/' && !comps.empty())
-        result += '/';
-    for (std::size_t i = 0; i < comps.size(); ++i) {
-        bool last = i + 1 == comps.size();
-        std::string prefix = result;
-        if (!prefix.empty() && prefix.back() == '/' && prefix.size() > 1)
-            prefix.pop_back();
-        std::string joined = resolveComponent(prefix, comps[i], !last || trailingSlash);
-        result = joined;
+        first += '/';
+    // The first count components as spelt, or each resolved against what exists so far.
+    auto build = [&](std::size_t count, bool resolve) {
+        std::string result = first;
+        for (std::size_t i = 0; i < count; ++i) {
+            bool last = i + 1 == comps.size();
+            std::string prefix = result;
+            if (!prefix.empty() && prefix.back() == '/' && prefix.size() > 1)
+                prefix.pop_back();
+            result = resolve ? resolveComponent(prefix, comps[i], !last || trailingSlash)
+                             : join(prefix, comps[i]);
+        }
+        return result;
+    };
+    // What exists as spelt resolves to itself: one look instead of one a component, and for
+    // a name missing from a folder that exists as spelt, one look and the folder's listing.
+    std::string result = build(comps.size(), false);
+    if (!comps.empty() && !(trailingSlash ? isDirectory(result) : exists(result))) {
+        const std::string folder = comps.size() > 1 ? build(comps.size() - 1, false) : "";
+        if (!folder.empty() && isDirectory(folder))
+            result = resolveComponent(folder, comps.back(), trailingSlash, true);
+        else
+            result = build(comps.size(), true);
     }
     if (result.empty())
         result = base.empty() ? "." : base;
@@ -412,8 +429,9 @@ HANDLE CreateFileA(LPCSTR name, DWORD access, DWORD, SECURITY_ATTRIBUTES*, DWORD
         SetLastError(errnoToError(errno));
         return INVALID_HANDLE_VALUE;
     }
+    // Only opens that do not write can open a folder.
     struct stat st;
-    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    if (!(access & GENERIC_WRITE) && ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
         ::close(fd);
         SetLastError(ERROR_DIRECTORY_NOT_SUPPORTED);
         return INVALID_HANDLE_VALUE;

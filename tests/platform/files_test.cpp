@@ -73,6 +73,7 @@ TEST_F(FilesTest, TranslatesWindowsPathsWhenOpening) {
     const std::vector<Case> cases = {
         {tree.win("Data/Sub/File.TXT"), "file"},
         {tree.win("DATA/sub/file.txt"), "file"}, // mixed case, through the folder
+        {tree.win("RSC/A.RSC"), "A"},            // the folder as spelt, the name in its case
         {tree.win("data"), "plain file named like the folder"},
         {"file.txt", "file"},        // relative to the current folder
         {"..\\..\\rsc\\A.RSC", "A"}, // "..\" and case
