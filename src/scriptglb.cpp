@@ -38,7 +38,6 @@
 #include <cstring>
 #include <memory>
 #include <string>
-#include <strings.h>
 
 namespace {
 
