@@ -121,6 +121,8 @@ win::DWORD replaceFileNow(const std::string& target, const std::string& bytes) {
         win::DWORD written = 0;
         if (!win::WriteFile(file, bytes.data() + done, count, &written, nullptr))
             error = failure();
+        else if (written == 0)
+            error = win::ERROR_DISK_FULL; // nothing more fits
         done += written;
     }
     if (!error && !win::FlushFileBuffers(file))
