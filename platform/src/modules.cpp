@@ -84,7 +84,7 @@ bool loadCodeModule(LPCSTR name, HMODULE& module) {
     std::string host;
     if (!name || !toHostPath(name, host))
         return false;
-    const std::string folder = programFolder();
+    static const std::string folder = programFolder(); // the program does not move
     const std::string path = absolute(host);
     if (folder.empty() || path.compare(0, folder.size() + 1, folder + "/") != 0 ||
         !isSharedObject(path))
