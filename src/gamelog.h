@@ -28,6 +28,9 @@ std::int32_t getDebugLevel();
 void appendToLog(const char* text, std::int32_t truncate);
 // The host path of the file that took the last text, or empty when it went to standard error.
 std::string logFilePlace();
+// A host path relative to the current folder made whole ("/home/me/BRIVAL.DAT"); any other
+// path as it is.
+std::string wholeHostPath(const std::string& hostPath);
 // The handler of posted diagnostics: logs the current one by its kind.
 void logScriptException();
 // F1..F4 (the key of the message being handled) set the level 0..3 and answer 1; 0 for any

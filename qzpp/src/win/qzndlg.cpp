@@ -670,8 +670,11 @@ const char* QZEdit::getClip() {
         return gClip.c_str();
     }
     auto block = reinterpret_cast<HGLOBAL>(data);
-    if (const auto* p = static_cast<const char*>(GlobalLock(block)))
-        gClip.assign(p, strnlen(p, GlobalSize(block)));
+    if (const auto* p = static_cast<const char*>(GlobalLock(block))) {
+        const std::size_t size = GlobalSize(block);
+        const void* end = std::memchr(p, 0, size);
+        gClip.assign(p, end ? static_cast<std::size_t>(static_cast<const char*>(end) - p) : size);
+    }
     GlobalUnlock(block);
     CloseClipboard();
     return gClip.c_str();

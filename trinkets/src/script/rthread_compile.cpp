@@ -4,6 +4,7 @@
 
 #include "rthread_internal.h"
 #include "rvar.h"
+#include "win/crt.h"
 
 const YKeywordRow kYKeywordTable[] = {
     {"if", kOpIf, 2},
@@ -448,7 +449,7 @@ YCompiler::Result YCompiler::include(std::size_t start) {
     if (static_cast<std::int32_t>(frames.size()) > kMaxIncludeDepth)
         return fail("includes nested too deeply: " + name + from);
     for (const Frame& f : frames)
-        if (strcasecmp(f.file.c_str(), name.c_str()) == 0)
+        if (win::_stricmp(f.file.c_str(), name.c_str()) == 0)
             return fail("include cycle: " + name + from);
     std::vector<std::uint8_t> bytes;
     if (!yReadScript(name, t.resolver, bytes))

@@ -9,6 +9,7 @@
 #include "qztask.h"
 #include "rthread_internal.h"
 #include "rvar.h"
+#include "win/crt.h"
 #include "win/user.h"
 
 // ---- event records ------------------------------------------------------------------
@@ -104,7 +105,7 @@ void YThread::removeHandlers(QZScriptableObject* trinket, const char* eventName)
 void YThread::removeClassHandler(const std::string& className) {
     deleteRecords([&](eventRecord* r) {
         return !r->forObject() && !r->timer &&
-               strcasecmp(r->className.c_str(), className.c_str()) == 0;
+               win::_stricmp(r->className.c_str(), className.c_str()) == 0;
     });
     yobj::setCreationHandler(className, nullptr);
 }
