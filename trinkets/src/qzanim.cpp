@@ -486,16 +486,19 @@ void QZAnimation::setFrame(std::int32_t n, std::int32_t force) {
 void QZAnimation::advance(std::int32_t move) {
     if (position >= lastPosition)
         return;
-    QZGuard g(*this);
-    if (stepObserver) {
-        stepObserver->stepped(this);
-        if (!g)
-            return;
-    }
-    if (stepLink) {
-        stepLink->call();
-        if (!g)
-            return;
+    if (stepObserver || stepLink) {
+        // Either may delete the animation; the guard is taken only when one is told.
+        QZGuard g(*this);
+        if (stepObserver) {
+            stepObserver->stepped(this);
+            if (!g)
+                return;
+        }
+        if (stepLink) {
+            stepLink->call();
+            if (!g)
+                return;
+        }
     }
     if (move)
         ++position;
