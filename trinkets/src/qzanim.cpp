@@ -210,8 +210,7 @@ QZAnimation::QZAnimation(const QZAnimation& o)
 QZAnimation::~QZAnimation() {
     // The stamp is taken back; the picture does not show again (no hover on a dying object).
     if (isStamped()) {
-        if (QZTBackground* bg = window ? window->getBackground() : nullptr)
-            bg->popStamp();
+        popBackgroundStamp();
         stamped = 0;
         if (window)
             window->addDirtyRect(bounds);
@@ -1226,13 +1225,8 @@ void QZAnimation::setDrawDirection(std::uint8_t d) {
 void QZAnimation::stamp() {
     if (isStamped())
         return;
-    if (QZTBackground* bg = window ? window->getBackground() : nullptr) {
-        setStamped(1);
-        bg->pushStamp(bounds);
-        QZTrinket::invalidate();
-        if (QZMemCanvas* c = bg->getCanvas())
-            drawInto(getX(), getY(), c);
-    }
+    if (QZMemCanvas* c = pushBackgroundStamp())
+        drawInto(getX(), getY(), c);
     state = kQZAnimStopped;
     setVisible(0);
     setUpdateState(0);
@@ -1241,10 +1235,7 @@ void QZAnimation::stamp() {
 void QZAnimation::unstamp() {
     if (!isStamped())
         return;
-    if (QZTBackground* bg = window ? window->getBackground() : nullptr) {
-        bg->popStamp();
-        setStamped(0);
-    }
+    popBackgroundStamp();
     state = kQZAnimWaiting;
     setVisible(1);
     QZTrinket::invalidate();
