@@ -1,4 +1,6 @@
-// The SDL2 display host.
+// The SDL2 display host: the window and full screen, its events and the waits for them, cursors,
+// message boxes and the clipboard. How the screen is shown in the window is the presenter's
+// (sdl_present.h); keys and text come through the key translator (sdl_keys.cpp).
 #include "win/sdl_host.h"
 #include "sdl_present.h"
 #include "win/sdl_audio.h"
@@ -307,13 +309,13 @@ public:
             // while it reports the desktop's size, and keeps reporting it after: the window is
             // laid over its display here, and given back its place and size.
             SDL_GetWindowPosition(window_, &windowedX_, &windowedY_);
-            SDL_Rect b{0, 0, texW_ * scale_, texH_ * scale_};
+            SDL_Rect b{0, 0, screenW_ * scale_, screenH_ * scale_};
             SDL_GetDisplayBounds(std::max(0, SDL_GetWindowDisplayIndex(window_)), &b);
             SDL_SetWindowPosition(window_, b.x, b.y);
             SDL_SetWindowSize(window_, b.w, b.h);
             SDL_RaiseWindow(window_);
         } else {
-            SDL_SetWindowSize(window_, texW_ * scale_, texH_ * scale_);
+            SDL_SetWindowSize(window_, screenW_ * scale_, screenH_ * scale_);
             SDL_SetWindowPosition(window_, windowedX_, windowedY_);
             emulatedFullscreen_ = false;
         }
@@ -353,7 +355,7 @@ public:
             yieldUntil(lastPresent_ + static_cast<DWORD>(refreshMs_));
             return;
         }
-        if (texW_ != s.width || texH_ != s.height) {
+        if (screenW_ != s.width || screenH_ != s.height) {
             takeSize(s);
             if (!fullscreen_)
                 SDL_SetWindowSize(window_, s.width * scale_, s.height * scale_);
@@ -691,8 +693,8 @@ private:
     }
 
     void takeSize(const Screen& s) {
-        texW_ = s.width;
-        texH_ = s.height;
+        screenW_ = s.width;
+        screenH_ = s.height;
         presenter_->resize(s);
     }
 
@@ -702,8 +704,8 @@ private:
 
     void mouse(int x, int y) {
         const POINT p = presenter_ ? presenter_->toScreen(x, y) : POINT{x, y};
-        lastX_ = std::clamp(static_cast<int>(p.x), 0, texW_ - 1);
-        lastY_ = std::clamp(static_cast<int>(p.y), 0, texH_ - 1);
+        lastX_ = std::clamp(static_cast<int>(p.x), 0, screenW_ - 1);
+        lastY_ = std::clamp(static_cast<int>(p.y), 0, screenH_ - 1);
     }
 
     void translate(const SDL_Event& e) {
@@ -794,7 +796,7 @@ private:
     std::string title_;
     int scale_ = 1;
     // The screen's size the presenter has.
-    int texW_ = 0, texH_ = 0;
+    int screenW_ = 0, screenH_ = 0;
     int lastX_ = 0, lastY_ = 0;
     int refreshMs_ = 16;
     DWORD lastPresent_ = 0;
