@@ -281,13 +281,8 @@ void RPentominoGame::draw() {
 void RPentominoGame::stamp() {
     if (isStamped())
         return;
-    if (QZTBackground* bg = window ? window->getBackground() : nullptr) {
-        setStamped(1);
-        bg->pushStamp(bounds);
-        QZTrinket::invalidate();
-        if (QZMemCanvas* canvas = bg->getCanvas())
-            drawSolutionCells(QZRect(0, 0, canvas->getWidth(), canvas->getHeight()), canvas);
-    }
+    if (QZMemCanvas* canvas = pushBackgroundStamp())
+        drawSolutionCells(QZRect(0, 0, canvas->getWidth(), canvas->getHeight()), canvas);
     setVisible(0);
     setUpdateState(0);
 }
@@ -295,10 +290,7 @@ void RPentominoGame::stamp() {
 void RPentominoGame::unstamp() {
     if (!isStamped())
         return;
-    if (QZTBackground* bg = window ? window->getBackground() : nullptr) {
-        bg->popStamp();
-        setStamped(0);
-    }
+    popBackgroundStamp();
     setVisible(1);
     invalidate();
 }

@@ -182,6 +182,21 @@ TEST_F(Scheduler, SuspendedThreadsLoseTheirEvents) {
     EXPECT_FALSE(said("h"));
 }
 
+TEST_F(Scheduler, ASuspendedThreadLosesItsScheduleAndItsIdleHandlerComesAgain) {
+    YThread* t =
+        thread("schedule 1 s\nidle 1 i\nsuspend\nwait\nprocedure s\n[\n say 'schedule'\n]\n"
+               "procedure i\n[\n say 'idle'\n]\n");
+    for (int tick = 0; tick < 25; ++tick)
+        pass(101);
+    EXPECT_EQ(count("schedule"), 0);
+    EXPECT_EQ(count("idle"), 0);
+    t->acceptEvents = 1; // as "resume" would
+    for (int tick = 0; tick < 25; ++tick)
+        pass(101);
+    EXPECT_EQ(count("schedule"), 0);
+    EXPECT_GE(count("idle"), 2);
+}
+
 TEST_F(Scheduler, AnEventDuringAHandlerAbandonsTheFirst) {
     thread("m=Mock m\nset m mouseDown first\nset m hit second\nwait\n"
            "procedure first\n[\n Fire 'm' hit\n say 'first ends'\n]\n"

@@ -199,6 +199,13 @@ public:
 protected:
     // Moves the bounds unless they are the empty rectangle.
     void moveBounds(std::int32_t dx, std::int32_t dy);
+    // The background side of a stamp, for trinkets that leave their picture in the window's
+    // background. Pushing saves what the bounds cover there, marks the trinket stamped,
+    // invalidates it and answers the canvas to paint the picture into (null without one).
+    // Popping puts the saved pixels back and marks it unstamped; stamps come off last in, first
+    // out. Without a background neither does anything.
+    QZMemCanvas* pushBackgroundStamp();
+    void popBackgroundStamp();
     void setCanvasCursor(QZCursor* cursor);
 
 private:

@@ -165,6 +165,23 @@ void QZTrinket::invalidate() {
     window->addDirtyRect(bounds);
 }
 
+QZMemCanvas* QZTrinket::pushBackgroundStamp() {
+    QZTBackground* bg = window ? window->getBackground() : nullptr;
+    if (!bg)
+        return nullptr;
+    setStamped(1);
+    bg->pushStamp(bounds);
+    QZTrinket::invalidate();
+    return bg->getCanvas();
+}
+
+void QZTrinket::popBackgroundStamp() {
+    if (QZTBackground* bg = window ? window->getBackground() : nullptr) {
+        bg->popStamp();
+        setStamped(0);
+    }
+}
+
 void QZTrinket::invalidateRegion(QZRegion& region) {
     // An empty region marks nothing (a region without a handle would clip nothing).
     if (!window || !visible || z < window->minLiveZ || regionEmpty(region))

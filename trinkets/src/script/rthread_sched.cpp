@@ -1,6 +1,7 @@
 // Thread lifecycle, the scheduler task, timers, event handlers and script switching.
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include "qzapp.h"
 #include "qzlink.h"
@@ -469,31 +470,35 @@ std::int32_t YThread::runSlice() {
 bool YThread::checkTimers() {
     ++scheduleTicks;
     ++idleTicks;
-    if (scheduleHandler && scheduleTicks > scheduleLimit) {
-        auto* rec = new eventRecord(this, scheduleHandler, nullptr, "schedule", nullptr);
+    // Runs a due timer's handler as an interrupt of this thread. Unless the handler finished or
+    // was refused (kStatusEventDone), answers what checkTimers answers: true when the thread is
+    // gone or no switch is pending; otherwise nothing, and the next timer is looked at.
+    const auto fire = [this](std::int32_t handler, const char* name) -> std::optional<bool> {
+        auto* rec = new eventRecord(this, handler, nullptr, name, nullptr);
         rec->timer = true;
+        QZGuard alive(*this);
+        step(rec);
+        delete rec;
+        if (!alive)
+            return true;
+        if (status != kStatusEventDone)
+            return status != kStatusSwitching;
+        return std::nullopt;
+    };
+    if (scheduleHandler && scheduleTicks > scheduleLimit) {
+        // A schedule fires once; it starts both counts again.
+        const std::int32_t handler = scheduleHandler;
         scheduleHandler = 0;
         idleTicks = 0;
         scheduleTicks = 0;
-        QZGuard alive(*this);
-        step(rec);
-        delete rec;
-        if (!alive)
-            return true;
-        if (status != kStatusEventDone)
-            return status != kStatusSwitching;
+        if (const std::optional<bool> ends = fire(handler, "schedule"))
+            return *ends;
     }
     if (idleHandler && idleTicks > idleLimit) {
-        auto* rec = new eventRecord(this, idleHandler, nullptr, "idle", nullptr);
-        rec->timer = true;
+        // The idle handler fires again and again.
         idleTicks = 0;
-        QZGuard alive(*this);
-        step(rec);
-        delete rec;
-        if (!alive)
-            return true;
-        if (status != kStatusEventDone)
-            return status != kStatusSwitching;
+        if (const std::optional<bool> ends = fire(idleHandler, "idle"))
+            return *ends;
     }
     return false;
 }
