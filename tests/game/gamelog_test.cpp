@@ -3,6 +3,7 @@
 #include "gametree.h"
 #include "qzapp.h"
 #include "qzsobexc.h"
+#include "scopedenv.h"
 
 #include <gtest/gtest.h>
 
@@ -121,34 +122,6 @@ TEST_F(GameLogTest, LevelChangeLinesAndKeys) {
                                             "Debug Level changed to ALL\n\n"
                                             "Debug Level changed to next\n");
 }
-
-// Sets an environment variable (null: unsets it) while it lives.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const char* value) : name(name) {
-        const char* old = std::getenv(name);
-        had = old != nullptr;
-        if (had)
-            previous = old;
-        if (value)
-            ::setenv(name, value, 1);
-        else
-            ::unsetenv(name);
-    }
-    ~ScopedEnv() {
-        if (had)
-            ::setenv(name, previous.c_str(), 1);
-        else
-            ::unsetenv(name);
-    }
-    ScopedEnv(const ScopedEnv&) = delete;
-    ScopedEnv& operator=(const ScopedEnv&) = delete;
-
-private:
-    const char* name;
-    bool had = false;
-    std::string previous;
-};
 
 TEST_F(GameLogTest, FallsBackToTheBaseDirectoryTheStateFolderAndStandardError) {
     // A folder in the log's place makes the current folder unusable for it.

@@ -1,4 +1,5 @@
 // The user's own folders of the shell: the folder of user state, made private on demand.
+#include "scopedenv.h"
 #include "temptree.h"
 #include "win/files.h"
 #include "win/shlobj.h"
@@ -12,34 +13,6 @@
 using namespace win;
 
 namespace {
-
-// Sets an environment variable for a scope (null unsets it).
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const char* value) : name(name) {
-        if (const char* old = std::getenv(name)) {
-            had = true;
-            previous = old;
-        }
-        if (value)
-            ::setenv(name, value, 1);
-        else
-            ::unsetenv(name);
-    }
-    ~ScopedEnv() {
-        if (had)
-            ::setenv(name, previous.c_str(), 1);
-        else
-            ::unsetenv(name);
-    }
-    ScopedEnv(const ScopedEnv&) = delete;
-    ScopedEnv& operator=(const ScopedEnv&) = delete;
-
-private:
-    const char* name;
-    bool had = false;
-    std::string previous;
-};
 
 struct Answer {
     HRESULT result;

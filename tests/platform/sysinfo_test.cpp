@@ -1,6 +1,7 @@
 // Processor and memory information, the Windows directory and profile strings.
 #include "win/sysinfo.h"
 
+#include "scopedenv.h"
 #include "temptree.h"
 #include "win/files.h"
 
@@ -26,9 +27,7 @@ TEST(SysInfo, ProcessorIsAPentiumAndMemoryIsReported) {
 
 TEST(SysInfo, WindowsDirectoryIsTheGamesDataFolder) {
     TempTree tree;
-    const char* saved = std::getenv("XDG_DATA_HOME");
-    const std::string keep = saved ? saved : "";
-    ::setenv("XDG_DATA_HOME", tree.host("data/deeper").c_str(), 1);
+    const ScopedEnv data("XDG_DATA_HOME", tree.host("data/deeper").c_str());
     char buffer[512];
     const win::UINT n = win::GetWindowsDirectoryA(buffer, sizeof buffer);
     EXPECT_EQ(std::string(buffer), tree.win("data/deeper/brivalos"));
@@ -36,10 +35,6 @@ TEST(SysInfo, WindowsDirectoryIsTheGamesDataFolder) {
     EXPECT_TRUE(tree.exists("data/deeper/brivalos"));
     char tiny[4];
     EXPECT_EQ(win::GetWindowsDirectoryA(tiny, sizeof tiny), n + 1);
-    if (saved)
-        ::setenv("XDG_DATA_HOME", keep.c_str(), 1);
-    else
-        ::unsetenv("XDG_DATA_HOME");
 }
 
 TEST(ProfileStrings, WindowsRules) {
