@@ -13,6 +13,16 @@
 
 namespace {
 
+// Little-endian numbers of a compiled file made by hand.
+void append32(std::string& b, std::int32_t v) {
+    for (int i = 0; i < 4; ++i)
+        b.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+}
+void append16(std::string& b, std::int32_t v) {
+    b.push_back(static_cast<char>(v & 0xFF));
+    b.push_back(static_cast<char>((v >> 8) & 0xFF));
+}
+
 using scripttest::debugLines;
 using scripttest::readFile;
 using scripttest::ScriptTest;
@@ -272,14 +282,8 @@ TEST_F(Compiled, SubstringFormsTakeAMissingStartOrCountWhereTheirFormHasNone) {
     // say h|n, with h "hello" and n 2, the form's record made by hand.
     auto file = [](std::int32_t length, std::int16_t start, std::int16_t count) {
         std::string b;
-        auto p32 = [&](std::int32_t v) {
-            for (int i = 0; i < 4; ++i)
-                b.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
-        };
-        auto p16 = [&](std::int32_t v) {
-            b.push_back(static_cast<char>(v & 0xFF));
-            b.push_back(static_cast<char>((v >> 8) & 0xFF));
-        };
+        auto p32 = [&](std::int32_t v) { append32(b, v); };
+        auto p16 = [&](std::int32_t v) { append16(b, v); };
         auto text = [&](const std::string& t) {
             p32(static_cast<std::int32_t>(t.size()));
             b += t;
@@ -324,14 +328,8 @@ TEST_F(Compiled, SubstringFormsWithEmptyPartsRoundTrip) {
 TEST_F(Compiled, AliasCyclesAreRefused) {
     // Two variables after the fixed three, each an alias of the other.
     std::string b;
-    auto p32 = [&](std::int32_t v) {
-        for (int i = 0; i < 4; ++i)
-            b.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
-    };
-    auto p16 = [&](std::int32_t v) {
-        b.push_back(static_cast<char>(v & 0xFF));
-        b.push_back(static_cast<char>((v >> 8) & 0xFF));
-    };
+    auto p32 = [&](std::int32_t v) { append32(b, v); };
+    auto p16 = [&](std::int32_t v) { append16(b, v); };
     b.push_back(2);
     p32(0); // no instructions
     p32(4);
@@ -358,14 +356,8 @@ struct Record {
 };
 std::string sayFirstOf(const std::vector<Record>& vars) {
     std::string b;
-    auto p32 = [&](std::int32_t v) {
-        for (int i = 0; i < 4; ++i)
-            b.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
-    };
-    auto p16 = [&](std::int32_t v) {
-        b.push_back(static_cast<char>(v & 0xFF));
-        b.push_back(static_cast<char>((v >> 8) & 0xFF));
-    };
+    auto p32 = [&](std::int32_t v) { append32(b, v); };
+    auto p16 = [&](std::int32_t v) { append16(b, v); };
     auto sized = [&](const std::string& s) {
         if (s.empty())
             return p32(-1);
