@@ -110,28 +110,27 @@ void forwardAvx2(void* dst, const void* src, std::size_t n) {
     forwardWide(static_cast<Bytes*>(dst), static_cast<const Bytes*>(src), n);
 }
 
-void movePlain(void* dst, const void* src, std::size_t n) {
+// A move by the forward or the backward loop, whichever the overlap allows.
+template <void Forward(Bytes*, const Bytes*, std::size_t),
+          void Backward(Bytes*, const Bytes*, std::size_t)>
+void moveWith(void* dst, const void* src, std::size_t n) {
     auto* d = static_cast<Bytes*>(dst);
     const auto* s = static_cast<const Bytes*>(src);
     const auto gap = reinterpret_cast<std::uintptr_t>(d) - reinterpret_cast<std::uintptr_t>(s);
     if (d == s)
         return;
     if (gap < n)
-        copyBackward(d, s, n);
+        Backward(d, s, n);
     else
-        copyForward(d, s, n);
+        Forward(d, s, n);
+}
+
+void movePlain(void* dst, const void* src, std::size_t n) {
+    moveWith<copyForward, copyBackward>(dst, src, n);
 }
 
 void moveAvx2(void* dst, const void* src, std::size_t n) {
-    auto* d = static_cast<Bytes*>(dst);
-    const auto* s = static_cast<const Bytes*>(src);
-    const auto gap = reinterpret_cast<std::uintptr_t>(d) - reinterpret_cast<std::uintptr_t>(s);
-    if (d == s)
-        return;
-    if (gap < n)
-        backwardWide(d, s, n);
-    else
-        forwardWide(d, s, n);
+    moveWith<forwardWide, backwardWide>(dst, src, n);
 }
 
 void copyFirst(void* dst, const void* src, std::size_t n);
