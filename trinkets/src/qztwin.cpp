@@ -424,6 +424,10 @@ std::int32_t QZTrinketWindow::indexOf(QZTrinket* t) const {
 // ---- hit testing and hover
 
 bool QZTrinketWindow::isHitCandidate(QZTrinket* t, const QZPoint& p) const {
+    // The hover follows every move of every trinket: most are passed over by their bounds.
+    const QZRect& b = t->bounds;
+    if (!t->hitsBeyondBounds && (p.x < b.left || p.x >= b.right || p.y < b.top || p.y >= b.bottom))
+        return false;
     return t->isTouchy() && t->isVisible() && !(t->flags & kQZTrinketNoMouseDown) &&
            t->z >= minLiveZ && t->contains(p);
 }
