@@ -191,9 +191,7 @@ void copyPiece(Surface& dst, const RECT& r, const Surface& src, int sx, int sy, 
         }
         const std::ptrdiff_t dstep = dst.topDown ? dst.pitch : -std::ptrdiff_t{dst.pitch};
         const std::ptrdiff_t sstep = src.topDown ? src.pitch : -std::ptrdiff_t{src.pitch};
-        for (int y = 0; y < rows; ++y, d0 += dstep, s0 += sstep) {
-            CopyMemory(d0, s0, bytes);
-        }
+        CopyRows(d0, dstep, s0, sstep, bytes, static_cast<std::size_t>(rows));
         return;
     }
     if (dst.bpp == 8 && src.bpp == 8 && keyed && op == 0xCC) {

@@ -8,6 +8,8 @@
 #include <limits>
 #include <utility>
 
+#include "win/copy.h"
+
 namespace win {
 namespace {
 
@@ -98,7 +100,9 @@ public:
         if (e == q) {
             return;
         }
-        out_.insert(out_.end(), e, q);
+        const std::size_t at = out_.size();
+        out_.resize(at + static_cast<std::size_t>(q - e));
+        CopyMemory(out_.data() + at, e, static_cast<std::size_t>(q - e) * sizeof(RECT));
         const RECT* last = q - 1;
         while (last != e && (last - 1)->top == last->top) {
             --last;
@@ -371,8 +375,16 @@ void Region::assignBanded(std::span<const RECT> list) {
         many_.clear();
         return;
     }
-    many_.assign(list.begin(), list.end());
+    copyList(list.data(), list.size());
     setBoxFromList();
+}
+
+void Region::copyList(const RECT* list, std::size_t n) {
+    // Growing sets only the new places before they are overwritten.
+    many_.resize(n);
+    if (n != 0) {
+        CopyMemory(many_.data(), list, n * sizeof(RECT));
+    }
 }
 
 void Region::setBoxFromList() {
@@ -484,7 +496,7 @@ bool Region::combine(const Region& a, const Region& b, int mode) {
     auto copyOf = [this](const Region& src) {
         if (&src != this) {
             box_ = src.box_;
-            many_ = src.many_;
+            copyList(src.many_.data(), src.many_.size());
         }
         return true;
     };
