@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "gamerand.h"
+#include "win/files.h"
 #include "worldmem.h"
 
 namespace {
@@ -47,10 +48,10 @@ BENCHMARK(BM_WriteDataFileSafely)->Unit(benchmark::kMicrosecond);
 
 void BM_WriteDataFileWithoutFlush(benchmark::State& state) {
     setUp();
-    setDataFileCalls(nullptr, [](int) { return 0; });
+    win::setHostFileCallsForTesting(nullptr, [](int) { return 0; });
     for (auto _ : state)
         benchmark::DoNotOptimize(writeDataFile());
-    setDataFileCalls(nullptr, nullptr);
+    win::setHostFileCallsForTesting(nullptr, nullptr);
 }
 BENCHMARK(BM_WriteDataFileWithoutFlush)->Unit(benchmark::kMicrosecond);
 

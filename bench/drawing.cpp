@@ -1,5 +1,6 @@
 // Drawing: a 640x480 8-bit screen copy through blt against memcpy of the same bytes, opaque and
-// transparent copies of the same squares, and 40-character texts on NFNT and TrueType fonts.
+// transparent copies of the same squares, 40-character texts on NFNT and TrueType fonts, and a
+// canvas's drawing state saved and put back.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -93,6 +94,21 @@ void BM_DrawTextNFNT(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_DrawTextNFNT);
+
+// What a drawing routine pays to leave the canvas as it found it: its drawing state saved and
+// put back, on a clipped back buffer as in a partial redraw.
+void BM_CanvasStateSaver(benchmark::State& state) {
+    needApp();
+    QZMemCanvas dst(640, 480, 8, 0);
+    const QZRegion clip(QZRect(0, 0, 320, 240));
+    dst.setClipRegion(&clip);
+    for (auto _ : state) {
+        const QZCanvasStateSaver saved(dst);
+        dst.setTextColor(QZColor(249));
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_CanvasStateSaver);
 
 void BM_DrawTextTrueType(benchmark::State& state) {
     needApp();

@@ -1,16 +1,20 @@
 // The trinket window's update: the headline frame (a 640x480 8-bit window with an image
 // background and 50 moving 64x64 trinkets: step, dirty redraw, one flush) beside a plain
-// memcpy of one frame, and the idle update with nothing dirty.
+// memcpy of one frame, the idle update with nothing dirty, and the animation step through its
+// control entries.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
 #include <memory>
 #include <vector>
 
+#include "aseqfix.h"
 #include "benchapp.h"
+#include "qzanim.h"
 #include "qzao.h"
 #include "qzapp.h"
 #include "qzcanvas.h"
+#include "qzistream.h"
 #include "win/headless.h"
 
 namespace {
@@ -93,6 +97,44 @@ void BM_IdleUpdate(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_IdleUpdate);
+
+// The animation step alone: each step passes a sound entry (no sound service: skipped), another
+// command, a special entry or the loop before its next frame, always the same frame in the same
+// place, so that nothing is drawn. The window steps its 100 animations once per iteration, the
+// clock a 60th of a second further each time.
+void BM_StepControlEntries(benchmark::State& state) {
+    needHeadlessApp();
+    static const fixtures::Bytes bytes = [] {
+        fixtures::AseqAnimation a;
+        a.framesPerSecond = 60;
+        a.frames.push_back(fixtures::aseqSolidFrame(16, 16, 20));
+        a.sequences.push_back({fixtures::aseqShow(0),
+                               fixtures::aseqCommand(fixtures::kAseqSound, 7),
+                               fixtures::aseqShow(0), fixtures::aseqCommand(-7),
+                               fixtures::aseqShow(0), fixtures::aseqCommand(fixtures::kAseqSpecial),
+                               fixtures::aseqShow(0), fixtures::aseqCommand(fixtures::kAseqLoop),
+                               fixtures::aseqCommand(fixtures::kAseqEnd)});
+        return fixtures::buildAseq(a);
+    }();
+    auto* bg = new AOBackground(640, 480, 8);
+    QZTrinketWindow window(QZRect(0, 0, 640, 480), bg, 0, 0);
+    window.select();
+    std::vector<std::unique_ptr<QZAnimation>> animations;
+    for (int i = 0; i < 100; ++i)
+        animations.push_back(std::make_unique<QZAnimation>(
+            new QZIStreamMem(bytes.data(), std::int32_t(bytes.size())), (i * 37) % 600,
+            (i * 23) % 440, &window));
+    window.update();
+    auto& host = static_cast<win::HeadlessHost&>(win::host());
+    for (auto _ : state) {
+        host.advance(17);
+        window.stepTrinkets();
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * 100);
+    animations.clear();
+}
+BENCHMARK(BM_StepControlEntries);
 
 } // namespace
 

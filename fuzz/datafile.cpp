@@ -13,6 +13,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "win/files.h"
 #include "win/msgbox.h"
 #include "worldmem.h"
 
@@ -66,7 +67,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
         std::filesystem::remove_all(gFolder, ignored);
     });
     // Durability is not what is tested here: no flush to the disk per input.
-    setDataFileCalls(nullptr, [](int) { return 0; });
+    win::setHostFileCallsForTesting(nullptr, [](int) { return 0; });
     // The alerts of a damaged file answer themselves.
     win::setMessageBoxHandler([](win::HWND, win::LPCSTR, win::LPCSTR, win::UINT) { return 1; });
     gWindowsPath = "C:";

@@ -9,10 +9,9 @@
 #include <sanitizer/lsan_interface.h>
 
 #include "aseqfix.h"
-#include "fuzzapp.h"
-#include "qzao.h"
 #include "qzistream.h"
 #include "rpeg.h"
+#include "scriptops.h"
 
 namespace {
 
@@ -30,17 +29,34 @@ QZIStream* source(std::int16_t id) {
 }
 
 QZTrinketWindow& fuzzWindow() {
-    static QZTrinketWindow* w = [] {
-        fuzzHeadlessApp();
-        auto* t = new QZTrinketWindow(QZRect(0, 0, 160, 120), new QZTBackground(), 0, 0);
-        t->select();
-        return t;
-    }();
-    return *w;
+    return fuzzTrinketWindow(QZRect(0, 0, 160, 120), [] { return new QZTBackground(); });
 }
 
+const ScriptOp kKinds[] = {ScriptOp::SetProperty, ScriptOp::Invoke, ScriptOp::Drag};
 const char* const kProperties[] = {"pegID", "pegMovingZ", "pegX", "pegY", "pegsLeftForSolved"};
 const char* const kMethods[] = {"fill", "removePeg", "reset"};
+const ScriptOps kOps = {kKinds, kProperties, kMethods, 1, 10};
+
+RPegGame* makeGame() {
+    auto* g = new RPegGame(1);
+    g->registerInterface();
+    g->setProperty("pegID", "1");
+    for (int n = 1; n <= 15; ++n) {
+        QZScriptableObject::clearArgs();
+        QZScriptableObject::pushArg(std::to_string(n));
+        g->setProperty("pegX", std::to_string(n * 9).c_str());
+    }
+    return g;
+}
+
+// A drop: the peg of a hole picked up, moved by the offsets and let go.
+void drop(RPegGame& g, std::uint8_t which, std::int32_t dx, std::int32_t dy) {
+    if (QZAnimation* p = g.pegAt(which % RPegGame::kHoles)) {
+        p->mouseDown();
+        p->setPosition(p->getX() + dx, p->getY() + dy);
+        p->mouseUp();
+    }
+}
 
 void check(const RPegGame& g) {
     if (g.getPegsLeft() > RPegGame::kHoles)
@@ -65,52 +81,6 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    if (size > 4096)
-        return 0;
-    QZTrinketWindow& w = fuzzWindow();
-    QZAnimation::sourceURL = source;
-    auto* g = new RPegGame(1);
-    g->registerInterface();
-    g->setProperty("pegID", "1");
-    for (int n = 1; n <= 15; ++n) {
-        QZScriptableObject::clearArgs();
-        QZScriptableObject::pushArg(std::to_string(n));
-        g->setProperty("pegX", std::to_string(n * 9).c_str());
-    }
-    std::size_t at = 0;
-    auto text = [&] {
-        const std::size_t length = at < size ? data[at++] % 10 : 0;
-        const std::size_t n = std::min(length, size - at);
-        std::string s(reinterpret_cast<const char*>(data + at), n);
-        at += n;
-        return s;
-    };
-    while (at < size) {
-        const std::uint8_t op = data[at++];
-        const std::uint8_t kind = op % 3;
-        const std::uint8_t which = op / 3;
-        if (kind == 0) {
-            const std::string n = text(), value = text();
-            QZScriptableObject::clearArgs();
-            QZScriptableObject::pushArg(n);
-            g->setProperty(kProperties[which % std::size(kProperties)], value.c_str());
-        } else if (kind == 1) {
-            const std::string arg = text();
-            g->invokeMethod(kMethods[which % std::size(kMethods)], arg.c_str(),
-                            QZScriptableObject::argsEnd);
-        } else {
-            const std::int32_t dx = at < size ? static_cast<std::int8_t>(data[at++]) : 0;
-            const std::int32_t dy = at < size ? static_cast<std::int8_t>(data[at++]) : 0;
-            if (QZAnimation* p = g->pegAt(which % RPegGame::kHoles)) {
-                p->mouseDown();
-                p->setPosition(p->getX() + dx, p->getY() + dy);
-                p->mouseUp();
-            }
-        }
-        check(*g);
-    }
-    delete g;
-    w.update();
-    QZAnimation::sourceURL = nullptr;
+    playScriptOps(kOps, data, size, fuzzWindow(), source, makeGame, drop, check);
     return 0;
 }

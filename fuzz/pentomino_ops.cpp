@@ -5,17 +5,14 @@
 #include <cstdint>
 #include <cstdlib>
 #include <deque>
-#include <string>
 
 #include <sanitizer/lsan_interface.h>
-#include <vector>
 
-#include "fuzzapp.h"
 #include "pentofix.h"
-#include "qzao.h"
 #include "qzistream.h"
 #include "qztbkgd.h"
 #include "rpentgm.h"
+#include "scriptops.h"
 
 namespace {
 
@@ -33,15 +30,11 @@ QZIStream* source(std::int16_t id) {
 }
 
 QZTrinketWindow& fuzzWindow() {
-    static QZTrinketWindow* w = [] {
-        fuzzHeadlessApp();
-        auto* t = new QZTrinketWindow(QZRect(0, 0, 200, 150), new AOBackground(200, 150, 8), 0, 0);
-        t->select();
-        return t;
-    }();
-    return *w;
+    return fuzzTrinketWindow(QZRect(0, 0, 200, 150), [] { return new AOBackground(200, 150, 8); });
 }
 
+const ScriptOp kKinds[] = {ScriptOp::SetProperty, ScriptOp::GetProperty, ScriptOp::Invoke,
+                           ScriptOp::Drag};
 const char* const kProperties[] = {
     "cellsH",
     "cellsV",
@@ -61,8 +54,27 @@ const char* const kProperties[] = {
 };
 const char* const kMethods[] = {"reset", "setPieceCellXY", "setPieceHomeBox", "setSolutionString",
                                 "stamp", "unstamp"};
+const ScriptOps kOps = {kKinds, kProperties, kMethods, 5, 12};
 
-void check(const RPentominoGame& g) {
+RPentominoGame* makeGame() {
+    auto* g = new RPentominoGame(5, 5, 2, &fuzzWindow());
+    g->registerInterface();
+    return g;
+}
+
+// A mouse step of a piece: press, drag by an offset, release.
+void step(RPentominoGame& g, std::uint8_t which, std::int32_t dx, std::int32_t dy) {
+    PentominoPiece* p = g.piece(which % 12 + 1);
+    if (p && p->isTouchy()) {
+        p->mouseDown();
+        p->setPosition(p->getX() + dx, p->getY() + dy);
+        p->mouseDrag();
+        p->mouseUp();
+    }
+}
+
+// The board keeps its shape; every operation is drawn.
+void checkAndDraw(const RPentominoGame& g) {
     const bool ok =
         g.getCellsH() >= 1 && g.getCellsH() <= RPentominoGame::kMaxCells && g.getCellsV() >= 1 &&
         g.getCellsV() <= RPentominoGame::kMaxCells &&
@@ -70,6 +82,7 @@ void check(const RPentominoGame& g) {
         g.getSolution().size() == g.getBoard().size();
     if (!ok)
         std::abort();
+    fuzzWindow().update();
 }
 
 } // namespace
@@ -87,58 +100,6 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    if (size > 4096)
-        return 0;
-    QZTrinketWindow& w = fuzzWindow();
-    QZAnimation::sourceURL = source;
-    auto* g = new RPentominoGame(5, 5, 2, &w);
-    g->registerInterface();
-    std::size_t at = 0;
-    auto text = [&] {
-        const std::size_t length = at < size ? data[at++] % 12 : 0;
-        const std::size_t n = std::min(length, size - at);
-        std::string s(reinterpret_cast<const char*>(data + at), n);
-        at += n;
-        return s;
-    };
-    while (at < size) {
-        const std::uint8_t op = data[at++];
-        const std::uint8_t kind = op % 4;
-        const std::uint8_t which = op / 4;
-        if (kind == 0) {
-            const std::string n = text(), value = text();
-            QZScriptableObject::clearArgs();
-            QZScriptableObject::pushArg(n);
-            g->setProperty(kProperties[which % std::size(kProperties)], value.c_str());
-        } else if (kind == 1) {
-            const std::string n = text();
-            QZScriptableObject::clearArgs();
-            QZScriptableObject::pushArg(n);
-            g->getProperty(kProperties[which % std::size(kProperties)]);
-        } else if (kind == 2) {
-            std::vector<std::string> args;
-            for (int i = 0; i < 5; ++i)
-                args.push_back(text());
-            g->invokeMethod(kMethods[which % std::size(kMethods)], args[0].c_str(), args[1].c_str(),
-                            args[2].c_str(), args[3].c_str(), args[4].c_str(),
-                            QZScriptableObject::argsEnd);
-        } else {
-            // A mouse step of a piece: press, drag by an offset, release.
-            PentominoPiece* p = g->piece(which % 12 + 1);
-            const std::int32_t dx = at < size ? static_cast<std::int8_t>(data[at++]) : 0;
-            const std::int32_t dy = at < size ? static_cast<std::int8_t>(data[at++]) : 0;
-            if (p && p->isTouchy()) {
-                p->mouseDown();
-                p->setPosition(p->getX() + dx, p->getY() + dy);
-                p->mouseDrag();
-                p->mouseUp();
-            }
-        }
-        check(*g);
-        w.update();
-    }
-    delete g;
-    w.update();
-    QZAnimation::sourceURL = nullptr;
+    playScriptOps(kOps, data, size, fuzzWindow(), source, makeGame, step, checkAndDraw);
     return 0;
 }

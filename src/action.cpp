@@ -22,26 +22,21 @@ std::vector<ActionCreateRecord>& registry() {
     return r;
 }
 
-std::unique_ptr<QZLink>& deleteHook() {
-    static std::unique_ptr<QZLink> hook;
-    return hook;
-}
-
 } // namespace
 
 Action::Action(std::int32_t interruptible) : interruptible(interruptible) {}
 
 Action::~Action() {
-    if (QZLink* hook = deleteHook().get())
-        hook->callWith(this);
+    deleteHook.callWith(this);
     finishLink.reset();
 }
 
 void Action::registerInterface() {
+    static const QZSDataRow<Action> kData[] = {
+        QZSRow<kQZSIgnoreValue, &Action::isInterruptible>{"isInterruptible"},
+    };
+    addDataProperties(kData);
     using Link = QZLinkToObj<Action>;
-    const Link ignore(this, &Action::ignoreText);
-    const Link read(this, &Action::getInterruptibleText);
-    addDataProperty("isInterruptible", &ignore, &read);
     const Link halt(this, &Action::halt);
     const Link pause(this, &Action::pause);
     const Link resume(this, &Action::resume);
@@ -51,10 +46,6 @@ void Action::registerInterface() {
     addMethod("resume", &resume);
     addMethod("start", &start);
     addEvent("finished");
-}
-
-void Action::getInterruptibleText(void* buffer) {
-    writeResult(buffer, isInterruptible());
 }
 
 void Action::halt() {
@@ -108,14 +99,6 @@ void Action::clearRegistry() {
     registry().shrink_to_fit();
 }
 
-void Action::setDeleteHook(const QZLink* hook) {
-    deleteHook().reset(hook ? hook->clone() : nullptr);
-}
-
-QZLink* Action::getDeleteHook() {
-    return deleteHook().get();
-}
-
 namespace actionargs {
 
 std::vector<std::string> read(std::size_t n) {
@@ -134,7 +117,7 @@ std::size_t given(const std::vector<std::string>& args) {
 }
 
 std::int32_t number(const std::string& text) {
-    return parseScriptNumber(text.c_str());
+    return parseScriptNumberWrapped(text.c_str());
 }
 
 std::int16_t number16(const std::string& text) {
@@ -171,6 +154,6 @@ void actionCreated(const std::string& text) {
 }
 
 void actionWarning(const std::string& text) {
-    QZAlert(text.c_str(), 0x3000, nullptr);
+    QZAlert(text.c_str(), kQZAlertStyle, nullptr);
     QZSobExceptionPostWarning(text.c_str(), nullptr);
 }

@@ -5,6 +5,7 @@
 // texts posted as messages, refusals shown and posted as warnings).
 #pragma once
 
+#include "qzhook.h"
 #include "qzscrptb.h"
 
 #include <cstdint>
@@ -46,18 +47,16 @@ public:
     static bool isRegistered(const char* name);
     static void clearRegistry();
     // Called with every action being destroyed (null: none); a clone is kept.
-    static void setDeleteHook(const QZLink* hook);
-    static QZLink* getDeleteHook();
+    static void setDeleteHook(const QZLink* hook) { deleteHook.set(hook); }
+    static QZLink* getDeleteHook() { return deleteHook.get(); }
 
 protected:
-    // A read-only property's setter: accepts the text and changes nothing.
-    void ignoreText(void*) {}
-    void getInterruptibleText(void* buffer);
-
     std::int32_t interruptible;
     std::int32_t active = 0;
 
 private:
+    // Told with every object of the class destroyed.
+    static inline QZClassHook<QZLink> deleteHook;
     std::shared_ptr<QZLink> finishLink;
 };
 

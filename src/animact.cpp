@@ -97,8 +97,7 @@ void AnimAction::start() {
     animation->setZ(z);
     animation->waitForSounds = 0;
     const QZLinkToObj<AnimAction> done(this, &AnimAction::animationDone);
-    delete animation->pausedLink;
-    animation->pausedLink = done.clone();
+    QZLinkReplace(animation->pausedLink, &done);
     animation->setMovable(0);
     animation->setTouchy(0);
     animation->play();
@@ -165,8 +164,7 @@ Action* PlayAnimAction::create(std::int32_t containerInterruptible) {
 }
 
 void PlayAnimAction::dropCompletionLink() {
-    delete animation->pausedLink;
-    animation->pausedLink = nullptr;
+    QZLinkRetire(animation->pausedLink, nullptr);
     animation->waitForSounds = 0;
 }
 
@@ -178,7 +176,7 @@ void PlayAnimAction::start() {
     }
     dropCompletionLink();
     const QZLinkToObj<PlayAnimAction> done(this, &PlayAnimAction::animationDone);
-    animation->pausedLink = done.clone();
+    QZLinkReplace(animation->pausedLink, &done);
     animation->unpause();
 }
 

@@ -2,6 +2,7 @@
 
 #include "efwindow.h"
 #include "gamelog.h"
+#include "hooks.h"
 #include "qzalert.h"
 #include "qzanim.h"
 #include "qzapp.h"
@@ -15,15 +16,12 @@
 #include "qztcrsr.h"
 #include "ranim.h"
 #include "ranswer.h"
-#include "rbackpk.h"
 #include "rcharctr.h"
 #include "rdialog.h"
 #include "resloc.h"
-#include "rhotspot.h"
 #include "rkbdinp.h"
 #include "rmap.h"
 #include "rpbutton.h"
-#include "rpentgm.h"
 #include "rquibbit.h"
 #include "rsmkmov.h"
 #include "rsport.h"
@@ -68,9 +66,8 @@ struct AppState {
     std::int32_t quitDialogOpen = 0;
     std::unique_ptr<RDialog> quitDialog;
     std::unique_ptr<QZAnimation> exitBackground;
-    // The movie on the screen when the dialog opened (borrowed), and whether it still lives.
-    RSmackerMovie* movie = nullptr;
-    std::unique_ptr<QZGuard> movieAlive;
+    // The movie on the screen when the dialog opened (borrowed); null once it is gone.
+    QZWeak<RSmackerMovie> movie;
     QZColor savedPalette[256];
     // The exit background replaced the screen's palette, which savedPalette holds.
     bool paletteSaved = false;
@@ -218,12 +215,8 @@ void appInit(std::int32_t displayMode) {
     RPButton::setDefaultHoverCursor(getCursor(26));
     RTrigger::setDefaultPressCursor(getCursor(29));
     RTrigger::setDefaultHoverCursor(getCursor(28));
-    // Script properties of these classes name their cursors by id.
-    RAnimation::setCursorURL(getCursor);
-    RBackPack::setCursorURL(getCursor);
-    RCharacter::setCursorURL(getCursor);
-    RHotSpot::setCursorURL(getCursor);
-    RPentominoGame::setCursorURL(getCursor);
+    // getCursor, for the classes whose scripts name cursors by id.
+    installCursorHooks();
 
     showWaitCursor();
     RQuibbit::setExitLink(&close);
@@ -241,7 +234,6 @@ void appTerm() {
     s.quitDialog.reset();
     s.exitBackground.reset();
     s.movie = nullptr;
-    s.movieAlive.reset();
     s.paletteSaved = false;
     s.quitDialogOpen = 0;
     QZTrinket::defaultCursor = nullptr;
@@ -249,21 +241,17 @@ void appTerm() {
     QZTrinket::defaultHoverCursor = nullptr;
     RAnimation::setDefaultPressCursor(nullptr);
     RAnimation::setDefaultHoverCursor(nullptr);
-    RAnimation::setCursorURL(nullptr);
     RAnswer::setDefaultPressCursor(nullptr);
     RAnswer::setDefaultHoverCursor(nullptr);
     RPButton::setDefaultPressCursor(nullptr);
     RPButton::setDefaultHoverCursor(nullptr);
     RCharacter::setDefaultPressCursor(nullptr);
     RCharacter::setDefaultHoverCursor(nullptr);
-    RCharacter::setCursorURL(nullptr);
     RMap::setCursor(nullptr);
     RQuibbit::setCursor(nullptr);
     RTrigger::setDefaultPressCursor(nullptr);
     RTrigger::setDefaultHoverCursor(nullptr);
-    RBackPack::setCursorURL(nullptr);
-    RHotSpot::setCursorURL(nullptr);
-    RPentominoGame::setCursorURL(nullptr);
+    removeCursorHooks();
     if (s.window && s.window->getCanvas())
         s.window->getCanvas()->setCursor(nullptr);
     s.cursors.clear(); // trinkets of the window: they go first
@@ -315,12 +303,12 @@ void confirmQuit() {
     }
     s.quitDialog = std::move(dialog);
 
-    s.movie = RSmackerMovie::currentMovie;
-    s.movieAlive.reset(s.movie ? new QZGuard(*s.movie) : nullptr);
-    if (s.movie) {
-        s.movie->goOffscreen();
-        s.movie->playing = 0;
-        s.movie->setVisible(0);
+    RSmackerMovie* movie = RSmackerMovie::currentMovie;
+    s.movie = movie;
+    if (movie) {
+        movie->goOffscreen();
+        movie->playing = 0;
+        movie->setVisible(0);
         QZIStream* stream =
             QZAnimation::sourceURL ? QZAnimation::sourceURL(kExitBackground) : nullptr;
         if (!stream) {
@@ -353,9 +341,8 @@ void quitDialogDone(std::int16_t buttonValue) {
         return; // the flag stays set: the program is ending
     }
     RScenePort::broadcastResumed();
-    RSmackerMovie* movie = s.movieAlive && *s.movieAlive ? s.movie : nullptr;
+    RSmackerMovie* movie = s.movie.get();
     s.movie = nullptr;
-    s.movieAlive.reset();
     if (movie && s.window) {
         movie->setVisible(1);
         movie->playing = 1;

@@ -4,28 +4,14 @@
 #include "win/threads.h"
 #include "win/user.h"
 
-#include <atomic>
-#include <cerrno>
+#include <algorithm>
 #include <deque>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <utility>
 
 namespace {
 
-ssize_t realWrite(int fd, const void* bytes, std::size_t count) {
-    return ::write(fd, bytes, count);
-}
-int realSync(int fd) {
-    return ::fsync(fd);
-}
-std::atomic<FileWriteCall> gWrite{realWrite};
-std::atomic<FileSyncCall> gSync{realSync};
-
 struct Job {
     std::string target;
-    std::string host;
     std::string bytes;
 };
 
@@ -73,7 +59,7 @@ win::DWORD writerMain(void* parameter) {
                 job = std::move(s.queue.front());
                 s.queue.pop_front();
             }
-            int error = replaceFileNow(job.host, job.bytes);
+            const win::DWORD error = replaceFileNow(job.target, job.bytes);
             {
                 Locked held(s);
                 s.results.push_back({std::move(job.target), error});
@@ -109,56 +95,53 @@ Saver* saver() {
 
 } // namespace
 
-int replaceFileNow(const std::string& host, const std::string& bytes) {
-    const FileWriteCall write = gWrite.load();
-    const FileSyncCall sync = gSync.load();
-    std::string temp = host + ".tmp";
-    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0)
-        return errno;
+win::DWORD replaceFileNow(const std::string& target, const std::string& bytes) {
+    // The code of the call that just failed (never 0: a failure is never taken for success).
+    const auto failure = [] {
+        const win::DWORD code = win::GetLastError();
+        return code ? code : win::ERROR_IO_DEVICE;
+    };
+    const std::string temp = target + ".tmp";
     // The new file keeps the old one's permissions.
-    struct stat old;
-    if (::stat(host.c_str(), &old) == 0 && S_ISREG(old.st_mode))
-        ::fchmod(fd, old.st_mode & 07777);
-    int error = 0;
-    std::size_t done = 0;
-    while (!error && done < bytes.size()) {
-        errno = 0;
-        ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            error = errno ? errno : EIO;
-        else if (n == 0)
-            error = ENOSPC; // nothing more fits
-        else
-            done += static_cast<std::size_t>(n);
+    win::HANDLE old =
+        win::CreateFileA(target.c_str(), 0, win::FILE_SHARE_READ | win::FILE_SHARE_WRITE, nullptr,
+                         win::OPEN_EXISTING, 0, nullptr);
+    win::HANDLE file = win::CreateFileA(temp.c_str(), win::GENERIC_WRITE, 0, nullptr,
+                                        win::CREATE_ALWAYS, win::FILE_ATTRIBUTE_NORMAL,
+                                        old == win::INVALID_HANDLE_VALUE ? nullptr : old);
+    const win::DWORD opened = file == win::INVALID_HANDLE_VALUE ? failure() : 0;
+    if (old != win::INVALID_HANDLE_VALUE)
+        win::CloseHandle(old);
+    if (opened)
+        return opened;
+    win::DWORD error = 0;
+    for (std::size_t done = 0; !error && done < bytes.size();) {
+        const auto count =
+            static_cast<win::DWORD>(std::min<std::size_t>(bytes.size() - done, 1u << 30));
+        win::DWORD written = 0;
+        if (!win::WriteFile(file, bytes.data() + done, count, &written, nullptr))
+            error = failure();
+        else if (written == 0)
+            error = win::ERROR_DISK_FULL; // nothing more fits
+        done += written;
     }
-    if (!error && sync(fd) != 0)
-        error = errno ? errno : EIO;
-    if (::close(fd) != 0 && !error)
-        error = errno ? errno : EIO;
-    if (!error && ::rename(temp.c_str(), host.c_str()) != 0)
-        error = errno ? errno : EIO;
-    if (error) {
-        ::unlink(temp.c_str());
-        return error;
-    }
-    // The rename itself reaches the disk with its folder.
-    std::string folder = host.substr(0, host.find_last_of('/') + 1);
-    int dir = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        sync(dir);
-        ::close(dir);
-    }
-    return 0;
+    if (!error && !win::FlushFileBuffers(file))
+        error = failure();
+    if (!win::CloseHandle(file) && !error)
+        error = failure();
+    if (!error && !win::MoveFileExA(temp.c_str(), target.c_str(),
+                                    win::MOVEFILE_REPLACE_EXISTING | win::MOVEFILE_WRITE_THROUGH))
+        error = failure();
+    if (error)
+        win::DeleteFileA(temp.c_str());
+    return error;
 }
 
-void saveFileInBackground(std::string target, std::string hostPath, std::string bytes) {
+void saveFileInBackground(std::string target, std::string bytes) {
     Saver* s = saver();
     if (!s) {
         // No thread to be had: the save is made here, and reported as the writer would.
-        int error = replaceFileNow(hostPath, bytes);
+        const win::DWORD error = replaceFileNow(target, bytes);
         gDirectResults.push_back({std::move(target), error});
         return;
     }
@@ -166,10 +149,9 @@ void saveFileInBackground(std::string target, std::string hostPath, std::string 
         Locked held(*s);
         if (!s->queue.empty() && s->queue.back().target == target) {
             // Not begun yet: the newer bytes take its place.
-            s->queue.back().host = std::move(hostPath);
             s->queue.back().bytes = std::move(bytes);
         } else {
-            s->queue.push_back({std::move(target), std::move(hostPath), std::move(bytes)});
+            s->queue.push_back({std::move(target), std::move(bytes)});
         }
         win::ResetEvent(s->idle);
     }
@@ -214,9 +196,4 @@ void stopFileSaver() {
     win::DeleteCriticalSection(&s->lock);
     gSaver = nullptr;
     delete s;
-}
-
-void setFileSaveCalls(FileWriteCall write, FileSyncCall sync) {
-    gWrite.store(write ? write : realWrite);
-    gSync.store(sync ? sync : realSync);
 }

@@ -129,8 +129,7 @@ std::int32_t EffectsWindow::setBackground(std::int16_t backgroundId, std::int16_
     const std::int32_t done = setBackground(backgroundId, paletteId);
     if (background && (done || background->getCanvas())) {
         // The click that runs the old link may be the one that sets the new.
-        QZLinkRetire(background->mouseDownLink, nullptr);
-        background->mouseDownLink = link ? link->clone() : nullptr;
+        QZLinkReplace(background->mouseDownLink, link);
     }
     return done;
 }

@@ -4,17 +4,15 @@
 #include "qzlink.h"
 #include "qzsobexc.h"
 #include "win/files.h"
+#include "win/shlobj.h"
 
 #include <cctype>
-#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -23,6 +21,8 @@ std::int32_t gDebugLevel = 3;
 LogBaseDirectoryHook gBaseDirectoryHook = nullptr;
 
 constexpr char kLogName[] = "brivalog.txt";
+// The game's folder in the user's state folder.
+constexpr char kStateFolder[] = "brivalos";
 
 // The level's line of the banner and of a change; nothing for a level outside 0..3.
 const char* levelLine(std::int32_t level) {
@@ -41,44 +41,29 @@ std::FILE* openLog(const char* windowsName, const char* mode, std::string& hostP
     return std::fopen(hostPath.c_str(), mode);
 }
 
-// $XDG_STATE_HOME/brivalos, else ~/.local/state/brivalos; empty without either.
+// The user's state folder of the game, in Windows form, made when it is missing (once, until
+// a log cannot be opened in it); empty when there is none.
 std::string stateFolder() {
-    std::string base;
-    if (const char* state = std::getenv("XDG_STATE_HOME"); state && state[0] == '/')
-        base = state;
-    else if (const char* home = std::getenv("HOME"); home && home[0] == '/')
-        base = std::string(home) + "/.local/state";
-    else
+    char folder[win::MAX_PATH];
+    if (!win::SUCCEEDED(win::SHGetFolderPathAndSubDirA(nullptr, win::CSIDL_LOCAL_APPDATA, nullptr,
+                                                       win::SHGFP_TYPE_CURRENT, kStateFolder,
+                                                       folder)))
         return {};
-    while (base.size() > 1 && base.back() == '/')
-        base.pop_back();
-    return base + "/brivalos";
-}
-
-// Makes the folder and those above it that are missing (private to the user, as state is).
-bool makeFolders(const std::string& path) {
-    for (std::size_t at = path.find('/', 1);; at = path.find('/', at + 1)) {
-        std::string part = path.substr(0, at);
-        if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST)
-            return false;
-        if (at == std::string::npos)
-            break;
+    if (folder != gStateFolderMade) {
+        if (win::SHGetFolderPathAndSubDirA(
+                nullptr, win::CSIDL_LOCAL_APPDATA | win::CSIDL_FLAG_CREATE, nullptr,
+                win::SHGFP_TYPE_CURRENT, kStateFolder, folder) != win::S_OK)
+            return {};
+        gStateFolderMade = folder;
     }
-    struct stat st;
-    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    return folder;
 }
 
 std::FILE* openStateLog(const char* mode, std::string& hostPath) {
-    std::string folder = stateFolder();
+    const std::string folder = stateFolder();
     if (folder.empty())
         return nullptr;
-    if (folder != gStateFolderMade) {
-        if (!makeFolders(folder))
-            return nullptr;
-        gStateFolderMade = folder;
-    }
-    hostPath = folder + "/" + kLogName;
-    std::FILE* file = std::fopen(hostPath.c_str(), mode);
+    std::FILE* file = openLog((folder + "\\" + kLogName).c_str(), mode, hostPath);
     if (!file)
         gStateFolderMade.clear(); // made again at the next try
     return file;
@@ -112,12 +97,18 @@ void appendToLog(const char* text, std::int32_t truncate) {
 }
 
 std::string logFilePlace() {
-    if (gLogPlace.empty() || gLogPlace[0] == '/')
-        return gLogPlace;
+    return gLogPlace.empty() ? gLogPlace : wholeHostPath(gLogPlace);
+}
+
+std::string wholeHostPath(const std::string& hostPath) {
+    if (hostPath.empty() || hostPath[0] == '/')
+        return hostPath;
     char here[4096];
-    if (!::getcwd(here, sizeof here))
-        return gLogPlace;
-    return std::string(here) + (here[1] ? "/" : "") + gLogPlace;
+    std::string folder;
+    const win::DWORD n = win::GetCurrentDirectoryA(sizeof here, here);
+    if (n == 0 || n >= sizeof here || !win::toHostPath(here, folder) || folder.empty())
+        return hostPath;
+    return folder + (folder.size() > 1 ? "/" : "") + hostPath;
 }
 
 void logMessage(std::int32_t kind, const char* text) {
@@ -219,6 +210,6 @@ std::int64_t parseScriptNumber64(const char* text) {
     return negative ? -value : value;
 }
 
-std::int32_t parseScriptNumber(const char* text) {
+std::int32_t parseScriptNumberWrapped(const char* text) {
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(parseScriptNumber64(text)));
 }

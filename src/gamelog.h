@@ -28,6 +28,9 @@ std::int32_t getDebugLevel();
 void appendToLog(const char* text, std::int32_t truncate);
 // The host path of the file that took the last text, or empty when it went to standard error.
 std::string logFilePlace();
+// A host path relative to the current folder made whole ("/home/me/BRIVAL.DAT"); any other
+// path as it is.
+std::string wholeHostPath(const std::string& hostPath);
 // The handler of posted diagnostics: logs the current one by its kind.
 void logScriptException();
 // F1..F4 (the key of the message being handled) set the level 0..3 and answer 1; 0 for any
@@ -42,5 +45,10 @@ void setLogBaseDirectoryHook(LogBaseDirectoryHook hook);
 // Decimal text as scripts give numbers: leading white space, an optional sign, digits up to
 // the first other character; no digits give 0. Computed in 64 bits, saturating.
 std::int64_t parseScriptNumber64(const char* text);
-// The same, keeping the low 32 bits as a signed value.
-std::int32_t parseScriptNumber(const char* text);
+// The same, keeping the low 32 bits as a signed value: it wraps ("4294967297" reads 1),
+// where the engine's QZScriptableObject::readIntClamped clamps.
+std::int32_t parseScriptNumberWrapped(const char* text);
+// The same of the value text a setter link is called with.
+inline std::int32_t parseScriptNumberWrapped(const void* value) {
+    return parseScriptNumberWrapped(static_cast<const char*>(value));
+}

@@ -6,6 +6,7 @@
 #include "gamecfg.h"
 #include "gamelog.h"
 #include "gamerand.h"
+#include "hooks.h"
 #include "qzalert.h"
 #include "qzsys.h"
 #include "ranswer.h"
@@ -27,7 +28,7 @@ namespace {
 std::int32_t readSwitch(const char* name) {
     char value[kPropertyValueSize] = "";
     getGlobalString(name, value);
-    return parseScriptNumber(value);
+    return parseScriptNumberWrapped(value);
 }
 
 void writeSwitch(const char* name, const char* value) {
@@ -63,7 +64,7 @@ int gameMain() {
         win::startupMark("resources found");
         appInit(displayMode);
         win::startupMark("application made");
-        FontFactory::setNFNTURL(loadFontResource);
+        installFontHook();
         installSoundHooks();
         RAnswer::registerGlobalFunctions();
         if (!registerScriptGlobals())

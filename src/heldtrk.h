@@ -2,8 +2,6 @@
 // trinket still in it): the owner deletes it only while it is alive.
 #pragma once
 
-#include <memory>
-
 #include "qzguard.h"
 
 template <class T> class HeldTrinket {
@@ -17,22 +15,19 @@ public:
     void reset(T* next) {
         T* old = get();
         object = next;
-        alive = next ? std::make_unique<QZGuard>(*next) : nullptr;
         delete old;
     }
     // Gives the trinket up without deleting it.
     T* release() {
         T* t = get();
         object = nullptr;
-        alive.reset();
         return t;
     }
     // The trinket, or null when none is held or it is gone.
-    T* get() const { return object && *alive ? object : nullptr; }
+    T* get() const { return object.get(); }
     T* operator->() const { return get(); }
     explicit operator bool() const { return get() != nullptr; }
 
 private:
-    T* object = nullptr;
-    std::unique_ptr<QZGuard> alive;
+    QZWeak<T> object;
 };

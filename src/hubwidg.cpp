@@ -73,7 +73,7 @@ std::string readText(const char* name, std::initializer_list<const char*> args) 
 }
 
 std::int32_t readNumber(const char* name, std::initializer_list<const char*> args) {
-    return parseScriptNumber(readText(name, args).c_str());
+    return parseScriptNumberWrapped(readText(name, args).c_str());
 }
 
 void write(const char* name, const char* value, std::initializer_list<const char*> args) {

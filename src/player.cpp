@@ -47,11 +47,11 @@ void putInt(void* buffer, std::int32_t value) {
 void putText(void* buffer, const char* text) {
     copyValue(static_cast<char*>(buffer), text);
 }
-std::int32_t readInt(void* text) {
-    return parseScriptNumber(static_cast<const char*>(text));
+std::int32_t readIntClamped(void* text) {
+    return parseScriptNumberWrapped(static_cast<const char*>(text));
 }
 std::int32_t intArg() {
-    return parseScriptNumber(nextArgument());
+    return parseScriptNumberWrapped(nextArgument());
 }
 
 // Posts one log line as a plain message.
@@ -296,7 +296,7 @@ std::int32_t locationArg(const Player& player) {
 std::int32_t levelArg(const LevelFields& f) {
     const char* text = nextArgument();
     if (*text)
-        return parseScriptNumber(text);
+        return parseScriptNumberWrapped(text);
     return f ? *f.currentLevel : 0;
 }
 
@@ -706,7 +706,7 @@ void Player::getAutoLevelingEnabled(void* buffer) {
 
 void Player::setAutoLevelingEnabled(void* text) {
     if (LevelFields f = levelFields(*this, locationArg(*this)))
-        *f.autoLevelingEnabled = readInt(text);
+        *f.autoLevelingEnabled = readIntClamped(text);
 }
 
 void Player::getCurrentDataset(void* buffer) {
@@ -722,7 +722,7 @@ void Player::setCurrentDataset(void* text) {
     LevelFields f = levelFields(*this, locationArg(*this));
     std::int32_t level = levelArg(f);
     if (f && validLevel(level))
-        f.currentDataset[level - 1] = readInt(text);
+        f.currentDataset[level - 1] = readIntClamped(text);
 }
 
 void Player::getCurrentLevel(void* buffer) {
@@ -733,7 +733,7 @@ void Player::getCurrentLevel(void* buffer) {
 void Player::setCurrentLevel(void* text) {
     std::int32_t location = locationArg(*this);
     LevelFields f = levelFields(*this, location);
-    std::int32_t level = static_cast<std::int8_t>(readInt(text));
+    std::int32_t level = static_cast<std::int8_t>(readIntClamped(text));
     // Only levels 1 to 4 exist; any other value leaves the record as it is.
     if (!f || !validLevel(level))
         return;
@@ -772,7 +772,7 @@ void Player::getLevelColor(void* buffer) {
     // The level comes first; an argument text lasts only until the next one is read.
     const char* levelText = nextArgument();
     bool given = *levelText != '\0';
-    std::int32_t level = parseScriptNumber(levelText);
+    std::int32_t level = parseScriptNumberWrapped(levelText);
     LevelFields f = levelFields(*this, locationArg(*this));
     if (!given)
         level = f ? *f.currentLevel : 0;
@@ -795,9 +795,9 @@ void Player::getVisitedCount(void* buffer) {
 void Player::setVisitedCount(void* text) {
     std::int32_t location = locationArg(*this);
     if (LevelFields f = levelFields(*this, location))
-        *f.visitedCount = readInt(text);
+        *f.visitedCount = readIntClamped(text);
     else if (HubRecord* h = hub(location))
-        h->visitedCount = readInt(text);
+        h->visitedCount = readIntClamped(text);
 }
 
 void Player::getHubRoundsCompleted(void* buffer) {
@@ -809,7 +809,7 @@ void Player::getHubRoundsCompleted(void* buffer) {
 
 void Player::setHubRoundsCompleted(void* text) {
     if (HubRecord* h = hub(locationArg(*this)))
-        h->hubRoundsCompleted = static_cast<std::int8_t>(readInt(text));
+        h->hubRoundsCompleted = static_cast<std::int8_t>(readIntClamped(text));
 }
 
 void Player::getLevelEntryCount(void* buffer) {
@@ -823,7 +823,7 @@ void Player::getLevelEntryCount(void* buffer) {
 void Player::setLevelEntryCount(void* text) {
     WorkStationRecord* ws = workStation(locationArg(*this));
     if (ws && validLevel(ws->currentLevel))
-        ws->levelEntryCount[ws->currentLevel - 1] = readInt(text);
+        ws->levelEntryCount[ws->currentLevel - 1] = readIntClamped(text);
 }
 
 void Player::getNextItemInQueue(void* buffer) {
@@ -840,7 +840,7 @@ std::int32_t* stationLevelCount(Player& player,
                                 std::int32_t (WorkStationRecord::*counts)[kLevelCount]) {
     WorkStationRecord* ws = player.workStation(locationArg(player));
     const char* text = nextArgument();
-    std::int32_t level = *text ? parseScriptNumber(text) : (ws ? ws->currentLevel : 0);
+    std::int32_t level = *text ? parseScriptNumberWrapped(text) : (ws ? ws->currentLevel : 0);
     return ws && validLevel(level) ? &(ws->*counts)[level - 1] : nullptr;
 }
 
@@ -855,7 +855,7 @@ void Player::getTotalCorrectGuessCount(void* buffer) {
 
 void Player::setTotalCorrectGuessCount(void* text) {
     if (std::int32_t* count = stationLevelCount(*this, &WorkStationRecord::levelCorrectCount))
-        *count = static_cast<std::int16_t>(readInt(text));
+        *count = static_cast<std::int16_t>(readIntClamped(text));
 }
 
 void Player::getTotalGuessCount(void* buffer) {
@@ -867,5 +867,5 @@ void Player::getTotalGuessCount(void* buffer) {
 
 void Player::setTotalGuessCount(void* text) {
     if (std::int32_t* count = stationLevelCount(*this, &WorkStationRecord::levelGuessCount))
-        *count = static_cast<std::int16_t>(readInt(text));
+        *count = static_cast<std::int16_t>(readIntClamped(text));
 }

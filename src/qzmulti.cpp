@@ -9,11 +9,10 @@
 
 namespace {
 
-QZLink* sDeleteHook = nullptr;
 // Which group holds each child.
 std::unordered_map<const QZTrinket*, QZMultiTrinket*> sGroupOf;
 
-const QZSR sMultiClass("QZMultiTrinket", QZMultiTrinket::create);
+QZSR sQZMultiTrinketClass("QZMultiTrinket", QZMultiTrinket::create);
 
 using Link = QZLinkToObj<QZMultiTrinket>;
 
@@ -34,17 +33,8 @@ QZMultiTrinket::~QZMultiTrinket() {
     removeAllTrinkets();
     delete userData;
     userData = nullptr;
-    if (sDeleteHook)
-        sDeleteHook->callWith(this);
+    deleteHook.callWith(this);
     children.flush(false);
-}
-
-void QZMultiTrinket::setDeleteHook(const QZLink* hook) {
-    QZLinkReplace(sDeleteHook, hook);
-}
-
-QZLink* QZMultiTrinket::getDeleteHook() {
-    return sDeleteHook;
 }
 
 QZMultiTrinket* QZMultiTrinket::groupOf(const QZTrinket* trinket) {
@@ -232,8 +222,8 @@ void QZMultiTrinket::recomputeBounds() {
 void QZMultiTrinket::setAttribute(std::int32_t code, std::int32_t a, std::int32_t b) {
     QZTrinket::setAttribute(code, a, b);
     for (const auto* e = children.getHead(); e; e = e->next) {
-        if (code == 3)
-            e->data->trinket->setAttribute(3, a + e->data->layerOffset, 0);
+        if (code == kQZAttributeZ)
+            e->data->trinket->setAttribute(kQZAttributeZ, a + e->data->layerOffset, 0);
         else
             e->data->trinket->setAttribute(code, a, b);
     }
@@ -275,27 +265,27 @@ void QZMultiTrinket::forEachChild(void (QZTrinket::*op)()) {
 }
 
 void QZMultiTrinket::show() {
-    setAttribute(4, 1);
+    setAttribute(kQZAttributeVisible, 1);
     forEachChild(&QZTrinket::show);
 }
 void QZMultiTrinket::hide() {
-    setAttribute(4, 0);
+    setAttribute(kQZAttributeVisible, 0);
     forEachChild(&QZTrinket::hide);
 }
 void QZMultiTrinket::enableMoving() {
-    setAttribute(5, 1);
+    setAttribute(kQZAttributeMovable, 1);
     forEachChild(&QZTrinket::enableMoving);
 }
 void QZMultiTrinket::disableMoving() {
-    setAttribute(5, 0);
+    setAttribute(kQZAttributeMovable, 0);
     forEachChild(&QZTrinket::disableMoving);
 }
 void QZMultiTrinket::stamp() {
-    setAttribute(6, 1);
+    setAttribute(kQZAttributeStamped, 1);
     forEachChild(&QZTrinket::stamp);
 }
 void QZMultiTrinket::unstamp() {
-    setAttribute(6, 0);
+    setAttribute(kQZAttributeStamped, 0);
     forEachChild(&QZTrinket::unstamp);
 }
 
@@ -387,10 +377,10 @@ void QZMultiTrinket::onChildDeath(void* child) {
 void QZMultiTrinket::registerInterface() {
     QZTrinket::registerInterface();
     static const QZSDataRow<QZMultiTrinket> kData[] = {
-        {"height", &QZMultiTrinket::ignore, &QZMultiTrinket::getHeightText},
-        {"isCorralled", &QZMultiTrinket::setCorralledText, &QZMultiTrinket::getCorralledText},
+        QZSRow<kQZSIgnoreValue, &QZMultiTrinket::getHeightText>{"height"},
+        QZSNumberRow<&QZMultiTrinket::corralled, readIntClamped>{"isCorralled"},
         {"userData", &QZMultiTrinket::setUserDataText, &QZMultiTrinket::getUserDataText},
-        {"width", &QZMultiTrinket::ignore, &QZMultiTrinket::getWidthText},
+        QZSRow<kQZSIgnoreValue, &QZMultiTrinket::getWidthText>{"width"},
     };
     addDataProperties(kData);
     const Link add(this, &QZMultiTrinket::scriptAddTrinket);
@@ -401,8 +391,8 @@ void QZMultiTrinket::registerInterface() {
 
 void QZMultiTrinket::scriptAddTrinket() {
     const std::string name = nextArg();
-    const std::int32_t layer = readInt(nextArg());
-    const std::int32_t index = readInt(nextArg());
+    const std::int32_t layer = readIntClamped(nextArg());
+    const std::int32_t index = readIntClamped(nextArg());
     auto* t = dynamic_cast<QZTrinket*>(YHeap::instance().valueOf(name.c_str()));
     if (t)
         addTrinket(t, layer, index, 0);
@@ -411,7 +401,7 @@ void QZMultiTrinket::scriptAddTrinket() {
 void QZMultiTrinket::scriptRemoveTrinkets() {
     const char* arg = nextArg();
     if (*arg) {
-        removeTrinkets(readInt(arg));
+        removeTrinkets(readIntClamped(arg));
         return;
     }
     while (const auto* head = children.getHead())
@@ -424,12 +414,6 @@ void QZMultiTrinket::getHeightText(void* b) {
 }
 void QZMultiTrinket::getWidthText(void* b) {
     writeResult(b, bounds.right - bounds.left);
-}
-void QZMultiTrinket::getCorralledText(void* b) {
-    writeResult(b, corralled);
-}
-void QZMultiTrinket::setCorralledText(void* v) {
-    corralled = readInt(static_cast<const char*>(v));
 }
 void QZMultiTrinket::getUserDataText(void* b) {
     writeResult(b, std::string_view(userData ? userData->c_str() : ""));

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "qzao.h"
+#include "qzhook.h"
 #include "qzlist.h"
 
 class QZCursor;
@@ -69,11 +70,13 @@ public:
     // The group that holds the trinket, or null.
     static QZMultiTrinket* groupOf(const QZTrinket* trinket);
 
-    static void setDeleteHook(const QZLink* hook);
-    static QZLink* getDeleteHook();
+    static void setDeleteHook(const QZLink* hook) { deleteHook.set(hook); }
+    static QZLink* getDeleteHook() { return deleteHook.get(); }
     static QZScriptableObject* create();
 
 private:
+    // Told with every object of the class destroyed.
+    static inline QZClassHook<QZLink> deleteHook;
     TrinketRecord* recordOf(const QZTrinket* child) const;
     void releaseRecord(TrinketRecord* record);
     void forEachChild(void (QZTrinket::*op)());
@@ -92,11 +95,8 @@ private:
     void scriptRemoveTrinkets();
     void getHeightText(void* b);
     void getWidthText(void* b);
-    void getCorralledText(void* b);
-    void setCorralledText(void* v);
     void getUserDataText(void* b);
     void setUserDataText(void* v);
-    void ignore(void*) {}
 
     std::string* userData = nullptr; // owned; null until first set
     QZList<TrinketRecord> children;

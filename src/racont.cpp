@@ -1,6 +1,7 @@
 #include "racont.h"
 
 #include "deathint.h"
+#include "gamelog.h"
 #include "gamerand.h"
 #include "qzalert.h"
 #include "qzapp.h"
@@ -22,9 +23,9 @@ void readPair(std::int32_t& first, std::int32_t firstDefault, std::int32_t& inte
     interruptible = !a.empty() && !b.empty() ? actionargs::number(b) : 1;
 }
 
-const QZSR gComposite("RCompositeAction", RCompositeAction::create);
-const QZSR gQueue("RQueue", RQueue::create);
-const QZSR gRandom("RRandomAction", RRandomAction::create);
+QZSR sRCompositeActionClass("RCompositeAction", RCompositeAction::create);
+QZSR sRQueueClass("RQueue", RQueue::create);
+QZSR sRRandomActionClass("RRandomAction", RRandomAction::create);
 
 } // namespace
 
@@ -38,21 +39,13 @@ ActionContainer::~ActionContainer() {
 
 void ActionContainer::registerInterface() {
     Action::registerInterface();
-    const ContainerLink ignore(this, &ActionContainer::ignoreText);
-    const ContainerLink count(this, &ActionContainer::getCountText);
-    const ContainerLink activeText(this, &ActionContainer::getActiveText);
+    static const QZSDataRow<ActionContainer> kData[] = {
+        QZSRow<kQZSIgnoreValue, &ActionContainer::actionCount>{"actionCount"},
+        QZSRow<kQZSIgnoreValue, &ActionContainer::isActive>{"isActive"},
+    };
+    addDataProperties(kData);
     const ContainerLink addLink(this, &ActionContainer::add);
-    addDataProperty("actionCount", &ignore, &count);
-    addDataProperty("isActive", &ignore, &activeText);
     addMethod("add", &addLink);
-}
-
-void ActionContainer::getCountText(void* buffer) {
-    writeResult(buffer, actionCount());
-}
-
-void ActionContainer::getActiveText(void* buffer) {
-    writeResult(buffer, isActive());
 }
 
 std::int32_t ActionContainer::isInterruptible() {
@@ -131,7 +124,7 @@ void ActionContainer::add() {
         auto* child = dynamic_cast<Action*>(held);
         if (child == nullptr) {
             const std::string text = actionText("Unknown action or container: %s", name.c_str());
-            QZAlert(text.c_str(), 0x3000, nullptr);
+            QZAlert(text.c_str(), kQZAlertStyle, nullptr);
             QZSobExceptionPostMessage(text.c_str(), this);
             return;
         }
@@ -152,7 +145,7 @@ void ActionContainer::add() {
         return;
     }
     const std::string text = actionText("Unknown action or container: %s", name.c_str());
-    QZAlert(text.c_str(), 0x3000, nullptr);
+    QZAlert(text.c_str(), kQZAlertStyle, nullptr);
     QZSobExceptionPostMessage(text.c_str(), this);
 }
 
@@ -273,16 +266,12 @@ QZScriptableObject* RQueue::create() {
 
 void RQueue::registerInterface() {
     ActionContainer::registerInterface();
-    using Link = QZLinkToObj<RQueue>;
-    const Link set(this, &RQueue::setRepeatText);
-    const Link get(this, &RQueue::getRepeatText);
-    const Link clearLink(this, &RQueue::clear);
-    addDataProperty("repeatCount", &set, &get);
+    static const QZSDataRow<RQueue> kData[] = {
+        QZSRow<&RQueue::setRepeatText, &RQueue::repeatCount>{"repeatCount"},
+    };
+    addDataProperties(kData);
+    const QZLinkToObj<RQueue> clearLink(this, &RQueue::clear);
     addMethod("clear", &clearLink);
-}
-
-void RQueue::getRepeatText(void* buffer) {
-    writeResult(buffer, repeatCount);
 }
 
 void RQueue::setRepeatText(void* text) {
@@ -474,18 +463,11 @@ QZScriptableObject* RRandomAction::create() {
 
 void RRandomAction::registerInterface() {
     ActionContainer::registerInterface();
-    using Link = QZLinkToObj<RRandomAction>;
-    const Link set(this, &RRandomAction::setUseAllText);
-    const Link get(this, &RRandomAction::getUseAllText);
-    addDataProperty("useAllBeforeRepeat", &set, &get);
-}
-
-void RRandomAction::getUseAllText(void* buffer) {
-    writeResult(buffer, useAllBeforeRepeat);
-}
-
-void RRandomAction::setUseAllText(void* text) {
-    useAllBeforeRepeat = actionargs::number(static_cast<const char*>(text));
+    static const QZSDataRow<RRandomAction> kData[] = {
+        QZSNumberRow<&RRandomAction::useAllBeforeRepeat, parseScriptNumberWrapped>{
+            "useAllBeforeRepeat"},
+    };
+    addDataProperties(kData);
 }
 
 void RRandomAction::refillPool() {

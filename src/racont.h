@@ -57,8 +57,6 @@ private:
     void release(const ActionInfoRecord& record);
     void childEnded(void* child);
     void childDied(void* child);
-    void getCountText(void* buffer);
-    void getActiveText(void* buffer);
 };
 
 class RCompositeAction : public ActionContainer {
@@ -108,7 +106,6 @@ private:
     bool advance();
     void nextRound();
     void cancelRound();
-    void getRepeatText(void* buffer);
     void setRepeatText(void* text);
 
     std::int32_t rounds = 0;
@@ -148,8 +145,6 @@ public:
 
 private:
     void refillPool();
-    void getUseAllText(void* buffer);
-    void setUseAllText(void* text);
 
     Action* running = nullptr;
     std::int32_t useAllBeforeRepeat;

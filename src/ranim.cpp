@@ -11,24 +11,11 @@
 
 namespace {
 
-QZLink* sAnimationDeleteHook = nullptr;
-QZLink* sTriggerDeleteHook = nullptr;
-
-const QZSR sAnimationClass("RAnimation", RAnimation::create);
-const QZSR sTriggerClass("RAnimationTrigger", RAnimationTrigger::create);
+QZSR sRAnimationClass("RAnimation", RAnimation::create);
+QZSR sRAnimationTriggerClass("RAnimationTrigger", RAnimationTrigger::create);
 
 using Link = QZLinkToObj<RAnimation>;
 using TriggerLink = QZLinkToObj<RAnimationTrigger>;
-
-std::int32_t decimal(const void* text) {
-    return QZScriptableObject::readInt(static_cast<const char*>(text));
-}
-
-void replaceHook(QZLink*& slot, const QZLink* hook) {
-    QZLink* copy = hook ? hook->clone() : nullptr;
-    delete slot;
-    slot = copy;
-}
 
 } // namespace
 
@@ -69,33 +56,15 @@ RAnimation::~RAnimation() {
     userData = nullptr;
     delete listener;
     listener = nullptr;
-    if (sAnimationDeleteHook)
-        sAnimationDeleteHook->callWith(this);
-}
-
-void RAnimation::setDeleteHook(const QZLink* hook) {
-    replaceHook(sAnimationDeleteHook, hook);
-}
-
-QZLink* RAnimation::getDeleteHook() {
-    return sAnimationDeleteHook;
+    deleteHook.callWith(this);
 }
 
 void RAnimation::setFrameNotification(std::int32_t on, const QZLink* newListener) {
-    QZLink* old = stepLink;
-    stepLink = nullptr;
-    delete old;
-    if (on == 1) {
-        const Link self(this, &RAnimation::onFrame);
-        stepLink = self.clone();
-    }
+    const Link self(this, &RAnimation::onFrame);
+    QZLinkReplace(stepLink, on == 1 ? &self : nullptr);
     frameNotification = on;
-    // The listener may be the one running now (a move that restarts from its own step): the
-    // clone is made before the old one goes.
-    QZLink* copy = newListener ? newListener->clone() : nullptr;
-    QZLink* gone = listener;
-    listener = copy;
-    delete gone;
+    // The listener may be the one running now (a move that restarts from its own step).
+    QZLinkReplace(listener, newListener);
 }
 
 void RAnimation::onFrame() {
@@ -116,8 +85,8 @@ void RAnimation::onFrame() {
 }
 
 void RAnimation::setCursor() {
-    const auto hover = static_cast<std::int16_t>(readInt(nextArg()));
-    const auto press = static_cast<std::int16_t>(readInt(nextArg()));
+    const auto hover = static_cast<std::int16_t>(readIntClamped(nextArg()));
+    const auto press = static_cast<std::int16_t>(readIntClamped(nextArg()));
     if (!cursorURL)
         return;
     pressCursor = cursorURL(press);
@@ -132,11 +101,11 @@ QZScriptableObject* RAnimation::create() {
     const std::string third = nextArg();
     std::int32_t x = kQZEmbeddedCoordinate;
     std::int32_t y = kQZEmbeddedCoordinate;
-    std::int32_t id = readInt(first.c_str());
+    std::int32_t id = readIntClamped(first.c_str());
     if (!second.empty()) {
-        x = readInt(first.c_str());
-        y = readInt(second.c_str());
-        id = readInt(third.c_str());
+        x = readIntClamped(first.c_str());
+        y = readIntClamped(second.c_str());
+        id = readIntClamped(third.c_str());
     }
     QZTrinketWindow* w = QZTrinketWindow::firstWindow;
     if (!sourceURL || !w)
@@ -152,14 +121,15 @@ QZScriptableObject* RAnimation::create() {
 void RAnimation::registerInterface() {
     QZAnimation::registerInterface();
     static const QZSDataRow<RAnimation> kData[] = {
-        {"frameCount", &RAnimation::ignore, &RAnimation::getFrameCount},
-        {"frameNotification", &RAnimation::setNotification, &RAnimation::getNotification},
-        {"framerate", &RAnimation::setFramerate, &RAnimation::getFramerate},
-        {"height", &RAnimation::ignore, &RAnimation::getHeight},
-        {"repeatCount", &RAnimation::setRepeatCount, &RAnimation::getRepeatCount},
-        {"soundSync", &RAnimation::setSoundSync, &RAnimation::getSoundSync},
-        {"userData", &RAnimation::setUserDataText, &RAnimation::getUserDataText},
-        {"width", &RAnimation::ignore, &RAnimation::getWidth},
+        QZSRow<kQZSIgnoreValue, &RAnimation::frameCount>{"frameCount"},
+        QZSRow<&RAnimation::setNotification, &RAnimation::frameNotification>{"frameNotification"},
+        QZSRow<&RAnimation::setFramesPerSecond, &RAnimation::getFramesPerSecond, readIntClamped>{
+            "framerate"},
+        QZSRow<kQZSIgnoreValue, &RAnimation::getHeight>{"height"},
+        QZSRow<&RAnimation::setLoopCount, &RAnimation::loopCount, readIntClamped>{"repeatCount"},
+        QZSNumberRow<&RAnimation::waitForSounds, readIntClamped>{"soundSync"},
+        QZSRow<&RAnimation::setUserDataText, &RAnimation::getUserData>{"userData"},
+        QZSRow<kQZSIgnoreValue, &RAnimation::getWidth>{"width"},
     };
     addDataProperties(kData);
     static const QZSMethodRow<RAnimation> kMethods[] = {
@@ -177,41 +147,14 @@ void RAnimation::registerInterface() {
     addEvent("frameNotify");
 }
 
-void RAnimation::getFrameCount(void* b) {
-    writeResult(b, frameCount());
-}
-void RAnimation::getNotification(void* b) {
-    writeResult(b, frameNotification);
-}
 void RAnimation::setNotification(void* v) {
-    setFrameNotification(decimal(v), nullptr);
-}
-void RAnimation::getFramerate(void* b) {
-    writeResult(b, getFramesPerSecond());
-}
-void RAnimation::setFramerate(void* v) {
-    setFramesPerSecond(decimal(v));
+    setFrameNotification(readIntClamped(v), nullptr);
 }
 void RAnimation::getHeight(void* b) {
     writeResult(b, bounds.bottom - bounds.top);
 }
 void RAnimation::getWidth(void* b) {
     writeResult(b, bounds.right - bounds.left);
-}
-void RAnimation::getRepeatCount(void* b) {
-    writeResult(b, loopCount);
-}
-void RAnimation::setRepeatCount(void* v) {
-    setLoopCount(decimal(v));
-}
-void RAnimation::getSoundSync(void* b) {
-    writeResult(b, waitForSounds);
-}
-void RAnimation::setSoundSync(void* v) {
-    waitForSounds = decimal(v);
-}
-void RAnimation::getUserDataText(void* b) {
-    writeResult(b, std::string_view(getUserData()));
 }
 void RAnimation::setUserDataText(void* v) {
     const char* text = v ? static_cast<const char*>(v) : "";
@@ -249,15 +192,15 @@ void RAnimation::scriptPaint() {
     std::int32_t x = bounds.left;
     std::int32_t y = bounds.top;
     if (!first.empty()) {
-        x = readInt(first.c_str());
-        y = readInt(second.c_str());
+        x = readIntClamped(first.c_str());
+        y = readIntClamped(second.c_str());
     }
     drawInto(x, y, canvas);
 }
 
 void RAnimation::scriptReplacePalette() {
-    const auto from = static_cast<std::uint8_t>(readInt(nextArg()));
-    const auto to = static_cast<std::uint8_t>(readInt(nextArg()));
+    const auto from = static_cast<std::uint8_t>(readIntClamped(nextArg()));
+    const auto to = static_cast<std::uint8_t>(readIntClamped(nextArg()));
     replaceColorIndices(from, to, -2);
 }
 
@@ -272,16 +215,7 @@ RAnimationTrigger::~RAnimationTrigger() {
     stop();
     delete task;
     task = nullptr;
-    if (sTriggerDeleteHook)
-        sTriggerDeleteHook->callWith(this);
-}
-
-void RAnimationTrigger::setDeleteHook(const QZLink* hook) {
-    replaceHook(sTriggerDeleteHook, hook);
-}
-
-QZLink* RAnimationTrigger::getDeleteHook() {
-    return sTriggerDeleteHook;
+    deleteHook.callWith(this);
 }
 
 bool RAnimationTrigger::isRunning() const {
@@ -324,23 +258,17 @@ void RAnimationTrigger::tick() {
 
 QZScriptableObject* RAnimationTrigger::create() {
     const char* arg = nextArg();
-    return new RAnimationTrigger(*arg ? readInt(arg) : 8);
+    return new RAnimationTrigger(*arg ? readIntClamped(arg) : 8);
 }
 
 void RAnimationTrigger::registerInterface() {
-    const TriggerLink set(this, &RAnimationTrigger::setRate);
-    const TriggerLink get(this, &RAnimationTrigger::getRate);
-    addDataProperty("framesPerSecond", &set, &get);
+    static const QZSDataRow<RAnimationTrigger> kData[] = {
+        QZSNumberRow<&RAnimationTrigger::framesPerSecond, readIntClamped>{"framesPerSecond"},
+    };
+    addDataProperties(kData);
     const TriggerLink startLink(this, &RAnimationTrigger::startMethod);
     addMethod("start", &startLink);
     const TriggerLink stopLink(this, &RAnimationTrigger::stopMethod);
     addMethod("stop", &stopLink);
     addEvent("newFrame");
-}
-
-void RAnimationTrigger::getRate(void* b) {
-    writeResult(b, framesPerSecond);
-}
-void RAnimationTrigger::setRate(void* v) {
-    framesPerSecond = decimal(v);
 }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "qzanim.h"
+#include "qzhook.h"
 #include "qzlist.h"
 #include "qzscrptb.h"
 
@@ -34,10 +35,10 @@ public:
     const char* getUserData() const { return userData ? userData->c_str() : ""; }
 
     using CursorURL = QZCursor* (*)(std::int16_t id);
-    static void setDeleteHook(const QZLink* hook);
-    static QZLink* getDeleteHook();
-    static void setCursorURL(CursorURL url) { cursorURL = url; }
-    static CursorURL getCursorURL() { return cursorURL; }
+    static void setDeleteHook(const QZLink* hook) { deleteHook.set(hook); }
+    static QZLink* getDeleteHook() { return deleteHook.get(); }
+    static void setCursorURL(CursorURL url) { cursorURL.set(url); }
+    static CursorURL getCursorURL() { return cursorURL.get(); }
     static void setDefaultPressCursor(QZCursor* c) { defaultPress = c; }
     static void setDefaultHoverCursor(QZCursor* c) { defaultHover = c; }
     static QZCursor* getDefaultPressCursor() { return defaultPress; }
@@ -45,22 +46,13 @@ public:
     static QZScriptableObject* create();
 
 private:
+    // Told with every object of the class destroyed.
+    static inline QZClassHook<QZLink> deleteHook;
     void initCommon();
-
-    void getFrameCount(void* b);
-    void getNotification(void* b);
     void setNotification(void* v);
-    void getFramerate(void* b);
-    void setFramerate(void* v);
     void getHeight(void* b);
-    void getRepeatCount(void* b);
-    void setRepeatCount(void* v);
-    void getSoundSync(void* b);
-    void setSoundSync(void* v);
-    void getUserDataText(void* b);
     void setUserDataText(void* v);
     void getWidth(void* b);
-    void ignore(void*) {}
     void scriptHide();
     void scriptPaint();
     void scriptPause();
@@ -74,7 +66,7 @@ private:
     std::string* userData = nullptr; // owned; null until first set
     QZLink* listener = nullptr;      // owned
 
-    static inline CursorURL cursorURL = nullptr;
+    static inline QZClassHook<CursorURL> cursorURL;
     static inline QZCursor* defaultPress = QZTrinket::defaultPressCursor;
     static inline QZCursor* defaultHover = QZTrinket::defaultHoverCursor;
 };
@@ -94,13 +86,13 @@ public:
     void setFramesPerSecond(std::int32_t fps) { framesPerSecond = fps; }
     bool isRunning() const;
 
-    static void setDeleteHook(const QZLink* hook);
-    static QZLink* getDeleteHook();
+    static void setDeleteHook(const QZLink* hook) { deleteHook.set(hook); }
+    static QZLink* getDeleteHook() { return deleteHook.get(); }
     static QZScriptableObject* create();
 
 private:
-    void getRate(void* b);
-    void setRate(void* v);
+    // Told with every object of the class destroyed.
+    static inline QZClassHook<QZLink> deleteHook;
     void startMethod() { start(); }
     void stopMethod() { stop(); }
 

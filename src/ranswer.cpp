@@ -11,10 +11,6 @@ namespace {
 
 using Link = QZLinkToObj<RAnswer>;
 
-std::int32_t number(const void* text) {
-    return parseScriptNumber(static_cast<const char*>(text));
-}
-
 void addFunction(const char* name, void (*function)()) {
     const QZLinkToFct link([](void* f) { reinterpret_cast<void (*)()>(f)(); },
                            reinterpret_cast<void*>(function));
@@ -22,7 +18,7 @@ void addFunction(const char* name, void (*function)()) {
 }
 
 std::int16_t soundArg() {
-    return std::int16_t(parseScriptNumber(QZScriptableObject::nextArg()));
+    return std::int16_t(parseScriptNumberWrapped(QZScriptableObject::nextArg()));
 }
 
 } // namespace
@@ -36,12 +32,9 @@ RAnswer::RAnswer(std::int32_t x, std::int32_t y, std::int32_t layer)
     const Link down(this, &RAnswer::pickUp);
     const Link twice(this, &RAnswer::onDoubleClick);
     const Link up(this, &RAnswer::drop);
-    delete mouseDownLink;
-    delete doubleClickLink;
-    delete mouseUpLink;
-    mouseDownLink = down.clone();
-    doubleClickLink = twice.clone();
-    mouseUpLink = up.clone();
+    QZLinkReplace(mouseDownLink, &down);
+    QZLinkReplace(doubleClickLink, &twice);
+    QZLinkReplace(mouseUpLink, &up);
     pressCursor = defaultAnswerPressCursor ? defaultAnswerPressCursor : pressCursor;
     hoverCursor = defaultAnswerHoverCursor ? defaultAnswerHoverCursor : hoverCursor;
     if (window)
@@ -208,53 +201,28 @@ void RAnswer::setPickedUpLink(const QZLink* link) {
 
 // ---- the script interface
 
-#define RANSWER_NUMBER(Name, field)                                                                \
-    void RAnswer::get##Name(void* b) {                                                             \
-        writeResult(b, std::int32_t(field));                                                       \
-    }                                                                                              \
-    void RAnswer::set##Name(void* v) {                                                             \
-        field = decltype(field)(number(v));                                                        \
-    }
-RANSWER_NUMBER(ExtraBottom, extraBottom)
-RANSWER_NUMBER(ExtraLeft, extraLeft)
-RANSWER_NUMBER(ExtraRight, extraRight)
-RANSWER_NUMBER(ExtraTop, extraTop)
-RANSWER_NUMBER(GoHomeSound, goHomeSound)
-RANSWER_NUMBER(PickUpSound, pickUpSound)
-RANSWER_NUMBER(SnapSound, snapSound)
-#undef RANSWER_NUMBER
-
-void RAnswer::getHomeXText(void* b) {
-    writeResult(b, homeX);
-}
 void RAnswer::setHomeXText(void* v) {
-    homeX = number(v);
+    homeX = parseScriptNumberWrapped(v);
     setX(homeX);
 }
-void RAnswer::getHomeYText(void* b) {
-    writeResult(b, homeY);
-}
 void RAnswer::setHomeYText(void* v) {
-    homeY = number(v);
+    homeY = parseScriptNumberWrapped(v);
     setY(homeY);
-}
-void RAnswer::getIsUsed(void* b) {
-    writeResult(b, isUsed() ? 1 : 0);
 }
 
 void RAnswer::registerInterface() {
     QZMultiTrinket::registerInterface();
     static const QZSDataRow<RAnswer> kData[] = {
-        {"extraBottom", &RAnswer::setExtraBottom, &RAnswer::getExtraBottom},
-        {"extraLeft", &RAnswer::setExtraLeft, &RAnswer::getExtraLeft},
-        {"extraRight", &RAnswer::setExtraRight, &RAnswer::getExtraRight},
-        {"extraTop", &RAnswer::setExtraTop, &RAnswer::getExtraTop},
-        {"goHomeSound", &RAnswer::setGoHomeSound, &RAnswer::getGoHomeSound},
-        {"homeX", &RAnswer::setHomeXText, &RAnswer::getHomeXText},
-        {"homeY", &RAnswer::setHomeYText, &RAnswer::getHomeYText},
-        {"isUsed", &RAnswer::ignoreValue, &RAnswer::getIsUsed},
-        {"pickUpSound", &RAnswer::setPickUpSound, &RAnswer::getPickUpSound},
-        {"snapSound", &RAnswer::setSnapSound, &RAnswer::getSnapSound},
+        QZSNumberRow<&RAnswer::extraBottom, parseScriptNumberWrapped>{"extraBottom"},
+        QZSNumberRow<&RAnswer::extraLeft, parseScriptNumberWrapped>{"extraLeft"},
+        QZSNumberRow<&RAnswer::extraRight, parseScriptNumberWrapped>{"extraRight"},
+        QZSNumberRow<&RAnswer::extraTop, parseScriptNumberWrapped>{"extraTop"},
+        QZSNumberRow<&RAnswer::goHomeSound, parseScriptNumberWrapped>{"goHomeSound"},
+        QZSRow<&RAnswer::setHomeXText, &RAnswer::homeX>{"homeX"},
+        QZSRow<&RAnswer::setHomeYText, &RAnswer::homeY>{"homeY"},
+        QZSRow<kQZSIgnoreValue, &RAnswer::isUsed>{"isUsed"},
+        QZSNumberRow<&RAnswer::pickUpSound, parseScriptNumberWrapped>{"pickUpSound"},
+        QZSNumberRow<&RAnswer::snapSound, parseScriptNumberWrapped>{"snapSound"},
     };
     addDataProperties(kData);
     addEvent("addedToContainer");

@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 
+#include "qzhook.h"
 #include "qzmulti.h"
 
 class QZCursor;
@@ -67,10 +68,10 @@ public:
     static void setDefaultHoverCursor(QZCursor* c) { defaultAnswerHoverCursor = c; }
     static QZCursor* getDefaultPressCursor() { return defaultAnswerPressCursor; }
     static QZCursor* getDefaultHoverCursor() { return defaultAnswerHoverCursor; }
-    static void setSoundURLEx(SoundURLEx hook) { soundURLEx = hook; }
-    static SoundURLEx getSoundURLEx() { return soundURLEx; }
-    static void setStopSoundURL(StopSoundURL hook) { stopSoundURL = hook; }
-    static StopSoundURL getStopSoundURL() { return stopSoundURL; }
+    static void setSoundURLEx(SoundURLEx hook) { soundURLEx.set(hook); }
+    static SoundURLEx getSoundURLEx() { return soundURLEx.get(); }
+    static void setStopSoundURL(StopSoundURL hook) { stopSoundURL.set(hook); }
+    static StopSoundURL getStopSoundURL() { return stopSoundURL.get(); }
 
     // "SetAnswerGoHomeSound", "SetAnswerPickUpSound", "SetAnswerSnapSound".
     static void registerGlobalFunctions();
@@ -84,27 +85,8 @@ private:
     void containerDied(void* container);
     void playSound(std::int16_t id);
     void onDoubleClick();
-
-    void getExtraBottom(void* b);
-    void setExtraBottom(void* v);
-    void getExtraLeft(void* b);
-    void setExtraLeft(void* v);
-    void getExtraRight(void* b);
-    void setExtraRight(void* v);
-    void getExtraTop(void* b);
-    void setExtraTop(void* v);
-    void getGoHomeSound(void* b);
-    void setGoHomeSound(void* v);
-    void getHomeXText(void* b);
     void setHomeXText(void* v);
-    void getHomeYText(void* b);
     void setHomeYText(void* v);
-    void getIsUsed(void* b);
-    void getPickUpSound(void* b);
-    void setPickUpSound(void* v);
-    void getSnapSound(void* b);
-    void setSnapSound(void* v);
-    void ignoreValue(void*) {}
 
     std::int32_t homeX;
     std::int32_t homeY;
@@ -120,6 +102,6 @@ private:
     static inline std::int16_t defaultSnapSound = -1;
     static inline QZCursor* defaultAnswerPressCursor = nullptr;
     static inline QZCursor* defaultAnswerHoverCursor = nullptr;
-    static inline SoundURLEx soundURLEx = nullptr;
-    static inline StopSoundURL stopSoundURL = nullptr;
+    static inline QZClassHook<SoundURLEx> soundURLEx;
+    static inline QZClassHook<StopSoundURL> stopSoundURL;
 };

@@ -12,14 +12,10 @@ namespace {
 
 using Link = QZLinkToObj<RAttributeContainer>;
 
-const QZSR sAttributeClass("RAttributeContainer", RAttributeContainer::create);
+QZSR sRAttributeContainerClass("RAttributeContainer", RAttributeContainer::create);
 
 constexpr const char* kNoHotPoint =
     "RAttributeContainer attempting pixel comparison: RAnswer must have hot point enabled";
-
-std::int32_t number(const void* text) {
-    return parseScriptNumber(static_cast<const char*>(text));
-}
 
 QZRect moved(QZRect r, std::int32_t dx, std::int32_t dy) {
     return QZRect(r.left + dx, r.top + dy, r.right + dx, r.bottom + dy);
@@ -44,9 +40,9 @@ QZScriptableObject* RAttributeContainer::create() {
 
 void RAttributeContainer::warnNoHotPoint(RAnswer* answer) {
     for (auto it = warned.begin(); it != warned.end();) {
-        if (!*it->alive) {
+        if (!*it) {
             it = warned.erase(it);
-        } else if (it->answer == answer) {
+        } else if (*it == answer) {
             logMessage(kLogWarning, kNoHotPoint);
             return;
         } else {
@@ -54,8 +50,8 @@ void RAttributeContainer::warnNoHotPoint(RAnswer* answer) {
         }
     }
     // The first time the alert alone; the log hears of the later ones.
-    warned.push_back({answer, std::make_unique<QZGuard>(*answer)});
-    QZAlert(kNoHotPoint, 0x3000, nullptr);
+    warned.emplace_back(answer);
+    QZAlert(kNoHotPoint, kQZAlertStyle, nullptr);
 }
 
 bool RAttributeContainer::accepts(RAnswer* answer, std::int32_t& score) {
@@ -122,46 +118,22 @@ void RAttributeContainer::getAnswerProperty(void* b) {
     writeResult(b, value);
 }
 
-void RAttributeContainer::getAttributeProp(void* b) {
-    writeResult(b, attribute);
-}
-void RAttributeContainer::setAttributeProp(void* v) {
-    setAttributeText(static_cast<const char*>(v));
-}
-
-#define RATTR_NUMBER(Name, field)                                                                  \
-    void RAttributeContainer::get##Name(void* b) {                                                 \
-        writeResult(b, field);                                                                     \
-    }                                                                                              \
-    void RAttributeContainer::set##Name(void* v) {                                                 \
-        field = number(v);                                                                         \
-    }
-RATTR_NUMBER(AnchorText, anchorAnswerAtPoint)
-RATTR_NUMBER(AnchorXText, answerAnchorPointX)
-RATTR_NUMBER(AnchorYText, answerAnchorPointY)
-RATTR_NUMBER(PixelText, doPixelCompare)
-#undef RATTR_NUMBER
-
 void RAttributeContainer::replacePaletteMethod() {
-    const auto from = std::uint8_t(parseScriptNumber(nextArg()));
-    const auto to = std::uint8_t(parseScriptNumber(nextArg()));
+    const auto from = std::uint8_t(parseScriptNumberWrapped(nextArg()));
+    const auto to = std::uint8_t(parseScriptNumberWrapped(nextArg()));
     replacePaletteEntry(from, to);
 }
 
 void RAttributeContainer::registerInterface() {
     RShapedContainer::registerInterface();
+    using A = RAttributeContainer;
     static const QZSDataRow<RAttributeContainer> kData[] = {
-        {"anchorAnswerAtPoint", &RAttributeContainer::setAnchorText,
-         &RAttributeContainer::getAnchorText},
-        {"answerAnchorPointX", &RAttributeContainer::setAnchorXText,
-         &RAttributeContainer::getAnchorXText},
-        {"answerAnchorPointY", &RAttributeContainer::setAnchorYText,
-         &RAttributeContainer::getAnchorYText},
-        {"answerProperty", &RAttributeContainer::ignoreValue,
-         &RAttributeContainer::getAnswerProperty},
-        {"attribute", &RAttributeContainer::setAttributeProp,
-         &RAttributeContainer::getAttributeProp},
-        {"doPixelCompare", &RAttributeContainer::setPixelText, &RAttributeContainer::getPixelText},
+        QZSNumberRow<&A::anchorAnswerAtPoint, parseScriptNumberWrapped>{"anchorAnswerAtPoint"},
+        QZSNumberRow<&A::answerAnchorPointX, parseScriptNumberWrapped>{"answerAnchorPointX"},
+        QZSNumberRow<&A::answerAnchorPointY, parseScriptNumberWrapped>{"answerAnchorPointY"},
+        QZSRow<kQZSIgnoreValue, &A::getAnswerProperty>{"answerProperty"},
+        QZSRow<&A::setAttributeText, &A::attribute>{"attribute"},
+        QZSNumberRow<&A::doPixelCompare, parseScriptNumberWrapped>{"doPixelCompare"},
     };
     addDataProperties(kData);
     const Link replace(this, &RAttributeContainer::replacePaletteMethod);

@@ -41,23 +41,9 @@ private:
     void warnNoHotPoint(RAnswer* answer);
 
     void getAnswerProperty(void* b);
-    void getAttributeProp(void* b);
-    void setAttributeProp(void* v);
-    void getAnchorText(void* b);
-    void setAnchorText(void* v);
-    void getAnchorXText(void* b);
-    void setAnchorXText(void* v);
-    void getAnchorYText(void* b);
-    void setAnchorYText(void* v);
-    void getPixelText(void* b);
-    void setPixelText(void* v);
     void replacePaletteMethod();
-    void ignoreValue(void*) {}
 
     std::string attribute;
-    struct Warned {
-        RAnswer* answer;
-        std::unique_ptr<QZGuard> alive;
-    };
-    std::vector<Warned> warned;
+    // The answers already warned of; those that have gone since read null.
+    std::vector<QZWeak<RAnswer>> warned;
 };

@@ -14,7 +14,7 @@
 
 namespace {
 
-const QZSR sBackPackClass("RBackPack", RBackPack::create);
+QZSR sRBackPackClass("RBackPack", RBackPack::create);
 
 using Link = QZLinkToObj<RBackPack>;
 
@@ -51,7 +51,7 @@ RBackPack::RBackPack(std::int32_t x, std::int32_t y, std::int32_t layer, QZTrink
             clearArgs();
             pushArg(std::to_string(s).c_str());
             const char* value = port->getProperty("backpackItemPresent");
-            const std::int32_t item = value ? readInt(value) : 0;
+            const std::int32_t item = value ? readIntClamped(value) : 0;
             if (item != 0)
                 addObject(item, s);
         }
@@ -71,9 +71,9 @@ RBackPack::~RBackPack() {
 }
 
 QZScriptableObject* RBackPack::create() {
-    const std::int32_t x = readInt(nextArg());
-    const std::int32_t y = readInt(nextArg());
-    const std::int32_t layer = readInt(nextArg());
+    const std::int32_t x = readIntClamped(nextArg());
+    const std::int32_t y = readIntClamped(nextArg());
+    const std::int32_t layer = readIntClamped(nextArg());
     QZTrinketWindow* w = QZTrinketWindow::firstWindow;
     return w ? new RBackPack(x, y, layer, w) : nullptr;
 }
@@ -139,21 +139,19 @@ void RBackPack::addObject(std::int32_t item, std::int32_t slot) {
     }
     const Link dropped(this, &RBackPack::droppedLink,
                        reinterpret_cast<void*>(static_cast<std::intptr_t>(slot)));
-    QZLink* old = animation->mouseUpLink;
-    animation->mouseUpLink = dropped.clone();
-    delete old;
+    QZLinkReplace(animation->mouseUpLink, &dropped);
 }
 
 void RBackPack::scriptAddObject() {
     const std::string text = nextArg();
-    addObject(readInt(text.c_str()), -1);
+    addObject(readIntClamped(text.c_str()), -1);
     // World Memory hears of it whatever the backpack made of it.
     if (auto port = worldPort())
         port->invokeMethod("backpackAddObject", text.c_str(), argsEnd);
 }
 
 void RBackPack::scriptRemoveObject() {
-    const std::int32_t slot = readInt(nextArg());
+    const std::int32_t slot = readIntClamped(nextArg());
     if (slot < 0 || slot >= kSlots) {
         refuse(actionText("RBackPack: Invalid slot index: %d", slot));
         return;
@@ -226,23 +224,15 @@ void RBackPack::offset(std::int32_t& dx, std::int32_t& dy) {
 
 void RBackPack::registerInterface() {
     QZMultiTrinket::registerInterface();
-    struct Data {
-        const char* name;
-        Link::MemberWithArg get;
+    static const QZSDataRow<RBackPack> kData[] = {
+        QZSRow<kQZSIgnoreValue, &RBackPack::droppedObjectH>{"droppedObjectH"},
+        QZSRow<kQZSIgnoreValue, &RBackPack::getDroppedID>{"droppedObjectID"},
+        QZSRow<kQZSIgnoreValue, &RBackPack::droppedObjectIndex>{"droppedObjectIndex"},
+        QZSRow<kQZSIgnoreValue, &RBackPack::droppedObjectW>{"droppedObjectW"},
+        QZSRow<kQZSIgnoreValue, &RBackPack::droppedObjectX>{"droppedObjectX"},
+        QZSRow<kQZSIgnoreValue, &RBackPack::droppedObjectY>{"droppedObjectY"},
     };
-    static const Data kData[] = {
-        {"droppedObjectH", &RBackPack::getDroppedH},
-        {"droppedObjectID", &RBackPack::getDroppedID},
-        {"droppedObjectIndex", &RBackPack::getDroppedIndex},
-        {"droppedObjectW", &RBackPack::getDroppedW},
-        {"droppedObjectX", &RBackPack::getDroppedX},
-        {"droppedObjectY", &RBackPack::getDroppedY},
-    };
-    const Link ignoring(this, &RBackPack::ignore);
-    for (const Data& d : kData) {
-        const Link getter(this, d.get);
-        addDataProperty(d.name, &ignoring, &getter);
-    }
+    addDataProperties(kData);
     const Link add(this, &RBackPack::scriptAddObject);
     addMethod("addObject", &add);
     const Link remove(this, &RBackPack::scriptRemoveObject);
@@ -251,25 +241,10 @@ void RBackPack::registerInterface() {
     addEvent("objectDropped");
 }
 
-void RBackPack::getDroppedH(void* b) {
-    writeResult(b, droppedObjectH);
-}
 void RBackPack::getDroppedID(void* b) {
     // No item dropped, or its slot emptied since: no item number.
     if (const BackpackItem* item = slotAt(droppedObjectIndex))
         writeResult(b, item->item);
     else
         writeResult(b, std::string_view());
-}
-void RBackPack::getDroppedIndex(void* b) {
-    writeResult(b, droppedObjectIndex);
-}
-void RBackPack::getDroppedW(void* b) {
-    writeResult(b, droppedObjectW);
-}
-void RBackPack::getDroppedX(void* b) {
-    writeResult(b, droppedObjectX);
-}
-void RBackPack::getDroppedY(void* b) {
-    writeResult(b, droppedObjectY);
 }

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "qzhook.h"
 #include "qzmulti.h"
 
 class QZCursor;
@@ -45,22 +46,15 @@ public:
     std::int32_t getDroppedObjectIndex() const { return droppedObjectIndex; }
 
     using CursorURL = QZCursor* (*)(std::int16_t id);
-    static void setCursorURL(CursorURL url) { cursorURL = url; }
-    static CursorURL getCursorURL() { return cursorURL; }
+    static void setCursorURL(CursorURL url) { cursorURL.set(url); }
+    static CursorURL getCursorURL() { return cursorURL.get(); }
     static QZScriptableObject* create();
 
 private:
     void placeItem(const BackpackItem& item);
     void deleteItem(std::int32_t slot);
     void droppedLink(void* slot);
-
-    void getDroppedH(void* b);
     void getDroppedID(void* b);
-    void getDroppedIndex(void* b);
-    void getDroppedW(void* b);
-    void getDroppedX(void* b);
-    void getDroppedY(void* b);
-    void ignore(void*) {}
 
     std::int32_t droppedObjectIndex = -1;
     std::int32_t droppedObjectX = 0, droppedObjectY = 0;
@@ -70,5 +64,5 @@ private:
     // The backpack's position: its cells and hot spot lie relative to it.
     std::int32_t originX, originY;
 
-    static inline CursorURL cursorURL = nullptr;
+    static inline QZClassHook<CursorURL> cursorURL;
 };

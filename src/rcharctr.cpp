@@ -14,7 +14,7 @@
 
 namespace {
 
-const QZSR sCharacterClass("RCharacter", RCharacter::create);
+QZSR sRCharacterClass("RCharacter", RCharacter::create);
 
 using Link = QZLinkToObj<RCharacter>;
 
@@ -41,7 +41,7 @@ void storeLink(std::unique_ptr<QZLink>& slot, const QZLink* link) {
 void fail(const char* format, std::int32_t id) {
     char text[96];
     std::snprintf(text, sizeof text, format, static_cast<int>(id));
-    QZAlert(text, 0x3000, nullptr);
+    QZAlert(text, kQZAlertStyle, nullptr);
     QZSobExceptionPostWarning(text, nullptr);
 }
 
@@ -50,10 +50,6 @@ void callOnce(const QZLink* link) {
         std::unique_ptr<QZLink> running(link->clone());
         running->call();
     }
-}
-
-std::int32_t decimal(const void* text) {
-    return QZScriptableObject::readInt(text ? static_cast<const char*>(text) : "");
 }
 
 // A method's bracketed arguments, read in order: an empty one counts as absent, and once one
@@ -65,7 +61,7 @@ public:
             return fallback;
         const char* a = QZScriptableObject::nextArg();
         absent = *a == '\0';
-        return absent ? fallback : QZScriptableObject::readInt(a);
+        return absent ? fallback : QZScriptableObject::readIntClamped(a);
     }
 
 private:
@@ -135,12 +131,12 @@ QZScriptableObject* RCharacter::create() {
     QZTrinketWindow* w = QZTrinketWindow::firstWindow;
     if (!w)
         return nullptr;
-    const auto settle = static_cast<std::int16_t>(readInt(first.c_str()));
+    const auto settle = static_cast<std::int16_t>(readIntClamped(first.c_str()));
     if (third.empty())
         return new RCharacter(settle, kQZEmbeddedCoordinate, kQZEmbeddedCoordinate,
-                              readInt(second.c_str()), w);
-    return new RCharacter(settle, readInt(second.c_str()), readInt(third.c_str()),
-                          readInt(fourth.c_str()), w);
+                              readIntClamped(second.c_str()), w);
+    return new RCharacter(settle, readIntClamped(second.c_str()), readIntClamped(third.c_str()),
+                          readIntClamped(fourth.c_str()), w);
 }
 
 QZAnimation* RCharacter::loadAO(std::int16_t animID, std::int32_t x, std::int32_t y) {
@@ -220,8 +216,7 @@ void RCharacter::addFidget(std::int32_t groupID, std::int16_t animID, std::int32
     // A hidden fidget waits: played on while hidden it would come to its end unasked.
     a->stop();
     const Link done(this, &RCharacter::fidgetDone, f.get());
-    delete a->pausedLink;
-    a->pausedLink = done.clone();
+    QZLinkReplace(a->pausedLink, &done);
     a->waitForSounds = 0;
     g->available.push_back(f.get());
     g->all.push_back(std::move(f));
@@ -383,8 +378,7 @@ void RCharacter::playAnim(std::int16_t animID, const QZLink* link, std::int32_t 
     a->loadSounds(-1);
     a->unpause();
     const Link done(this, &RCharacter::animFinished);
-    delete a->pausedLink;
-    a->pausedLink = done.clone();
+    QZLinkReplace(a->pausedLink, &done);
     a->waitForSounds = 1;
     showSettleWhenDone = showSettle;
     setCompletion(link);
@@ -447,8 +441,7 @@ void RCharacter::playSpeech(std::int16_t soundID, const QZLink* link, std::int32
     a->loadSounds(-1);
     a->unpause();
     const Link done(this, &RCharacter::animFinished);
-    delete a->pausedLink;
-    a->pausedLink = done.clone();
+    QZLinkReplace(a->pausedLink, &done);
     a->waitForSounds = 1;
     showSettleWhenDone = showSettle;
     setCompletion(link);
@@ -568,7 +561,7 @@ void RCharacter::setSettlePose(std::int16_t animID) {
 void RCharacter::setVisible(std::int32_t flag) {
     if (flag == isVisible())
         return;
-    QZTrinket::setAttribute(4, flag);
+    QZTrinket::setAttribute(kQZAttributeVisible, flag);
     QZGuard guard(*this);
     endFidget();
     if (!guard)
@@ -585,9 +578,11 @@ void RCharacter::setVisible(std::int32_t flag) {
 void RCharacter::registerInterface() {
     QZMultiTrinket::registerInterface();
     static const QZSDataRow<RCharacter> kData[] = {
-        {"animateSettled", &RCharacter::setAnimateSettledText, &RCharacter::getAnimateSettledText},
-        {"enabled", &RCharacter::setEnabledText, &RCharacter::getEnabledText},
-        {"settlePoseID", &RCharacter::setSettlePoseText, &RCharacter::getSettlePoseText},
+        QZSRow<&RCharacter::setAnimateSettled, &RCharacter::animateSettled, readIntClamped>{
+            "animateSettled"},
+        QZSRow<&RCharacter::setTouchy, &RCharacter::isTouchy, readIntClamped>{"enabled"},
+        QZSRow<&RCharacter::setSettlePose, &RCharacter::settlePoseID, readIntClamped>{
+            "settlePoseID"},
     };
     addDataProperties(kData);
     static const QZSMethodRow<RCharacter> kMethods[] = {
@@ -606,46 +601,27 @@ void RCharacter::registerInterface() {
     addEvent("finished");
 }
 
-void RCharacter::getAnimateSettledText(void* b) {
-    writeResult(b, animateSettled);
-}
-void RCharacter::setAnimateSettledText(void* v) {
-    setAnimateSettled(decimal(v));
-}
-void RCharacter::getEnabledText(void* b) {
-    writeResult(b, isTouchy());
-}
-void RCharacter::setEnabledText(void* v) {
-    setTouchy(decimal(v));
-}
-void RCharacter::getSettlePoseText(void* b) {
-    writeResult(b, settlePoseID);
-}
-void RCharacter::setSettlePoseText(void* v) {
-    setSettlePose(static_cast<std::int16_t>(decimal(v)));
-}
-
 void RCharacter::scriptAddFidget() {
-    const std::int32_t group = readInt(nextArg());
-    const auto anim = static_cast<std::int16_t>(readInt(nextArg()));
+    const std::int32_t group = readIntClamped(nextArg());
+    const auto anim = static_cast<std::int16_t>(readIntClamped(nextArg()));
     OptionalArgs optional;
     addFidget(group, anim, optional.next(1));
 }
 
 void RCharacter::scriptAddFidgetGroup() {
-    const std::int32_t id = readInt(nextArg());
-    const std::int32_t minSeconds = readInt(nextArg());
-    const std::int32_t maxSeconds = readInt(nextArg());
+    const std::int32_t id = readIntClamped(nextArg());
+    const std::int32_t minSeconds = readIntClamped(nextArg());
+    const std::int32_t maxSeconds = readIntClamped(nextArg());
     OptionalArgs optional;
     addFidgetGroup(id, minSeconds, maxSeconds, optional.next(1));
 }
 
 void RCharacter::scriptAddSpeechAnim() {
-    addSpeechAnim(static_cast<std::int16_t>(readInt(nextArg())));
+    addSpeechAnim(static_cast<std::int16_t>(readIntClamped(nextArg())));
 }
 
 void RCharacter::scriptPlayAnim() {
-    const auto anim = static_cast<std::int16_t>(readInt(nextArg()));
+    const auto anim = static_cast<std::int16_t>(readIntClamped(nextArg()));
     OptionalArgs optional;
     const std::int32_t repeat = optional.next(1);
     const std::int32_t showSettle = optional.next(1);
@@ -653,7 +629,7 @@ void RCharacter::scriptPlayAnim() {
 }
 
 void RCharacter::scriptPlaySpeech() {
-    const auto sound = static_cast<std::int16_t>(readInt(nextArg()));
+    const auto sound = static_cast<std::int16_t>(readIntClamped(nextArg()));
     OptionalArgs optional;
     const std::int32_t showSettle = optional.next(1);
     const std::int32_t stream = optional.next(1);
@@ -661,12 +637,12 @@ void RCharacter::scriptPlaySpeech() {
 }
 
 void RCharacter::scriptRemoveFidgetGroup() {
-    removeFidgetGroup(readInt(nextArg()));
+    removeFidgetGroup(readIntClamped(nextArg()));
 }
 
 void RCharacter::scriptSetCursor() {
-    const auto hover = static_cast<std::int16_t>(readInt(nextArg()));
-    const auto press = static_cast<std::int16_t>(readInt(nextArg()));
+    const auto hover = static_cast<std::int16_t>(readIntClamped(nextArg()));
+    const auto press = static_cast<std::int16_t>(readIntClamped(nextArg()));
     if (cursorURL) {
         setPressCursor(cursorURL(press));
         setHoverCursor(cursorURL(hover));

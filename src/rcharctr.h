@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "qzhook.h"
 #include "qzmulti.h"
 
 class QZAnimation;
@@ -99,8 +100,8 @@ public:
     static const std::vector<SpeechRecord>& speechTable();
     static void setCacheSpeechAnims(std::int32_t flag) { cacheSpeechAnims = flag; }
     static std::int32_t getCacheSpeechAnims() { return cacheSpeechAnims; }
-    static void setCursorURL(CursorURL url) { cursorURL = url; }
-    static CursorURL getCursorURL() { return cursorURL; }
+    static void setCursorURL(CursorURL url) { cursorURL.set(url); }
+    static CursorURL getCursorURL() { return cursorURL.get(); }
     static void setDefaultPressCursor(QZCursor* c) { defaultPress = c; }
     static QZCursor* getDefaultPressCursor() { return defaultPress; }
     static void setDefaultHoverCursor(QZCursor* c) { defaultHover = c; }
@@ -121,13 +122,6 @@ private:
     QZAnimation* showing() const;
     void fidgetDone(void* record);
     void setCompletion(const QZLink* link);
-
-    void getAnimateSettledText(void* b);
-    void setAnimateSettledText(void* v);
-    void getEnabledText(void* b);
-    void setEnabledText(void* v);
-    void getSettlePoseText(void* b);
-    void setSettlePoseText(void* v);
     void scriptAddFidget();
     void scriptAddFidgetGroup();
     void scriptAddSpeechAnim();
@@ -153,7 +147,7 @@ private:
     std::int16_t settlePoseID = 0;
 
     static inline std::int32_t cacheSpeechAnims = 1;
-    static inline CursorURL cursorURL = nullptr;
+    static inline QZClassHook<CursorURL> cursorURL;
     static inline QZCursor* defaultPress = QZTrinket::defaultPressCursor;
     static inline QZCursor* defaultHover = QZTrinket::defaultHoverCursor;
 };

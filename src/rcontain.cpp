@@ -9,10 +9,6 @@ namespace {
 
 using Link = QZLinkToObj<RContainer>;
 
-std::int32_t number(const void* text) {
-    return parseScriptNumber(static_cast<const char*>(text));
-}
-
 } // namespace
 
 RContainer::RContainer(std::int32_t z)
@@ -112,46 +108,24 @@ void RContainer::heldAnswerDied(void* answer) {
 
 // ---- the script interface
 
-void RContainer::getAnswerCountText(void* b) {
-    writeResult(b, answerCount());
-}
-void RContainer::getEnabledText(void* b) {
-    writeResult(b, enabled);
-}
 void RContainer::setEnabledText(void* v) {
-    if (number(v))
+    if (parseScriptNumberWrapped(v))
         enable();
     else
         disable();
-}
-void RContainer::getIsFullText(void* b) {
-    writeResult(b, isFull() ? 1 : 0);
-}
-void RContainer::getIsSolvedText(void* b) {
-    writeResult(b, isSolved() ? 1 : 0);
-}
-void RContainer::getLockText(void* b) {
-    writeResult(b, lockCorrectAnswers);
-}
-void RContainer::setLockText(void* v) {
-    lockCorrectAnswers = number(v);
-}
-void RContainer::getRejectText(void* b) {
-    writeResult(b, rejectIncorrectAnswers);
-}
-void RContainer::setRejectText(void* v) {
-    rejectIncorrectAnswers = number(v);
 }
 
 void RContainer::registerInterface() {
     QZMultiTrinket::registerInterface();
     static const QZSDataRow<RContainer> kData[] = {
-        {"answerCount", &RContainer::ignoreValue, &RContainer::getAnswerCountText},
-        {"enabled", &RContainer::setEnabledText, &RContainer::getEnabledText},
-        {"isFull", &RContainer::ignoreValue, &RContainer::getIsFullText},
-        {"isSolved", &RContainer::ignoreValue, &RContainer::getIsSolvedText},
-        {"lockCorrectAnswers", &RContainer::setLockText, &RContainer::getLockText},
-        {"rejectIncorrectAnswers", &RContainer::setRejectText, &RContainer::getRejectText},
+        QZSRow<kQZSIgnoreValue, &RContainer::answerCount>{"answerCount"},
+        QZSRow<&RContainer::setEnabledText, &RContainer::enabled>{"enabled"},
+        QZSRow<kQZSIgnoreValue, &RContainer::isFull>{"isFull"},
+        QZSRow<kQZSIgnoreValue, &RContainer::isSolved>{"isSolved"},
+        QZSNumberRow<&RContainer::lockCorrectAnswers, parseScriptNumberWrapped>{
+            "lockCorrectAnswers"},
+        QZSNumberRow<&RContainer::rejectIncorrectAnswers, parseScriptNumberWrapped>{
+            "rejectIncorrectAnswers"},
     };
     addDataProperties(kData);
     addEvent("answerFlyOff");

@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 
+#include "qzhook.h"
 #include "qzlist.h"
 #include "qzmulti.h"
 
@@ -54,10 +55,10 @@ public:
     // Takes a destroyed answer off the held list without any event.
     void forgetAnswer(RAnswer* answer);
 
-    static void setSoundURLEx(SoundURLEx hook) { soundURLEx = hook; }
-    static SoundURLEx getSoundURLEx() { return soundURLEx; }
-    static void setStopSoundURL(StopSoundURL hook) { stopSoundURL = hook; }
-    static StopSoundURL getStopSoundURL() { return stopSoundURL; }
+    static void setSoundURLEx(SoundURLEx hook) { soundURLEx.set(hook); }
+    static SoundURLEx getSoundURLEx() { return soundURLEx.get(); }
+    static void setStopSoundURL(StopSoundURL hook) { stopSoundURL.set(hook); }
+    static StopSoundURL getStopSoundURL() { return stopSoundURL.get(); }
 
 protected:
     // Tells those interested in this container's death, once; the first thing a kind's
@@ -76,20 +77,11 @@ protected:
     std::int32_t enabled = 1;
 
 private:
-    void getAnswerCountText(void* b);
-    void getEnabledText(void* b);
     void setEnabledText(void* v);
-    void getIsFullText(void* b);
-    void getIsSolvedText(void* b);
-    void getLockText(void* b);
-    void setLockText(void* v);
-    void getRejectText(void* b);
-    void setRejectText(void* v);
-    void ignoreValue(void*) {}
     void heldAnswerDied(void* answer);
 
     bool announced = false;
 
-    static inline SoundURLEx soundURLEx = nullptr;
-    static inline StopSoundURL stopSoundURL = nullptr;
+    static inline QZClassHook<SoundURLEx> soundURLEx;
+    static inline QZClassHook<StopSoundURL> stopSoundURL;
 };

@@ -16,11 +16,7 @@ namespace {
 
 using Link = QZLinkToObj<RDoubleGraphicTextAnswer>;
 
-const QZSR sDoubleAnswerClass("RDoubleGraphicTextAnswer", RDoubleGraphicTextAnswer::create);
-
-std::int32_t number(const void* text) {
-    return parseScriptNumber(static_cast<const char*>(text));
-}
+QZSR sRDoubleGraphicTextAnswerClass("RDoubleGraphicTextAnswer", RDoubleGraphicTextAnswer::create);
 
 } // namespace
 
@@ -46,17 +42,17 @@ RDoubleGraphicTextAnswer::~RDoubleGraphicTextAnswer() {
 }
 
 QZScriptableObject* RDoubleGraphicTextAnswer::create() {
-    const std::int32_t x1 = parseScriptNumber(nextArg());
-    const std::int32_t y1 = parseScriptNumber(nextArg());
+    const std::int32_t x1 = parseScriptNumberWrapped(nextArg());
+    const std::int32_t y1 = parseScriptNumberWrapped(nextArg());
     const std::int16_t g1 = parseScriptShort(nextArg());
     const std::string t1 = nextArg();
-    const std::int32_t x2 = parseScriptNumber(nextArg());
-    const std::int32_t y2 = parseScriptNumber(nextArg());
+    const std::int32_t x2 = parseScriptNumberWrapped(nextArg());
+    const std::int32_t y2 = parseScriptNumberWrapped(nextArg());
     const std::int16_t g2 = parseScriptShort(nextArg());
     const std::string t2 = nextArg();
-    const std::int32_t layer = parseScriptNumber(nextArg());
+    const std::int32_t layer = parseScriptNumberWrapped(nextArg());
     const std::string attr = nextArg();
-    const std::int32_t v = parseScriptNumber(nextArg());
+    const std::int32_t v = parseScriptNumberWrapped(nextArg());
     if (!QZTrinketWindow::firstWindow)
         return nullptr;
     return new RDoubleGraphicTextAnswer(x1, y1, g1, t1.c_str(), x2, y2, g2, t2.c_str(), layer,
@@ -190,77 +186,41 @@ void RDoubleGraphicTextAnswer::setGraphic2OffsetZ(std::int32_t z) {
 
 // ---- the script interface
 
-void RDoubleGraphicTextAnswer::setAttributeText(void* v) {
-    setAttributeString(static_cast<const char*>(v));
-}
-void RDoubleGraphicTextAnswer::getAttributeText(void* b) {
-    writeResult(b, attribute);
-}
-void RDoubleGraphicTextAnswer::setValueText(void* v) {
-    value = number(v);
-}
-void RDoubleGraphicTextAnswer::getValueText(void* b) {
-    writeResult(b, value);
-}
-void RDoubleGraphicTextAnswer::setGraphic1Text(void* v) {
-    setGraphic1(parseScriptShort(static_cast<const char*>(v)));
-}
-void RDoubleGraphicTextAnswer::setGraphic2Text(void* v) {
-    setGraphic2(parseScriptShort(static_cast<const char*>(v)));
-}
 void RDoubleGraphicTextAnswer::getNothing(void* b) {
     writeResult(b, std::string_view());
-}
-void RDoubleGraphicTextAnswer::setOffsetZ1Text(void* v) {
-    setGraphic1OffsetZ(number(v));
 }
 void RDoubleGraphicTextAnswer::getOffsetZ1Text(void* b) {
     writeResult(b, layerOffsetOf(1));
 }
-void RDoubleGraphicTextAnswer::setOffsetZ2Text(void* v) {
-    setGraphic2OffsetZ(number(v));
-}
 void RDoubleGraphicTextAnswer::getOffsetZ2Text(void* b) {
     writeResult(b, layerOffsetOf(2));
-}
-void RDoubleGraphicTextAnswer::setText1Text(void* v) {
-    setText1(static_cast<const char*>(v));
 }
 void RDoubleGraphicTextAnswer::getText1Text(void* b) {
     writeResult(b, getText(1));
 }
-void RDoubleGraphicTextAnswer::setText2Text(void* v) {
-    setText2(static_cast<const char*>(v));
-}
 void RDoubleGraphicTextAnswer::getText2Text(void* b) {
     writeResult(b, getText(2));
 }
-void RDoubleGraphicTextAnswer::setColorText(void* v) {
-    setTextColorIndex(parseScriptShort(static_cast<const char*>(v)));
-}
-void RDoubleGraphicTextAnswer::getColorText(void* b) {
-    writeResult(b, textColorIndex);
-}
 void RDoubleGraphicTextAnswer::setText1XText(void* v) {
-    setText1Offset(number(v), text1Offset.y);
+    setText1Offset(parseScriptNumberWrapped(v), text1Offset.y);
 }
 void RDoubleGraphicTextAnswer::getText1XText(void* b) {
     writeResult(b, text1Offset.x);
 }
 void RDoubleGraphicTextAnswer::setText1YText(void* v) {
-    setText1Offset(text1Offset.x, number(v));
+    setText1Offset(text1Offset.x, parseScriptNumberWrapped(v));
 }
 void RDoubleGraphicTextAnswer::getText1YText(void* b) {
     writeResult(b, text1Offset.y);
 }
 void RDoubleGraphicTextAnswer::setText2XText(void* v) {
-    setText2Offset(number(v), text2Offset.y);
+    setText2Offset(parseScriptNumberWrapped(v), text2Offset.y);
 }
 void RDoubleGraphicTextAnswer::getText2XText(void* b) {
     writeResult(b, text2Offset.x);
 }
 void RDoubleGraphicTextAnswer::setText2YText(void* v) {
-    setText2Offset(text2Offset.x, number(v));
+    setText2Offset(text2Offset.x, parseScriptNumberWrapped(v));
 }
 void RDoubleGraphicTextAnswer::getText2YText(void* b) {
     writeResult(b, text2Offset.y);
@@ -288,15 +248,18 @@ void RDoubleGraphicTextAnswer::registerInterface() {
     RAnswer::registerInterface();
     using D = RDoubleGraphicTextAnswer;
     static const QZSDataRow<RDoubleGraphicTextAnswer> kData[] = {
-        {"attribute", &D::setAttributeText, &D::getAttributeText},
-        {"value", &D::setValueText, &D::getValueText},
-        {"graphic1ID", &D::setGraphic1Text, &D::getNothing},
-        {"graphic2ID", &D::setGraphic2Text, &D::getNothing},
-        {"graphic1OffsetZ", &D::setOffsetZ1Text, &D::getOffsetZ1Text},
-        {"graphic2OffsetZ", &D::setOffsetZ2Text, &D::getOffsetZ2Text},
-        {"text1", &D::setText1Text, &D::getText1Text},
-        {"text2", &D::setText2Text, &D::getText2Text},
-        {"textColorIndex", &D::setColorText, &D::getColorText},
+        QZSRow<&D::setAttributeString, &D::attribute>{"attribute"},
+        QZSNumberRow<&D::value, parseScriptNumberWrapped>{"value"},
+        QZSRow<&D::setGraphic1, &D::getNothing, parseScriptNumberWrapped>{"graphic1ID"},
+        QZSRow<&D::setGraphic2, &D::getNothing, parseScriptNumberWrapped>{"graphic2ID"},
+        QZSRow<&D::setGraphic1OffsetZ, &D::getOffsetZ1Text, parseScriptNumberWrapped>{
+            "graphic1OffsetZ"},
+        QZSRow<&D::setGraphic2OffsetZ, &D::getOffsetZ2Text, parseScriptNumberWrapped>{
+            "graphic2OffsetZ"},
+        QZSRow<&D::setText1, &D::getText1Text>{"text1"},
+        QZSRow<&D::setText2, &D::getText2Text>{"text2"},
+        QZSRow<&D::setTextColorIndex, &D::textColorIndex, parseScriptNumberWrapped>{
+            "textColorIndex"},
         {"text1OffsetX", &D::setText1XText, &D::getText1XText},
         {"text1OffsetY", &D::setText1YText, &D::getText1YText},
         {"text2OffsetX", &D::setText2XText, &D::getText2XText},

@@ -58,24 +58,11 @@ private:
     void replaceGraphic(std::int32_t i, std::int16_t id);
     void adoptFont(QZFont* font, std::int16_t colour);
     void moveLabel(std::int32_t i, QZPoint& stored, std::int32_t x, std::int32_t y);
-
-    void setAttributeText(void* v);
-    void getAttributeText(void* b);
-    void setValueText(void* v);
-    void getValueText(void* b);
-    void setGraphic1Text(void* v);
-    void setGraphic2Text(void* v);
     void getNothing(void* b);
-    void setOffsetZ1Text(void* v);
     void getOffsetZ1Text(void* b);
-    void setOffsetZ2Text(void* v);
     void getOffsetZ2Text(void* b);
-    void setText1Text(void* v);
     void getText1Text(void* b);
-    void setText2Text(void* v);
     void getText2Text(void* b);
-    void setColorText(void* v);
-    void getColorText(void* b);
     void setText1XText(void* v);
     void getText1XText(void* b);
     void setText1YText(void* v);

@@ -9,7 +9,7 @@
 
 namespace {
 
-const QZSR sDialogClass("RDialog", RDialog::create);
+QZSR sRDialogClass("RDialog", RDialog::create);
 
 using Link = QZLinkToObj<RDialog>;
 
@@ -52,8 +52,8 @@ RDialog::~RDialog() {
 }
 
 QZScriptableObject* RDialog::create() {
-    const auto id = static_cast<std::int16_t>(readInt(nextArg()));
-    const std::int32_t layer = readInt(nextArg());
+    const auto id = static_cast<std::int16_t>(readIntClamped(nextArg()));
+    const std::int32_t layer = readIntClamped(nextArg());
     QZTrinketWindow* w = QZTrinketWindow::firstWindow;
     if (!w)
         return nullptr;
@@ -81,9 +81,7 @@ void RDialog::addButton(std::int16_t animationId, std::int32_t value) {
     addTrinket(button, kButtonOffset, 1, 1);
     ++buttonCount;
     const Link hit(this, &RDialog::buttonPressed, button);
-    QZLink* copy = hit.clone();
-    delete button->hitLink;
-    button->hitLink = copy;
+    QZLinkReplace(button->hitLink, &hit);
 }
 
 void RDialog::buttonPressed(void* pressed) {
@@ -118,11 +116,11 @@ void RDialog::getSelectedText(void* b) {
 }
 
 void RDialog::scriptAddButton() {
-    const auto id = static_cast<std::int16_t>(readInt(nextArg()));
-    const std::int32_t value = readInt(nextArg());
+    const auto id = static_cast<std::int16_t>(readIntClamped(nextArg()));
+    const std::int32_t value = readIntClamped(nextArg());
     addButton(id, value);
 }
 
 void RDialog::scriptAddGraphic() {
-    addGraphic(static_cast<std::int16_t>(readInt(nextArg())));
+    addGraphic(static_cast<std::int16_t>(readIntClamped(nextArg())));
 }

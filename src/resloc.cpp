@@ -1,21 +1,15 @@
 #include "resloc.h"
 
-#include "animact.h"
-#include "efwindow.h"
 #include "gamecfg.h"
 #include "gamelog.h"
+#include "hooks.h"
 #include "qzalert.h"
-#include "qzanim.h"
 #include "qzcachef.h"
 #include "qzistream.h"
-#include "qzlink.h"
 #include "qzpath.h"
 #include "qzresmgr.h"
 #include "qzsys.h"
 #include "rcharctr.h"
-#include "rsellist.h"
-#include "rsport.h"
-#include "sndact.h"
 #include "syscheck.h"
 #include "win/files.h"
 #include "win/msgbox.h"
@@ -140,7 +134,7 @@ void alertBadLibraries() {
                 std::to_string(bad.size() - kNamed);
     text += "\n\n" + loadTextResource(kTextBadLibrariesEnd);
     bad.clear();
-    QZAlert(text.c_str(), 0x3000 | win::MB_ICONEXCLAMATION, kGameCaption);
+    QZAlert(text.c_str(), kQZAlertStyle | win::MB_ICONEXCLAMATION, kGameCaption);
 }
 
 void readResourceMap(const std::string& text) {
@@ -218,16 +212,8 @@ void readAudioMap() {
         RCharacter::addSpeechRecord(r.animation, r.sound, r.sequence);
 }
 
-// The characters' speech links: called with a pointer to the sound id.
-void speechLoadedWhole(void* id) {
-    forgetSpeechSound(*static_cast<const std::int16_t*>(id));
-}
-void speechStreamed(void* id) {
-    markSpeechSound(*static_cast<const std::int16_t*>(id));
-}
-
 void reportMissing(const char* text) {
-    QZAlert(text, 0x3000, nullptr);
+    QZAlert(text, kQZAlertStyle, nullptr);
     logMessage(kLogError, text);
 }
 
@@ -253,17 +239,7 @@ bool locateResources() {
     }
     alertBadLibraries();
     readAudioMap();
-    EffectsWindow::setBackgroundURL(loadAnimationResource);
-    EffectsWindow::setPaletteURL(loadPaletteResource);
-    QZAnimation::sourceURL = loadAnimationResource;
-    QZAnimation::soundURL = loadAnimationSound;
-    RSelList::fontURL = loadSelectionListFont;
-    AnimAction::setSourceURL(loadAnimationResource);
-    SoundAction::setStreamURL(loadSoundStream);
-    const QZLinkToFct whole(speechLoadedWhole), streamed(speechStreamed);
-    RCharacter::setSpeechLoadWholeLink(&whole);
-    RCharacter::setSpeechStreamLink(&streamed);
-    RScenePort::setStreamURL(loadSoundStream);
+    installResourceHooks();
     return true;
 }
 
@@ -448,12 +424,7 @@ void releaseResourceFiles() {
     l.badLibraries.clear();
     // The reader lets go of the library it kept open, as before the start-up.
     QZIStreamDLL16::setKeepCurrent(false);
-    QZAnimation::sourceURL = nullptr;
-    QZAnimation::soundURL = nullptr;
-    RSelList::fontURL = nullptr;
-    RCharacter::setSpeechLoadWholeLink(nullptr);
-    RCharacter::setSpeechStreamLink(nullptr);
-    RScenePort::setStreamURL(nullptr);
+    removeResourceHooks();
 }
 
 ResourceRecordState resourceRecordState(const char* name) {

@@ -15,13 +15,9 @@ namespace {
 
 using Link = QZLinkToObj<RFabricContainer>;
 
-const QZSR sFabricClass("RFabricContainer", RFabricContainer::create);
+QZSR sRFabricContainerClass("RFabricContainer", RFabricContainer::create);
 
 constexpr const char* kOutOfRange = "RFabricContainer: correctSegments out of range";
-
-std::int32_t number(const void* text) {
-    return parseScriptNumber(static_cast<const char*>(text));
-}
 
 } // namespace
 
@@ -89,7 +85,7 @@ RFabricContainer::~RFabricContainer() {
 QZScriptableObject* RFabricContainer::create() {
     std::array<std::int32_t, 7> n;
     for (std::int32_t& v : n)
-        v = parseScriptNumber(nextArg());
+        v = parseScriptNumberWrapped(nextArg());
     return new RFabricContainer(std::int16_t(n[0]), n[1], n[2], n[3], n[4], n[5], n[6]);
 }
 
@@ -142,7 +138,7 @@ void RFabricContainer::showInfo() {
 // ---- following the answer
 
 RAnswer* RFabricContainer::followedAnswer() const {
-    return followed && followedAlive && *followedAlive ? followed : nullptr;
+    return followed.get();
 }
 
 void RFabricContainer::release() {
@@ -156,7 +152,6 @@ void RFabricContainer::release() {
     }
     savedDragLink = nullptr;
     followed = nullptr;
-    followedAlive.reset();
 }
 
 void RFabricContainer::trackAnswer(RAnswer* answer) {
@@ -182,7 +177,6 @@ void RFabricContainer::answerFlyOn(RAnswer* answer) {
     savedDragLink = answer->mouseDragLink;
     answer->mouseDragLink = new FabricTrackLink(self, answer);
     followed = answer;
-    followedAlive.emplace(*answer);
     showInfo();
     RContainer::answerFlyOn(answer);
 }
@@ -232,7 +226,7 @@ void RFabricContainer::answerPlaced(RAnswer* answer) {
 
 bool RFabricContainer::setCorrectSegments(std::int32_t n) {
     if (n != -1 && (n < 1 || n > segmentCount)) {
-        QZAlert(kOutOfRange, 0x3000, nullptr); // the alert alone, no log line
+        QZAlert(kOutOfRange, kQZAlertStyle, nullptr); // the alert alone, no log line
         return false;
     }
     correctSegments = n;
@@ -270,37 +264,21 @@ void RFabricContainer::replacePaletteEntry(std::uint8_t from, std::uint8_t to) {
 
 // ---- the script interface
 
-void RFabricContainer::getCorrectText(void* b) {
-    writeResult(b, correctSegments);
-}
-void RFabricContainer::setCorrectText(void* v) {
-    setCorrectSegments(number(v));
-}
-void RFabricContainer::getInfoIdText(void* b) {
-    writeResult(b, std::int32_t(infoAOID));
-}
-void RFabricContainer::setInfoIdText(void* v) {
-    setInfoAOID(parseScriptShort(static_cast<const char*>(v)));
-}
-void RFabricContainer::getInfoOffsetText(void* b) {
-    writeResult(b, infoVerticalOffset);
-}
-void RFabricContainer::setInfoOffsetText(void* v) {
-    setInfoVerticalOffset(number(v));
-}
 void RFabricContainer::replacePaletteMethod() {
-    const auto from = std::uint8_t(parseScriptNumber(nextArg()));
-    const auto to = std::uint8_t(parseScriptNumber(nextArg()));
+    const auto from = std::uint8_t(parseScriptNumberWrapped(nextArg()));
+    const auto to = std::uint8_t(parseScriptNumberWrapped(nextArg()));
     replacePaletteEntry(from, to);
 }
 
 void RFabricContainer::registerInterface() {
     RContainer::registerInterface();
+    using F = RFabricContainer;
     static const QZSDataRow<RFabricContainer> kData[] = {
-        {"correctSegments", &RFabricContainer::setCorrectText, &RFabricContainer::getCorrectText},
-        {"infoAOID", &RFabricContainer::setInfoIdText, &RFabricContainer::getInfoIdText},
-        {"infoVerticalOffset", &RFabricContainer::setInfoOffsetText,
-         &RFabricContainer::getInfoOffsetText},
+        QZSRow<&F::setCorrectSegments, &F::correctSegments, parseScriptNumberWrapped>{
+            "correctSegments"},
+        QZSRow<&F::setInfoAOID, &F::infoAOID, parseScriptNumberWrapped>{"infoAOID"},
+        QZSRow<&F::setInfoVerticalOffset, &F::infoVerticalOffset, parseScriptNumberWrapped>{
+            "infoVerticalOffset"},
     };
     addDataProperties(kData);
     const Link replace(this, &RFabricContainer::replacePaletteMethod);

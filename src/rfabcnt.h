@@ -8,7 +8,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <vector>
 
 #include "qzguard.h"
@@ -74,13 +73,6 @@ private:
     void showInfo();
     // Puts the followed answer's own drag link back.
     void release();
-
-    void getCorrectText(void* b);
-    void setCorrectText(void* v);
-    void getInfoIdText(void* b);
-    void setInfoIdText(void* v);
-    void getInfoOffsetText(void* b);
-    void setInfoOffsetText(void* v);
     void replacePaletteMethod();
 
     std::int32_t selected = 0;
@@ -90,8 +82,7 @@ private:
     std::int16_t infoAOID = 0;
 
     // The followed answer and the drag link taken from it.
-    RAnswer* followed = nullptr;
-    std::optional<QZGuard> followedAlive;
+    QZWeak<RAnswer> followed;
     QZLink* savedDragLink = nullptr; // owned
     // Null once the container is gone: the tracking links' way back to it.
     std::shared_ptr<RFabricContainer*> self;

@@ -13,11 +13,7 @@ namespace {
 
 using Link = QZLinkToObj<RGraphicAnswer>;
 
-const QZSR sGraphicAnswerClass("RGraphicAnswer", RGraphicAnswer::create);
-
-std::int32_t number(const void* text) {
-    return parseScriptNumber(static_cast<const char*>(text));
-}
+QZSR sRGraphicAnswerClass("RGraphicAnswer", RGraphicAnswer::create);
 
 } // namespace
 
@@ -53,15 +49,15 @@ QZFont* readFontArgs(std::int16_t& colour) {
         return FontFactory::useNFNTFont(parseScriptShort(first.c_str()));
     }
     colour = parseScriptShort(fourth.c_str());
-    return FontFactory::useTTFont(first.c_str(), parseScriptNumber(second.c_str()),
-                                  parseScriptNumber(third.c_str()));
+    return FontFactory::useTTFont(first.c_str(), parseScriptNumberWrapped(second.c_str()),
+                                  parseScriptNumberWrapped(third.c_str()));
 }
 
 void readAnimationFlags(std::int32_t& flag1, std::int32_t& flag2) {
     const std::string first = QZScriptableObject::nextArg();
     const std::string second = QZScriptableObject::nextArg();
     if (second.empty()) {
-        flag1 = parseScriptNumber(first.c_str());
+        flag1 = parseScriptNumberWrapped(first.c_str());
         flag2 = 0;
     } else if (first.empty()) {
         flag1 = 0;
@@ -100,12 +96,12 @@ RGraphicAnswer::~RGraphicAnswer() {
 }
 
 QZScriptableObject* RGraphicAnswer::create() {
-    const std::int32_t x = parseScriptNumber(nextArg());
-    const std::int32_t y = parseScriptNumber(nextArg());
-    const std::int32_t layer = parseScriptNumber(nextArg());
+    const std::int32_t x = parseScriptNumberWrapped(nextArg());
+    const std::int32_t y = parseScriptNumberWrapped(nextArg());
+    const std::int32_t layer = parseScriptNumberWrapped(nextArg());
     const std::int16_t id = parseScriptShort(nextArg());
     const std::string attr = nextArg();
-    const std::int32_t v = parseScriptNumber(nextArg());
+    const std::int32_t v = parseScriptNumberWrapped(nextArg());
     if (!QZTrinketWindow::firstWindow)
         return nullptr;
     return new RGraphicAnswer(x, y, layer, id, attr.c_str(), v);
@@ -137,59 +133,38 @@ QZPoint RGraphicAnswer::getHotPoint() {
 
 // ---- the script interface
 
-void RGraphicAnswer::setAttributeText(void* v) {
-    setAttributeString(static_cast<const char*>(v));
-}
-void RGraphicAnswer::getAttributeText(void* b) {
-    writeResult(b, attribute);
-}
-void RGraphicAnswer::setValueText(void* v) {
-    value = number(v);
-}
-void RGraphicAnswer::getValueText(void* b) {
-    writeResult(b, value);
-}
-void RGraphicAnswer::setGraphicText(void* v) {
-    setGraphic(parseScriptShort(static_cast<const char*>(v)));
-}
 void RGraphicAnswer::getNothing(void* b) {
     writeResult(b, std::string_view());
 }
 void RGraphicAnswer::setHotPointXText(void* v) {
-    hotPoint.x = number(v);
+    hotPoint.x = parseScriptNumberWrapped(v);
 }
 void RGraphicAnswer::getHotPointXText(void* b) {
     writeResult(b, getHotPoint().x);
 }
 void RGraphicAnswer::setHotPointYText(void* v) {
-    hotPoint.y = number(v);
+    hotPoint.y = parseScriptNumberWrapped(v);
 }
 void RGraphicAnswer::getHotPointYText(void* b) {
     writeResult(b, getHotPoint().y);
 }
-void RGraphicAnswer::setUsingHotPointText(void* v) {
-    isUsingHotPoint = number(v);
-}
-void RGraphicAnswer::getUsingHotPointText(void* b) {
-    writeResult(b, isUsingHotPoint);
-}
 
 void RGraphicAnswer::scriptReplacePaletteEntry() {
-    const std::int32_t from = parseScriptNumber(nextArg());
-    const std::int32_t to = parseScriptNumber(nextArg());
+    const std::int32_t from = parseScriptNumberWrapped(nextArg());
+    const std::int32_t to = parseScriptNumberWrapped(nextArg());
     replacePaletteEntry(std::uint8_t(from), std::uint8_t(to));
 }
 
 void RGraphicAnswer::registerInterface() {
     RAnswer::registerInterface();
     static const QZSDataRow<RGraphicAnswer> kData[] = {
-        {"attribute", &RGraphicAnswer::setAttributeText, &RGraphicAnswer::getAttributeText},
-        {"value", &RGraphicAnswer::setValueText, &RGraphicAnswer::getValueText},
-        {"graphicID", &RGraphicAnswer::setGraphicText, &RGraphicAnswer::getNothing},
+        QZSRow<&RGraphicAnswer::setAttributeString, &RGraphicAnswer::attribute>{"attribute"},
+        QZSNumberRow<&RGraphicAnswer::value, parseScriptNumberWrapped>{"value"},
+        QZSRow<&RGraphicAnswer::setGraphic, &RGraphicAnswer::getNothing, parseScriptNumberWrapped>{
+            "graphicID"},
         {"hotPointX", &RGraphicAnswer::setHotPointXText, &RGraphicAnswer::getHotPointXText},
         {"hotPointY", &RGraphicAnswer::setHotPointYText, &RGraphicAnswer::getHotPointYText},
-        {"isUsingHotPoint", &RGraphicAnswer::setUsingHotPointText,
-         &RGraphicAnswer::getUsingHotPointText},
+        QZSNumberRow<&RGraphicAnswer::isUsingHotPoint, parseScriptNumberWrapped>{"isUsingHotPoint"},
     };
     addDataProperties(kData);
     const Link play(this, &RGraphicAnswer::playAnimation);

@@ -58,18 +58,11 @@ public:
     QZPoint getHotPointOffset() const { return hotPoint; }
 
 private:
-    void setAttributeText(void* v);
-    void getAttributeText(void* b);
-    void setValueText(void* v);
-    void getValueText(void* b);
-    void setGraphicText(void* v);
     void getNothing(void* b);
     void setHotPointXText(void* v);
     void getHotPointXText(void* b);
     void setHotPointYText(void* v);
     void getHotPointYText(void* b);
-    void setUsingHotPointText(void* v);
-    void getUsingHotPointText(void* b);
     void scriptReplacePaletteEntry();
 
     std::int32_t isUsingHotPoint = 0;

@@ -14,11 +14,7 @@ namespace {
 
 using Link = QZLinkToObj<RGraphicTextAnswer>;
 
-const QZSR sGraphicTextAnswerClass("RGraphicTextAnswer", RGraphicTextAnswer::create);
-
-std::int32_t number(const void* text) {
-    return parseScriptNumber(static_cast<const char*>(text));
-}
+QZSR sRGraphicTextAnswerClass("RGraphicTextAnswer", RGraphicTextAnswer::create);
 
 } // namespace
 
@@ -41,13 +37,13 @@ RGraphicTextAnswer::~RGraphicTextAnswer() {
 }
 
 QZScriptableObject* RGraphicTextAnswer::create() {
-    const std::int32_t x = parseScriptNumber(nextArg());
-    const std::int32_t y = parseScriptNumber(nextArg());
-    const std::int32_t layer = parseScriptNumber(nextArg());
+    const std::int32_t x = parseScriptNumberWrapped(nextArg());
+    const std::int32_t y = parseScriptNumberWrapped(nextArg());
+    const std::int32_t layer = parseScriptNumberWrapped(nextArg());
     const std::int16_t id = parseScriptShort(nextArg());
     const std::string text = nextArg();
     const std::string attr = nextArg();
-    const std::int32_t v = parseScriptNumber(nextArg());
+    const std::int32_t v = parseScriptNumberWrapped(nextArg());
     if (!QZTrinketWindow::firstWindow)
         return nullptr;
     return new RGraphicTextAnswer(x, y, layer, id, text.c_str(), attr.c_str(), v);
@@ -126,44 +122,17 @@ void RGraphicTextAnswer::setTextOffset(std::int32_t x, std::int32_t y) {
 
 // ---- the script interface
 
-void RGraphicTextAnswer::setAttributeText(void* v) {
-    setAttributeString(static_cast<const char*>(v));
-}
-void RGraphicTextAnswer::getAttributeText(void* b) {
-    writeResult(b, attribute);
-}
-void RGraphicTextAnswer::setValueText(void* v) {
-    value = number(v);
-}
-void RGraphicTextAnswer::getValueText(void* b) {
-    writeResult(b, value);
-}
-void RGraphicTextAnswer::setGraphicText(void* v) {
-    setGraphic(parseScriptShort(static_cast<const char*>(v)));
-}
 void RGraphicTextAnswer::getNothing(void* b) {
     writeResult(b, std::string_view());
 }
-void RGraphicTextAnswer::setTextText(void* v) {
-    setText(static_cast<const char*>(v));
-}
-void RGraphicTextAnswer::getTextText(void* b) {
-    writeResult(b, getText());
-}
-void RGraphicTextAnswer::setColorText(void* v) {
-    setTextColorIndex(parseScriptShort(static_cast<const char*>(v)));
-}
-void RGraphicTextAnswer::getColorText(void* b) {
-    writeResult(b, textColorIndex);
-}
 void RGraphicTextAnswer::setOffsetXText(void* v) {
-    setTextOffset(number(v), textOffset.y);
+    setTextOffset(parseScriptNumberWrapped(v), textOffset.y);
 }
 void RGraphicTextAnswer::getOffsetXText(void* b) {
     writeResult(b, textOffset.x);
 }
 void RGraphicTextAnswer::setOffsetYText(void* v) {
-    setTextOffset(textOffset.x, number(v));
+    setTextOffset(textOffset.x, parseScriptNumberWrapped(v));
 }
 void RGraphicTextAnswer::getOffsetYText(void* b) {
     writeResult(b, textOffset.y);
@@ -178,11 +147,14 @@ void RGraphicTextAnswer::scriptSetFont() {
 void RGraphicTextAnswer::registerInterface() {
     RAnswer::registerInterface();
     static const QZSDataRow<RGraphicTextAnswer> kData[] = {
-        {"attribute", &RGraphicTextAnswer::setAttributeText, &RGraphicTextAnswer::getAttributeText},
-        {"value", &RGraphicTextAnswer::setValueText, &RGraphicTextAnswer::getValueText},
-        {"graphicID", &RGraphicTextAnswer::setGraphicText, &RGraphicTextAnswer::getNothing},
-        {"text", &RGraphicTextAnswer::setTextText, &RGraphicTextAnswer::getTextText},
-        {"textColorIndex", &RGraphicTextAnswer::setColorText, &RGraphicTextAnswer::getColorText},
+        QZSRow<&RGraphicTextAnswer::setAttributeString, &RGraphicTextAnswer::attribute>{
+            "attribute"},
+        QZSNumberRow<&RGraphicTextAnswer::value, parseScriptNumberWrapped>{"value"},
+        QZSRow<&RGraphicTextAnswer::setGraphic, &RGraphicTextAnswer::getNothing,
+               parseScriptNumberWrapped>{"graphicID"},
+        QZSRow<&RGraphicTextAnswer::setText, &RGraphicTextAnswer::getText>{"text"},
+        QZSRow<&RGraphicTextAnswer::setTextColorIndex, &RGraphicTextAnswer::textColorIndex,
+               parseScriptNumberWrapped>{"textColorIndex"},
         {"textOffsetX", &RGraphicTextAnswer::setOffsetXText, &RGraphicTextAnswer::getOffsetXText},
         {"textOffsetY", &RGraphicTextAnswer::setOffsetYText, &RGraphicTextAnswer::getOffsetYText},
     };

@@ -48,17 +48,7 @@ public:
 private:
     // Adopts a font that already carries the use taken for the answer.
     void adoptFont(QZFont* font, std::int16_t colour);
-
-    void setAttributeText(void* v);
-    void getAttributeText(void* b);
-    void setValueText(void* v);
-    void getValueText(void* b);
-    void setGraphicText(void* v);
     void getNothing(void* b);
-    void setTextText(void* v);
-    void getTextText(void* b);
-    void setColorText(void* v);
-    void getColorText(void* b);
     void setOffsetXText(void* v);
     void getOffsetXText(void* b);
     void setOffsetYText(void* v);

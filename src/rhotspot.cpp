@@ -6,9 +6,7 @@
 
 namespace {
 
-QZLink* sDeleteHook = nullptr;
-
-const QZSR sHotSpotClass("RHotSpot", RHotSpot::create);
+QZSR sRHotSpotClass("RHotSpot", RHotSpot::create);
 
 using Link = QZLinkToObj<RHotSpot>;
 
@@ -29,24 +27,13 @@ RHotSpot::RHotSpot(const QZRect& r, std::int32_t layer, QZTrinketWindow* w)
 RHotSpot::~RHotSpot() {
     delete userData;
     userData = nullptr;
-    if (sDeleteHook)
-        sDeleteHook->callWith(this);
-}
-
-void RHotSpot::setDeleteHook(const QZLink* hook) {
-    QZLink* copy = hook ? hook->clone() : nullptr;
-    delete sDeleteHook;
-    sDeleteHook = copy;
-}
-
-QZLink* RHotSpot::getDeleteHook() {
-    return sDeleteHook;
+    deleteHook.callWith(this);
 }
 
 QZScriptableObject* RHotSpot::create() {
     std::int32_t v[5];
     for (std::int32_t& n : v)
-        n = readInt(nextArg());
+        n = readIntClamped(nextArg());
     QZTrinketWindow* w = QZTrinketWindow::firstWindow;
     if (!w)
         return nullptr;
@@ -82,26 +69,13 @@ void RHotSpot::draw() {
 
 void RHotSpot::registerInterface() {
     QZTrinket::registerInterface();
-    const Link setOutline(this, &RHotSpot::setOutlinedText);
-    const Link getOutline(this, &RHotSpot::getOutlinedText);
-    addDataProperty("outlined", &setOutline, &getOutline);
-    const Link setData(this, &RHotSpot::setUserDataText);
-    const Link getData(this, &RHotSpot::getUserDataText);
-    addDataProperty("userData", &setData, &getData);
+    static const QZSDataRow<RHotSpot> kData[] = {
+        QZSRow<&RHotSpot::setOutlined, &RHotSpot::outlined, readIntClamped>{"outlined"},
+        QZSRow<&RHotSpot::setUserDataText, &RHotSpot::getUserData>{"userData"},
+    };
+    addDataProperties(kData);
     const Link cursor(this, &RHotSpot::scriptSetCursor);
     addMethod("setAOCursor", &cursor);
-}
-
-void RHotSpot::getOutlinedText(void* b) {
-    writeResult(b, outlined);
-}
-
-void RHotSpot::setOutlinedText(void* v) {
-    setOutlined(readInt(static_cast<const char*>(v)));
-}
-
-void RHotSpot::getUserDataText(void* b) {
-    writeResult(b, std::string_view(getUserData()));
 }
 
 void RHotSpot::setUserDataText(void* v) {
@@ -111,5 +85,5 @@ void RHotSpot::setUserDataText(void* v) {
 }
 
 void RHotSpot::scriptSetCursor() {
-    setAOCursor(static_cast<std::int16_t>(readInt(nextArg())));
+    setAOCursor(static_cast<std::int16_t>(readIntClamped(nextArg())));
 }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "qzao.h"
+#include "qzhook.h"
 
 class QZCursor;
 class QZLink;
@@ -28,22 +29,21 @@ public:
     const char* getUserData() const { return userData ? userData->c_str() : ""; }
 
     using CursorURL = QZCursor* (*)(std::int16_t id);
-    static void setDeleteHook(const QZLink* hook);
-    static QZLink* getDeleteHook();
-    static void setCursorURL(CursorURL url) { cursorURL = url; }
-    static CursorURL getCursorURL() { return cursorURL; }
+    static void setDeleteHook(const QZLink* hook) { deleteHook.set(hook); }
+    static QZLink* getDeleteHook() { return deleteHook.get(); }
+    static void setCursorURL(CursorURL url) { cursorURL.set(url); }
+    static CursorURL getCursorURL() { return cursorURL.get(); }
     // Left, top, right, bottom and layer; in the first trinket window.
     static QZScriptableObject* create();
 
 private:
-    void getOutlinedText(void* b);
-    void setOutlinedText(void* v);
-    void getUserDataText(void* b);
+    // Told with every object of the class destroyed.
+    static inline QZClassHook<QZLink> deleteHook;
     void setUserDataText(void* v);
     void scriptSetCursor();
 
     std::int32_t outlined = 0;
     std::string* userData = nullptr; // owned; null until first set
 
-    static inline CursorURL cursorURL = nullptr;
+    static inline QZClassHook<CursorURL> cursorURL;
 };

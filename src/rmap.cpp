@@ -13,7 +13,7 @@
 
 namespace {
 
-const QZSR sMapClass("RMap", RMap::create);
+QZSR sRMapClass("RMap", RMap::create);
 
 using Link = QZLinkToObj<RMap>;
 
@@ -23,14 +23,6 @@ constexpr std::int32_t kDy[8] = {-1, 1, 0, 0, -1, -1, 1, 1};
 constexpr std::int32_t kMapPicture = 1;
 constexpr std::int32_t kStartPicture = 2;
 constexpr std::int32_t kFinishPicture = 3;
-
-std::int32_t decimal(const void* text) {
-    return QZScriptableObject::readInt(static_cast<const char*>(text));
-}
-
-std::int16_t decimal16(const void* text) {
-    return static_cast<std::int16_t>(decimal(text));
-}
 
 std::int32_t now() {
     return static_cast<std::int32_t>(QZSysTicks());
@@ -65,7 +57,7 @@ RMap::~RMap() {
 
 QZScriptableObject* RMap::create() {
     QZTrinketWindow* w = QZTrinketWindow::firstWindow;
-    const std::int32_t z = readInt(nextArg());
+    const std::int32_t z = readIntClamped(nextArg());
     return w ? new RMap(z, w) : nullptr;
 }
 
@@ -368,20 +360,20 @@ void RMap::setFinishedLink(const QZLink* link) {
 void RMap::registerInterface() {
     QZMultiTrinket::registerInterface();
     static const QZSDataRow<RMap> kData[] = {
-        {"cellsH", &RMap::setCellsHText, &RMap::getCellsH},
-        {"cellSizeH", &RMap::setCellSizeH, &RMap::getCellSizeH},
-        {"cellSizeV", &RMap::setCellSizeV, &RMap::getCellSizeV},
-        {"cellsV", &RMap::setCellsVText, &RMap::getCellsV},
+        QZSRow<&RMap::setCellsH, &RMap::cellsH, readIntClamped>{"cellsH"},
+        QZSRow<&RMap::setCellSizeH, &RMap::cellSizeH>{"cellSizeH"},
+        QZSRow<&RMap::setCellSizeV, &RMap::cellSizeV>{"cellSizeV"},
+        QZSRow<&RMap::setCellsV, &RMap::cellsV, readIntClamped>{"cellsV"},
         {"directionGraphicID", &RMap::setDirectionGraphicID, &RMap::getDirectionGraphicID},
-        {"finishGraphicID", &RMap::setFinishGraphicID, &RMap::getFinishGraphicID},
-        {"finishX", &RMap::setFinishX, &RMap::getFinishX},
-        {"finishY", &RMap::setFinishY, &RMap::getFinishY},
-        {"mapGraphicID", &RMap::setMapGraphicID, &RMap::getMapGraphicID},
-        {"moveDelay", &RMap::setMoveDelay, &RMap::getMoveDelay},
-        {"offMapSoundID", &RMap::setOffMapSoundID, &RMap::getOffMapSoundID},
-        {"startGraphicID", &RMap::setStartGraphicID, &RMap::getStartGraphicID},
-        {"startX", &RMap::setStartX, &RMap::getStartX},
-        {"startY", &RMap::setStartY, &RMap::getStartY},
+        QZSRow<&RMap::setFinishGraphicID, &RMap::finishGraphicID>{"finishGraphicID"},
+        QZSRow<&RMap::setFinishX, &RMap::finishX>{"finishX"},
+        QZSRow<&RMap::setFinishY, &RMap::finishY>{"finishY"},
+        QZSRow<&RMap::setMapGraphicID, &RMap::mapGraphicID>{"mapGraphicID"},
+        QZSNumberRow<&RMap::moveDelay, readIntClamped>{"moveDelay"},
+        QZSNumberRow<&RMap::offMapSoundID, readIntClamped>{"offMapSoundID"},
+        QZSRow<&RMap::setStartGraphicID, &RMap::startGraphicID>{"startGraphicID"},
+        QZSRow<&RMap::setStartX, &RMap::startX>{"startX"},
+        QZSRow<&RMap::setStartY, &RMap::startY>{"startY"},
         {"trapSoundID", &RMap::setTrapSoundID, &RMap::getTrapSoundID},
     };
     addDataProperties(kData);
@@ -399,97 +391,70 @@ void RMap::registerInterface() {
 }
 
 void RMap::scriptAddMove() {
-    const std::int32_t direction = readInt(nextArg());
-    const std::int32_t length = readInt(nextArg());
+    const std::int32_t direction = readIntClamped(nextArg());
+    const std::int32_t length = readIntClamped(nextArg());
     addMove(direction, length);
 }
 
 void RMap::scriptSetTerrain() {
-    const std::int32_t row = readInt(nextArg());
+    const std::int32_t row = readIntClamped(nextArg());
     const std::string digits = nextArg();
     setTerrainRow(row, digits.c_str());
 }
 
-void RMap::getCellsH(void* b) {
-    writeResult(b, cellsH);
-}
-void RMap::setCellsHText(void* v) {
-    setCellsH(decimal(v));
-}
-void RMap::getCellsV(void* b) {
-    writeResult(b, cellsV);
-}
-void RMap::setCellsVText(void* v) {
-    setCellsV(decimal(v));
-}
-void RMap::getCellSizeH(void* b) {
-    writeResult(b, cellSizeH);
-}
 void RMap::setCellSizeH(void* v) {
-    cellSizeH = decimal(v);
+    cellSizeH = readIntClamped(v);
     placeStartAndFinish();
 }
-void RMap::getCellSizeV(void* b) {
-    writeResult(b, cellSizeV);
-}
 void RMap::setCellSizeV(void* v) {
-    cellSizeV = decimal(v);
+    cellSizeV = readIntClamped(v);
     placeStartAndFinish();
 }
 
 void RMap::getDirectionGraphicID(void* b) {
-    const std::int32_t i = readInt(nextArg());
+    const std::int32_t i = readIntClamped(nextArg());
     if (validDirection(i))
         writeResult(b, directionGraphicID[i]);
     else
         writeResult(b, std::string_view());
 }
 void RMap::setDirectionGraphicID(void* v) {
-    const std::int32_t i = readInt(nextArg());
+    const std::int32_t i = readIntClamped(nextArg());
     if (validDirection(i))
-        directionGraphicID[i] = decimal16(v);
+        directionGraphicID[i] = static_cast<std::int16_t>(readIntClamped(v));
 }
 
 void RMap::getTrapSoundID(void* b) {
-    const std::int32_t i = readInt(nextArg());
+    const std::int32_t i = readIntClamped(nextArg());
     if (i >= 0 && i < 10)
         writeResult(b, trapSoundID[i]);
     else
         writeResult(b, std::string_view());
 }
 void RMap::setTrapSoundID(void* v) {
-    const std::int32_t i = readInt(nextArg());
+    const std::int32_t i = readIntClamped(nextArg());
     if (i >= 0 && i < 10)
-        trapSoundID[i] = decimal16(v);
+        trapSoundID[i] = static_cast<std::int16_t>(readIntClamped(v));
 }
 
-void RMap::getFinishGraphicID(void* b) {
-    writeResult(b, finishGraphicID);
-}
 void RMap::setFinishGraphicID(void* v) {
-    const std::int16_t id = decimal16(v);
+    const std::int16_t id = static_cast<std::int16_t>(readIntClamped(v));
     if (id == finishGraphicID)
         return;
     finishGraphicID = id;
     replacePicture(kFinishPicture, id);
     placeInCell(getTrinket(kFinishPicture), finishX, finishY);
 }
-void RMap::getStartGraphicID(void* b) {
-    writeResult(b, startGraphicID);
-}
 void RMap::setStartGraphicID(void* v) {
-    const std::int16_t id = decimal16(v);
+    const std::int16_t id = static_cast<std::int16_t>(readIntClamped(v));
     if (id == startGraphicID)
         return;
     startGraphicID = id;
     replacePicture(kStartPicture, id);
     placeInCell(getTrinket(kStartPicture), startX, startY);
 }
-void RMap::getMapGraphicID(void* b) {
-    writeResult(b, mapGraphicID);
-}
 void RMap::setMapGraphicID(void* v) {
-    const std::int16_t id = decimal16(v);
+    const std::int16_t id = static_cast<std::int16_t>(readIntClamped(v));
     if (id == mapGraphicID)
         return;
     mapGraphicID = id;
@@ -497,43 +462,19 @@ void RMap::setMapGraphicID(void* v) {
     placeStartAndFinish();
 }
 
-void RMap::getFinishX(void* b) {
-    writeResult(b, finishX);
-}
 void RMap::setFinishX(void* v) {
-    finishX = decimal(v);
+    finishX = readIntClamped(v);
     placeInCell(getTrinket(kFinishPicture), finishX, finishY);
-}
-void RMap::getFinishY(void* b) {
-    writeResult(b, finishY);
 }
 void RMap::setFinishY(void* v) {
-    finishY = decimal(v);
+    finishY = readIntClamped(v);
     placeInCell(getTrinket(kFinishPicture), finishX, finishY);
 }
-void RMap::getStartX(void* b) {
-    writeResult(b, startX);
-}
 void RMap::setStartX(void* v) {
-    startX = decimal(v);
+    startX = readIntClamped(v);
     placeInCell(getTrinket(kStartPicture), startX, startY);
-}
-void RMap::getStartY(void* b) {
-    writeResult(b, startY);
 }
 void RMap::setStartY(void* v) {
-    startY = decimal(v);
+    startY = readIntClamped(v);
     placeInCell(getTrinket(kStartPicture), startX, startY);
-}
-void RMap::getMoveDelay(void* b) {
-    writeResult(b, moveDelay);
-}
-void RMap::setMoveDelay(void* v) {
-    moveDelay = decimal(v);
-}
-void RMap::getOffMapSoundID(void* b) {
-    writeResult(b, offMapSoundID);
-}
-void RMap::setOffMapSoundID(void* v) {
-    offMapSoundID = decimal16(v);
 }

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "qzhook.h"
 #include "qzlist.h"
 #include "qzmulti.h"
 
@@ -69,10 +70,10 @@ public:
     std::int32_t getNextTrailIndex() const { return nextTrailIndex; }
     const QZList<MoveVector>& getMoves() const { return moves; }
 
-    static void setSoundURLEx(SoundURLEx f) { soundURLEx = f; }
-    static SoundURLEx getSoundURLEx() { return soundURLEx; }
-    static void setStopSoundURL(StopSoundURL f) { stopSoundURL = f; }
-    static StopSoundURL getStopSoundURL() { return stopSoundURL; }
+    static void setSoundURLEx(SoundURLEx f) { soundURLEx.set(f); }
+    static SoundURLEx getSoundURLEx() { return soundURLEx.get(); }
+    static void setStopSoundURL(StopSoundURL f) { stopSoundURL.set(f); }
+    static StopSoundURL getStopSoundURL() { return stopSoundURL.get(); }
     static void setCursor(QZCursor* c) { cursor = c; }
     static QZCursor* getCursor() { return cursor; }
     static QZScriptableObject* create();
@@ -104,33 +105,16 @@ private:
     void scriptPause() { pause(); }
     void scriptResume() { resume(); }
     void scriptSetTerrain();
-    void getCellsH(void* b);
-    void setCellsHText(void* v);
-    void getCellSizeH(void* b);
     void setCellSizeH(void* v);
-    void getCellSizeV(void* b);
     void setCellSizeV(void* v);
-    void getCellsV(void* b);
-    void setCellsVText(void* v);
     void getDirectionGraphicID(void* b);
     void setDirectionGraphicID(void* v);
-    void getFinishGraphicID(void* b);
     void setFinishGraphicID(void* v);
-    void getFinishX(void* b);
     void setFinishX(void* v);
-    void getFinishY(void* b);
     void setFinishY(void* v);
-    void getMapGraphicID(void* b);
     void setMapGraphicID(void* v);
-    void getMoveDelay(void* b);
-    void setMoveDelay(void* v);
-    void getOffMapSoundID(void* b);
-    void setOffMapSoundID(void* v);
-    void getStartGraphicID(void* b);
     void setStartGraphicID(void* v);
-    void getStartX(void* b);
     void setStartX(void* v);
-    void getStartY(void* b);
     void setStartY(void* v);
     void getTrapSoundID(void* b);
     void setTrapSoundID(void* v);
@@ -161,7 +145,7 @@ private:
     std::int16_t startGraphicID = -1;
     std::int16_t trapSoundID[10] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
 
-    static inline SoundURLEx soundURLEx = nullptr;
-    static inline StopSoundURL stopSoundURL = nullptr;
+    static inline QZClassHook<SoundURLEx> soundURLEx;
+    static inline QZClassHook<StopSoundURL> stopSoundURL;
     static inline QZCursor* cursor = nullptr;
 };

@@ -8,11 +8,9 @@
 
 namespace {
 
-const QZSR sPegClass("RPegGame", RPegGame::create);
+QZSR sRPegGameClass("RPegGame", RPegGame::create);
 
 using Link = QZLinkToObj<RPegGame>;
-
-QZLink* sDeleteHook = nullptr;
 
 constexpr RPegJump kJumps[] = {
     {1, 6, 3},    {1, 4, 2},    {2, 9, 5},  {2, 7, 4},    {3, 8, 5},   {3, 10, 6},
@@ -24,10 +22,6 @@ constexpr RPegJump kJumps[] = {
     {-1, -1, -1},
 };
 
-std::int32_t number(const void* text) {
-    return QZScriptableObject::readInt(static_cast<const char*>(text));
-}
-
 } // namespace
 
 RPegGame::RPegGame(std::int32_t restingLayer) : pegZ(restingLayer), pegMovingZ(restingLayer) {}
@@ -35,26 +29,15 @@ RPegGame::RPegGame(std::int32_t restingLayer) : pegZ(restingLayer), pegMovingZ(r
 RPegGame::~RPegGame() {
     for (auto& p : pegs)
         p.reset(nullptr);
-    if (sDeleteHook)
-        sDeleteHook->callWith(this);
+    deleteHook.callWith(this);
 }
 
 const RPegJump* RPegGame::jumpTable() {
     return kJumps;
 }
 
-void RPegGame::setDeleteHook(const QZLink* hook) {
-    QZLink* copy = hook ? hook->clone() : nullptr;
-    delete sDeleteHook;
-    sDeleteHook = copy;
-}
-
-QZLink* RPegGame::getDeleteHook() {
-    return sDeleteHook;
-}
-
 QZScriptableObject* RPegGame::create() {
-    return new RPegGame(readInt(nextArg()));
+    return new RPegGame(readIntClamped(nextArg()));
 }
 
 QZAnimation* RPegGame::pegAt(std::int32_t index) const {
@@ -83,10 +66,8 @@ void RPegGame::makePeg(std::int32_t hole) {
     peg->setPosition(holes[hole].x, holes[hole].y);
     const Link down(this, &RPegGame::pickUpPeg, peg);
     const Link up(this, &RPegGame::dropPeg, peg);
-    delete peg->mouseDownLink;
-    peg->mouseDownLink = down.clone();
-    delete peg->mouseUpLink;
-    peg->mouseUpLink = up.clone();
+    QZLinkReplace(peg->mouseDownLink, &down);
+    QZLinkReplace(peg->mouseUpLink, &up);
     pegHeight = peg->getBounds()->bottom - peg->getBounds()->top;
     pegWidth = peg->getBounds()->right - peg->getBounds()->left;
 }
@@ -108,7 +89,7 @@ void RPegGame::removePeg(const char* hole) {
     if (!hole || !*hole) {
         removedHole = gameRand() % kHoles;
     } else {
-        removedHole = readInt(hole) - 1;
+        removedHole = readIntClamped(hole) - 1;
         if (removedHole < 0 || removedHole >= kHoles) {
             removedHole = 0;
             return;
@@ -169,17 +150,17 @@ void RPegGame::dropPeg(void* v) {
 // ---- script interface
 
 std::int32_t RPegGame::holeArg() {
-    const std::int32_t n = readInt(nextArg());
+    const std::int32_t n = readIntClamped(nextArg());
     return n >= 1 && n <= kHoles ? n - 1 : -1;
 }
 
 void RPegGame::registerInterface() {
     static const QZSDataRow<RPegGame> kData[] = {
-        {"pegID", &RPegGame::setPegID, &RPegGame::getPegID},
-        {"pegMovingZ", &RPegGame::setPegMovingZ, &RPegGame::getPegMovingZ},
+        QZSNumberRow<&RPegGame::pegID, readIntClamped>{"pegID"},
+        QZSNumberRow<&RPegGame::pegMovingZ, readIntClamped>{"pegMovingZ"},
         {"pegX", &RPegGame::setPegX, &RPegGame::getPegX},
         {"pegY", &RPegGame::setPegY, &RPegGame::getPegY},
-        {"pegsLeftForSolved", &RPegGame::setPegsLeftForSolved, &RPegGame::getPegsLeftForSolved},
+        QZSNumberRow<&RPegGame::pegsLeftForSolved, readIntClamped>{"pegsLeftForSolved"},
     };
     addDataProperties(kData);
     const Link fillLink(this, &RPegGame::scriptFill);
@@ -192,18 +173,6 @@ void RPegGame::registerInterface() {
     addEvent("noMoreMoves");
 }
 
-void RPegGame::getPegID(void* b) {
-    writeResult(b, pegID);
-}
-void RPegGame::setPegID(void* v) {
-    pegID = static_cast<std::int16_t>(number(v));
-}
-void RPegGame::getPegMovingZ(void* b) {
-    writeResult(b, pegMovingZ);
-}
-void RPegGame::setPegMovingZ(void* v) {
-    pegMovingZ = number(v);
-}
 void RPegGame::getPegX(void* b) {
     const std::int32_t i = holeArg();
     if (i < 0)
@@ -214,7 +183,7 @@ void RPegGame::getPegX(void* b) {
 void RPegGame::setPegX(void* v) {
     const std::int32_t i = holeArg();
     if (i >= 0)
-        holes[i].x = number(v);
+        holes[i].x = readIntClamped(v);
 }
 void RPegGame::getPegY(void* b) {
     const std::int32_t i = holeArg();
@@ -226,13 +195,7 @@ void RPegGame::getPegY(void* b) {
 void RPegGame::setPegY(void* v) {
     const std::int32_t i = holeArg();
     if (i >= 0)
-        holes[i].y = number(v);
-}
-void RPegGame::getPegsLeftForSolved(void* b) {
-    writeResult(b, pegsLeftForSolved);
-}
-void RPegGame::setPegsLeftForSolved(void* v) {
-    pegsLeftForSolved = number(v);
+        holes[i].y = readIntClamped(v);
 }
 
 void RPegGame::scriptRemovePeg() {

@@ -8,6 +8,7 @@
 
 #include "heldtrk.h"
 #include "qzanim.h"
+#include "qzhook.h"
 #include "qzrect.h"
 #include "qzscrptb.h"
 
@@ -46,25 +47,21 @@ public:
 
     // The 36 jumps in the order they are searched, closed by a row of -1.
     static const RPegJump* jumpTable();
-    static void setDeleteHook(const QZLink* hook);
-    static QZLink* getDeleteHook();
+    static void setDeleteHook(const QZLink* hook) { deleteHook.set(hook); }
+    static QZLink* getDeleteHook() { return deleteHook.get(); }
     static QZScriptableObject* create();
 
 private:
+    // Told with every object of the class destroyed.
+    static inline QZClassHook<QZLink> deleteHook;
     void makePeg(std::int32_t hole);
     std::int32_t holeOf(QZAnimation* peg) const;
     static std::int32_t holeArg();
 
-    void getPegID(void* b);
-    void setPegID(void* v);
-    void getPegMovingZ(void* b);
-    void setPegMovingZ(void* v);
     void getPegX(void* b);
     void setPegX(void* v);
     void getPegY(void* b);
     void setPegY(void* v);
-    void getPegsLeftForSolved(void* b);
-    void setPegsLeftForSolved(void* v);
     void scriptFill() { fill(); }
     void scriptRemovePeg();
     void scriptReset() { reset(); }

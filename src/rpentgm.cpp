@@ -14,12 +14,12 @@
 
 namespace {
 
-const QZSR sPentominoClass("RPentominoGame", RPentominoGame::create);
+QZSR sRPentominoGameClass("RPentominoGame", RPentominoGame::create);
 
 using Link = QZLinkToObj<RPentominoGame>;
 
 void warn(const char* text) {
-    QZAlert(text, 0x3000, nullptr);
+    QZAlert(text, kQZAlertStyle, nullptr);
     QZSobExceptionPostWarning(text, nullptr);
 }
 
@@ -27,10 +27,6 @@ void warnPiece(const char* format, std::int32_t n) {
     char text[96];
     std::snprintf(text, sizeof text, format, n);
     warn(text);
-}
-
-std::int32_t number(const void* text) {
-    return QZScriptableObject::readInt(static_cast<const char*>(text));
 }
 
 std::int32_t clamp32(std::int64_t v) {
@@ -82,9 +78,9 @@ RPentominoGame::~RPentominoGame() {
 }
 
 QZScriptableObject* RPentominoGame::create() {
-    const std::int32_t x = readInt(nextArg());
-    const std::int32_t y = readInt(nextArg());
-    const std::int32_t z = readInt(nextArg());
+    const std::int32_t x = readIntClamped(nextArg());
+    const std::int32_t y = readIntClamped(nextArg());
+    const std::int32_t z = readIntClamped(nextArg());
     QZTrinketWindow* w = QZTrinketWindow::firstWindow;
     if (!w)
         return nullptr;
@@ -109,7 +105,7 @@ PentominoPiece* RPentominoGame::piece(std::int32_t n) const {
 }
 
 std::int32_t RPentominoGame::pieceIndexArg() {
-    const std::int32_t n = readInt(nextArg());
+    const std::int32_t n = readIntClamped(nextArg());
     return n >= 1 && n <= kPentominoPieces ? n - 1 : -1;
 }
 
@@ -285,13 +281,8 @@ void RPentominoGame::draw() {
 void RPentominoGame::stamp() {
     if (isStamped())
         return;
-    if (QZTBackground* bg = window ? window->getBackground() : nullptr) {
-        setStamped(1);
-        bg->pushStamp(bounds);
-        QZTrinket::invalidate();
-        if (QZMemCanvas* canvas = bg->getCanvas())
-            drawSolutionCells(QZRect(0, 0, canvas->getWidth(), canvas->getHeight()), canvas);
-    }
+    if (QZMemCanvas* canvas = pushBackgroundStamp())
+        drawSolutionCells(QZRect(0, 0, canvas->getWidth(), canvas->getHeight()), canvas);
     setVisible(0);
     setUpdateState(0);
 }
@@ -299,10 +290,7 @@ void RPentominoGame::stamp() {
 void RPentominoGame::unstamp() {
     if (!isStamped())
         return;
-    if (QZTBackground* bg = window ? window->getBackground() : nullptr) {
-        bg->popStamp();
-        setStamped(0);
-    }
+    popBackgroundStamp();
     setVisible(1);
     invalidate();
 }
@@ -329,27 +317,28 @@ void RPentominoGame::endChange(bool wasStamped) {
 void RPentominoGame::registerInterface() {
     QZTrinket::registerInterface();
     static const QZSDataRow<RPentominoGame> kData[] = {
-        {"cellsH", &RPentominoGame::setCellsHText, &RPentominoGame::getCellsHText},
-        {"cellsV", &RPentominoGame::setCellsVText, &RPentominoGame::getCellsVText},
-        {"cellHeight", &RPentominoGame::setCellHeightText, &RPentominoGame::getCellHeightText},
-        {"cellWidth", &RPentominoGame::setCellWidthText, &RPentominoGame::getCellWidthText},
+        QZSRow<&RPentominoGame::setCellsHText, &RPentominoGame::cellsH>{"cellsH"},
+        QZSRow<&RPentominoGame::setCellsVText, &RPentominoGame::cellsV>{"cellsV"},
+        QZSRow<&RPentominoGame::setCellHeightText, &RPentominoGame::cellHeight>{"cellHeight"},
+        QZSRow<&RPentominoGame::setCellWidthText, &RPentominoGame::cellWidth>{"cellWidth"},
         {"flipperGraphicID", &RPentominoGame::setFlipperText, &RPentominoGame::getFlipperText},
-        {"pieceCellX", &RPentominoGame::ignore, &RPentominoGame::getPieceCellXText},
-        {"pieceCellY", &RPentominoGame::ignore, &RPentominoGame::getPieceCellYText},
-        {"pieceFlippedSoundID", &RPentominoGame::setFlippedSound, &RPentominoGame::getFlippedSound},
-        {"pieceGoHomeSoundID", &RPentominoGame::setGoHomeSound, &RPentominoGame::getGoHomeSound},
-        {"pieceGrabAOCursorID", &RPentominoGame::setGrabCursor, &RPentominoGame::getGrabCursor},
+        QZSRow<kQZSIgnoreValue, &RPentominoGame::getPieceCellXText>{"pieceCellX"},
+        QZSRow<kQZSIgnoreValue, &RPentominoGame::getPieceCellYText>{"pieceCellY"},
+        QZSNumberRow<&RPentominoGame::pieceFlippedSoundID, readIntClamped>{"pieceFlippedSoundID"},
+        QZSNumberRow<&RPentominoGame::pieceGoHomeSoundID, readIntClamped>{"pieceGoHomeSoundID"},
+        QZSRow<&RPentominoGame::setGrabCursor, &RPentominoGame::pieceGrabAOCursorID>{
+            "pieceGrabAOCursorID"},
         {"pieceGraphicID", &RPentominoGame::setPieceGraphicText,
          &RPentominoGame::getPieceGraphicText},
         {"pieceIsAnchored", &RPentominoGame::setPieceAnchoredText,
          &RPentominoGame::getPieceAnchoredText},
-        {"piecePickedUpSoundID", &RPentominoGame::setPickedUpSound,
-         &RPentominoGame::getPickedUpSound},
-        {"pieceRotatedSoundID", &RPentominoGame::setRotatedSound, &RPentominoGame::getRotatedSound},
-        {"pieceSnappedSoundID", &RPentominoGame::setSnappedSound, &RPentominoGame::getSnappedSound},
-        {"pieceSpotAOCursorID", &RPentominoGame::setSpotCursor, &RPentominoGame::getSpotCursor},
-        {"piecesVisible", &RPentominoGame::setPiecesVisibleText,
-         &RPentominoGame::getPiecesVisibleText},
+        QZSNumberRow<&RPentominoGame::piecePickedUpSoundID, readIntClamped>{"piecePickedUpSoundID"},
+        QZSNumberRow<&RPentominoGame::pieceRotatedSoundID, readIntClamped>{"pieceRotatedSoundID"},
+        QZSNumberRow<&RPentominoGame::pieceSnappedSoundID, readIntClamped>{"pieceSnappedSoundID"},
+        QZSRow<&RPentominoGame::setSpotCursor, &RPentominoGame::pieceSpotAOCursorID>{
+            "pieceSpotAOCursorID"},
+        QZSRow<&RPentominoGame::setPiecesVisibleText, &RPentominoGame::piecesVisible>{
+            "piecesVisible"},
         {"pieceView", &RPentominoGame::setPieceViewText, &RPentominoGame::getPieceViewText},
         {"rotaterGraphicID", &RPentominoGame::setRotaterText, &RPentominoGame::getRotaterText},
         {"solutionBoxGraphicID", &RPentominoGame::setSolutionBoxText,
@@ -369,21 +358,15 @@ void RPentominoGame::registerInterface() {
     addEvent("solved");
 }
 
-void RPentominoGame::getCellsHText(void* b) {
-    writeResult(b, cellsH);
-}
 void RPentominoGame::setCellsHText(void* v) {
     setCells(cellsH, static_cast<const char*>(v), "cellsH");
-}
-void RPentominoGame::getCellsVText(void* b) {
-    writeResult(b, cellsV);
 }
 void RPentominoGame::setCellsVText(void* v) {
     setCells(cellsV, static_cast<const char*>(v), "cellsV");
 }
 
 void RPentominoGame::setCells(std::int32_t& field, const char* text, const char* name) {
-    const std::int32_t n = readInt(text);
+    const std::int32_t n = readIntClamped(text);
     char message[80];
     if (n <= 0) {
         std::snprintf(message, sizeof message, "RPentominoGame: %s must be greater than 0", name);
@@ -405,20 +388,14 @@ void RPentominoGame::setCells(std::int32_t& field, const char* text, const char*
     endChange(wasStamped);
 }
 
-void RPentominoGame::getCellHeightText(void* b) {
-    writeResult(b, cellHeight);
-}
 void RPentominoGame::setCellHeightText(void* v) {
     const bool wasStamped = beginChange();
-    cellHeight = number(v);
+    cellHeight = readIntClamped(v);
     endChange(wasStamped);
-}
-void RPentominoGame::getCellWidthText(void* b) {
-    writeResult(b, cellWidth);
 }
 void RPentominoGame::setCellWidthText(void* v) {
     const bool wasStamped = beginChange();
-    cellWidth = number(v);
+    cellWidth = readIntClamped(v);
     endChange(wasStamped);
 }
 
@@ -426,7 +403,7 @@ void RPentominoGame::getFlipperText(void* b) {
     writeResult(b, flipper ? flipperID : -1);
 }
 void RPentominoGame::setFlipperText(void* v) {
-    const auto id = static_cast<std::int16_t>(number(v));
+    const auto id = static_cast<std::int16_t>(readIntClamped(v));
     QZAnimation* a = loadPicture(id);
     if (!a)
         return;
@@ -441,7 +418,7 @@ void RPentominoGame::getRotaterText(void* b) {
     writeResult(b, rotater ? rotaterID : -1);
 }
 void RPentominoGame::setRotaterText(void* v) {
-    const auto id = static_cast<std::int16_t>(number(v));
+    const auto id = static_cast<std::int16_t>(readIntClamped(v));
     QZAnimation* a = loadPicture(id);
     if (!a)
         return;
@@ -456,7 +433,7 @@ void RPentominoGame::getSolutionBoxText(void* b) {
     writeResult(b, solutionBox ? solutionBoxID : -1);
 }
 void RPentominoGame::setSolutionBoxText(void* v) {
-    const auto id = static_cast<std::int16_t>(number(v));
+    const auto id = static_cast<std::int16_t>(readIntClamped(v));
     QZAnimation* a = loadPicture(id);
     if (!a)
         return;
@@ -500,7 +477,7 @@ void RPentominoGame::setPieceGraphicText(void* v) {
         warn("RPentominoGame: invalid piece number");
         return;
     }
-    const auto id = static_cast<std::int16_t>(number(v));
+    const auto id = static_cast<std::int16_t>(readIntClamped(v));
     QZTrinketWindow* w = QZTrinketWindow::firstWindow;
     QZIStream* stream = QZAnimation::sourceURL && w ? QZAnimation::sourceURL(id) : nullptr;
     if (!stream)
@@ -531,9 +508,7 @@ void RPentominoGame::setPieceGraphicText(void* v) {
     };
     for (const Hook& h : hooks) {
         const Link link(this, h.member, p);
-        QZLink* old = h.slot;
-        h.slot = link.clone();
-        delete old;
+        QZLinkReplace(h.slot, &link);
     }
     if (cursorURL) {
         applyPressCursor(p);
@@ -555,7 +530,7 @@ void RPentominoGame::setPieceAnchoredText(void* v) {
         warn("RPentominoGame: invalid piece number");
         return;
     }
-    pieces[i]->setTouchy(number(v) == 0 ? 1 : 0);
+    pieces[i]->setTouchy(readIntClamped(v) == 0 ? 1 : 0);
 }
 
 void RPentominoGame::getPieceViewText(void* b) {
@@ -576,7 +551,7 @@ void RPentominoGame::setPieceViewText(void* v) {
     const bool wasOnBoard = cellUnderPiece(p, column, row);
     if (wasOnBoard)
         unstampPiece(p, column, row);
-    p->setOrientation(number(v));
+    p->setOrientation(readIntClamped(v));
     if (wasOnBoard && column + p->shapeWidth() - 1 < cellsH &&
         row + p->shapeHeight() - 1 < cellsV && pieceFits(p, column, row))
         stampPiece(p, column, row);
@@ -584,63 +559,23 @@ void RPentominoGame::setPieceViewText(void* v) {
         p->goHome();
 }
 
-void RPentominoGame::getPiecesVisibleText(void* b) {
-    writeResult(b, piecesVisible);
-}
 void RPentominoGame::setPiecesVisibleText(void* v) {
-    piecesVisible = number(v);
+    piecesVisible = readIntClamped(v);
     for (auto& p : pieces)
         if (p)
             p->setVisible(piecesVisible);
 }
 
-void RPentominoGame::getFlippedSound(void* b) {
-    writeResult(b, pieceFlippedSoundID);
-}
-void RPentominoGame::setFlippedSound(void* v) {
-    pieceFlippedSoundID = static_cast<std::int16_t>(number(v));
-}
-void RPentominoGame::getGoHomeSound(void* b) {
-    writeResult(b, pieceGoHomeSoundID);
-}
-void RPentominoGame::setGoHomeSound(void* v) {
-    pieceGoHomeSoundID = static_cast<std::int16_t>(number(v));
-}
-void RPentominoGame::getPickedUpSound(void* b) {
-    writeResult(b, piecePickedUpSoundID);
-}
-void RPentominoGame::setPickedUpSound(void* v) {
-    piecePickedUpSoundID = static_cast<std::int16_t>(number(v));
-}
-void RPentominoGame::getRotatedSound(void* b) {
-    writeResult(b, pieceRotatedSoundID);
-}
-void RPentominoGame::setRotatedSound(void* v) {
-    pieceRotatedSoundID = static_cast<std::int16_t>(number(v));
-}
-void RPentominoGame::getSnappedSound(void* b) {
-    writeResult(b, pieceSnappedSoundID);
-}
-void RPentominoGame::setSnappedSound(void* v) {
-    pieceSnappedSoundID = static_cast<std::int16_t>(number(v));
-}
-
-void RPentominoGame::getGrabCursor(void* b) {
-    writeResult(b, pieceGrabAOCursorID);
-}
 void RPentominoGame::setGrabCursor(void* v) {
-    pieceGrabAOCursorID = static_cast<std::int16_t>(number(v));
+    pieceGrabAOCursorID = static_cast<std::int16_t>(readIntClamped(v));
     if (!cursorURL)
         return;
     for (auto& p : pieces)
         if (p)
             applyPressCursor(p.get());
 }
-void RPentominoGame::getSpotCursor(void* b) {
-    writeResult(b, pieceSpotAOCursorID);
-}
 void RPentominoGame::setSpotCursor(void* v) {
-    pieceSpotAOCursorID = static_cast<std::int16_t>(number(v));
+    pieceSpotAOCursorID = static_cast<std::int16_t>(readIntClamped(v));
     if (!cursorURL)
         return;
     for (auto& p : pieces)
@@ -661,9 +596,9 @@ void RPentominoGame::scriptReset() {
 }
 
 void RPentominoGame::scriptSetPieceCellXY() {
-    const std::int32_t n = readInt(nextArg());
-    const std::int32_t column = readInt(nextArg());
-    const std::int32_t row = readInt(nextArg());
+    const std::int32_t n = readIntClamped(nextArg());
+    const std::int32_t column = readIntClamped(nextArg());
+    const std::int32_t row = readIntClamped(nextArg());
     if (n < 1 || n > kPentominoPieces) {
         warn("RPentominoGame: invalid piece number");
         return;
@@ -690,11 +625,11 @@ void RPentominoGame::scriptSetPieceCellXY() {
 }
 
 void RPentominoGame::scriptSetPieceHomeBox() {
-    const std::int32_t n = readInt(nextArg());
-    const std::int32_t left = readInt(nextArg());
-    const std::int32_t top = readInt(nextArg());
-    const std::int32_t right = readInt(nextArg());
-    const std::int32_t bottom = readInt(nextArg());
+    const std::int32_t n = readIntClamped(nextArg());
+    const std::int32_t left = readIntClamped(nextArg());
+    const std::int32_t top = readIntClamped(nextArg());
+    const std::int32_t right = readIntClamped(nextArg());
+    const std::int32_t bottom = readIntClamped(nextArg());
     if (n < 1 || n > kPentominoPieces) {
         warn("RPentominoGame: invalid piece number");
         return;
@@ -707,7 +642,7 @@ void RPentominoGame::scriptSetPieceHomeBox() {
 }
 
 void RPentominoGame::scriptSetSolutionString() {
-    const std::int32_t row = readInt(nextArg());
+    const std::int32_t row = readIntClamped(nextArg());
     const std::string text = nextArg();
     if (row < 0 || row >= cellsV) {
         warn("RPentominoGame: invalid row number");

@@ -11,6 +11,7 @@
 #include "heldtrk.h"
 #include "qzanim.h"
 #include "qzao.h"
+#include "qzhook.h"
 #include "qzrect.h"
 #include "rpento.h"
 
@@ -57,12 +58,12 @@ public:
     const std::vector<char>& getBoard() const { return board; }
     const std::vector<char>& getSolution() const { return solution; }
 
-    static void setCursorURL(CursorURL hook) { cursorURL = hook; }
-    static CursorURL getCursorURL() { return cursorURL; }
-    static void setSoundURLEx(SoundURLEx hook) { soundURLEx = hook; }
-    static SoundURLEx getSoundURLEx() { return soundURLEx; }
-    static void setStopSoundURL(StopSoundURL hook) { stopSoundURL = hook; }
-    static StopSoundURL getStopSoundURL() { return stopSoundURL; }
+    static void setCursorURL(CursorURL hook) { cursorURL.set(hook); }
+    static CursorURL getCursorURL() { return cursorURL.get(); }
+    static void setSoundURLEx(SoundURLEx hook) { soundURLEx.set(hook); }
+    static SoundURLEx getSoundURLEx() { return soundURLEx.get(); }
+    static void setStopSoundURL(StopSoundURL hook) { stopSoundURL.set(hook); }
+    static StopSoundURL getStopSoundURL() { return stopSoundURL.get(); }
     static QZScriptableObject* create();
 
 private:
@@ -84,15 +85,10 @@ private:
     void drawSolutionCells(const QZRect& clip, QZMemCanvas* into);
     // Piece number argument of a script call: 1 to 12 as 0 to 11, else -1.
     static std::int32_t pieceIndexArg();
-
-    void getCellsHText(void* b);
     void setCellsHText(void* v);
-    void getCellsVText(void* b);
     void setCellsVText(void* v);
     void setCells(std::int32_t& field, const char* text, const char* message);
-    void getCellHeightText(void* b);
     void setCellHeightText(void* v);
-    void getCellWidthText(void* b);
     void setCellWidthText(void* v);
     void getFlipperText(void* b);
     void setFlipperText(void* v);
@@ -108,23 +104,9 @@ private:
     void setPieceAnchoredText(void* v);
     void getPieceViewText(void* b);
     void setPieceViewText(void* v);
-    void getPiecesVisibleText(void* b);
     void setPiecesVisibleText(void* v);
-    void getFlippedSound(void* b);
-    void setFlippedSound(void* v);
-    void getGoHomeSound(void* b);
-    void setGoHomeSound(void* v);
-    void getGrabCursor(void* b);
     void setGrabCursor(void* v);
-    void getPickedUpSound(void* b);
-    void setPickedUpSound(void* v);
-    void getRotatedSound(void* b);
-    void setRotatedSound(void* v);
-    void getSnappedSound(void* b);
-    void setSnappedSound(void* v);
-    void getSpotCursor(void* b);
     void setSpotCursor(void* v);
-    void ignore(void*) {}
     void scriptReset();
     void scriptSetPieceCellXY();
     void scriptSetPieceHomeBox();
@@ -157,7 +139,7 @@ private:
     std::int32_t cellsH = 20;
     std::int32_t cellsV = 20;
 
-    static inline CursorURL cursorURL = nullptr;
-    static inline SoundURLEx soundURLEx = nullptr;
-    static inline StopSoundURL stopSoundURL = nullptr;
+    static inline QZClassHook<CursorURL> cursorURL;
+    static inline QZClassHook<SoundURLEx> soundURLEx;
+    static inline QZClassHook<StopSoundURL> stopSoundURL;
 };

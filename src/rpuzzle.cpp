@@ -20,13 +20,7 @@ namespace {
 
 using Link = QZLinkToObj<RPuzzle>;
 
-QZLink* sDeleteHook = nullptr;
-
-const QZSR sPuzzleClass("RPuzzle", RPuzzle::create);
-
-std::int32_t number(const void* text) {
-    return parseScriptNumber(static_cast<const char*>(text));
-}
+QZSR sRPuzzleClass("RPuzzle", RPuzzle::create);
 
 // Deletes every trinket the list owns, each taken off it and its death interest dropped first.
 template <class T> void deleteOwned(QZList<T>& list, const void* owner) {
@@ -108,22 +102,11 @@ RPuzzle::~RPuzzle() {
     }
     currentContainer = nullptr;
     deleteOwned(texts, this);
-    if (sDeleteHook)
-        sDeleteHook->callWith(this);
+    deleteHook.callWith(this);
 }
 
 QZScriptableObject* RPuzzle::create() {
     return new RPuzzle();
-}
-
-void RPuzzle::setDeleteHook(const QZLink* hook) {
-    QZLink* copy = hook ? hook->clone() : nullptr;
-    delete sDeleteHook;
-    sDeleteHook = copy;
-}
-
-QZLink* RPuzzle::getDeleteHook() {
-    return sDeleteHook;
 }
 
 std::int32_t RPuzzle::randomIndex(std::int32_t n, std::int32_t avoid) {
@@ -157,9 +140,7 @@ void RPuzzle::addAnswerObject(RAnswer* answer) {
     const Link dragged(this, &RPuzzle::onDragged, answer);
     answer->setDroppedLink(&dropped);
     answer->setPickedUpLink(&picked);
-    QZLink* old = answer->mouseDragLink;
-    answer->mouseDragLink = dragged.clone();
-    QZLinkRetire(old);
+    QZLinkReplace(answer->mouseDragLink, &dragged);
     const Link died(this, &RPuzzle::answerDied);
     registerDeathInterest(answer, this, &died);
 }
@@ -529,7 +510,7 @@ RContainer* RPuzzle::containerArg() {
 }
 
 DSEntry* RPuzzle::entryArg() {
-    const std::int32_t n = parseScriptNumber(nextArg());
+    const std::int32_t n = parseScriptNumberWrapped(nextArg());
     return n >= 1 ? dataSet.getEntry(n - 1) : nullptr;
 }
 
@@ -600,12 +581,13 @@ void RPuzzle::scriptSetPuzzleGraphic() {
     if (!entry)
         return;
     if (a[2].empty()) {
-        entry->addGraphic(kQZEmbeddedCoordinate, kQZEmbeddedCoordinate, number(a[0].c_str()),
-                          parseScriptShort(a[1].c_str()));
+        entry->addGraphic(kQZEmbeddedCoordinate, kQZEmbeddedCoordinate,
+                          parseScriptNumberWrapped(a[0].c_str()), parseScriptShort(a[1].c_str()));
         return;
     }
-    entry->addGraphic(number(a[0].c_str()), number(a[1].c_str()), number(a[2].c_str()),
-                      parseScriptShort(a[3].c_str()));
+    entry->addGraphic(parseScriptNumberWrapped(a[0].c_str()),
+                      parseScriptNumberWrapped(a[1].c_str()),
+                      parseScriptNumberWrapped(a[2].c_str()), parseScriptShort(a[3].c_str()));
 }
 
 void RPuzzle::scriptSetPuzzleText() {
@@ -616,14 +598,17 @@ void RPuzzle::scriptSetPuzzleText() {
     if (!entry)
         return;
     const std::int16_t id = parseScriptShort(a[0].c_str());
-    const std::int32_t x = number(a[1].c_str()), y = number(a[2].c_str());
+    const std::int32_t x = parseScriptNumberWrapped(a[1].c_str()),
+                       y = parseScriptNumberWrapped(a[2].c_str());
     if (a[5].empty()) {
-        entry->addPointText(id, x, y, number(a[3].c_str()), a[4].c_str(), 1);
+        entry->addPointText(id, x, y, parseScriptNumberWrapped(a[3].c_str()), a[4].c_str(), 1);
     } else if (a[6].empty()) {
-        entry->addPointText(id, x, y, number(a[3].c_str()), a[4].c_str(), number(a[5].c_str()));
+        entry->addPointText(id, x, y, parseScriptNumberWrapped(a[3].c_str()), a[4].c_str(),
+                            parseScriptNumberWrapped(a[5].c_str()));
     } else {
-        entry->addBoxText(id, x, y, number(a[3].c_str()), number(a[4].c_str()),
-                          number(a[5].c_str()), a[6].c_str());
+        entry->addBoxText(id, x, y, parseScriptNumberWrapped(a[3].c_str()),
+                          parseScriptNumberWrapped(a[4].c_str()),
+                          parseScriptNumberWrapped(a[5].c_str()), a[6].c_str());
     }
 }
 
@@ -636,66 +621,34 @@ void RPuzzle::scriptSetPuzzleTextFont() {
                           parseScriptShort(a[1].c_str()));
         return;
     }
-    setPuzzleTextFont(
-        FontFactory::useTTFont(a[0].c_str(), number(a[1].c_str()), number(a[2].c_str())),
-        parseScriptShort(a[3].c_str()));
+    setPuzzleTextFont(FontFactory::useTTFont(a[0].c_str(), parseScriptNumberWrapped(a[1].c_str()),
+                                             parseScriptNumberWrapped(a[2].c_str())),
+                      parseScriptShort(a[3].c_str()));
 }
 
 void RPuzzle::scriptShiftAnswers() {
-    const std::int32_t dx = parseScriptNumber(nextArg());
-    const std::int32_t dy = parseScriptNumber(nextArg());
+    const std::int32_t dx = parseScriptNumberWrapped(nextArg());
+    const std::int32_t dy = parseScriptNumberWrapped(nextArg());
     shiftAnswers(dx, dy);
 }
 
 void RPuzzle::scriptShiftContainers() {
-    const std::int32_t dx = parseScriptNumber(nextArg());
-    const std::int32_t dy = parseScriptNumber(nextArg());
+    const std::int32_t dx = parseScriptNumberWrapped(nextArg());
+    const std::int32_t dy = parseScriptNumberWrapped(nextArg());
     shiftContainers(dx, dy);
-}
-
-void RPuzzle::getAnswersUsedText(void* b) {
-    writeResult(b, areAnswersUsed() ? 1 : 0);
-}
-void RPuzzle::getContainersFullText(void* b) {
-    writeResult(b, areContainersFull() ? 1 : 0);
-}
-void RPuzzle::getSolvedText(void* b) {
-    writeResult(b, isSolved() ? 1 : 0);
-}
-void RPuzzle::getLockText(void* b) {
-    writeResult(b, lockCorrectAnswers);
-}
-void RPuzzle::setLockText(void* v) {
-    lockCorrectAnswers = number(v);
-}
-void RPuzzle::getColorText(void* b) {
-    writeResult(b, puzzleTextColorIndex);
-}
-void RPuzzle::setColorText(void* v) {
-    puzzleTextColorIndex = parseScriptShort(static_cast<const char*>(v));
-}
-void RPuzzle::getRejectText(void* b) {
-    writeResult(b, rejectIncorrectAnswers);
-}
-void RPuzzle::setRejectText(void* v) {
-    rejectIncorrectAnswers = number(v);
-}
-void RPuzzle::getScrambleText(void* b) {
-    writeResult(b, scrambleAnswers);
-}
-void RPuzzle::setScrambleText(void* v) {
-    scrambleAnswers = number(v);
 }
 
 void RPuzzle::registerInterface() {
     static const QZSDataRow<RPuzzle> kData[] = {
-        {"areAnswersUsed", &RPuzzle::ignoreValue, &RPuzzle::getAnswersUsedText},
-        {"areContainersFull", &RPuzzle::ignoreValue, &RPuzzle::getContainersFullText},
-        {"isSolved", &RPuzzle::ignoreValue, &RPuzzle::getSolvedText},
-        {"lockCorrectAnswers", &RPuzzle::setLockText, &RPuzzle::getLockText},
-        {"puzzleTextColorIndex", &RPuzzle::setColorText, &RPuzzle::getColorText},
-        {"rejectIncorrectAnswers", &RPuzzle::setRejectText, &RPuzzle::getRejectText},
-        {"scrambleAnswers", &RPuzzle::setScrambleText, &RPuzzle::getScrambleText},
+        QZSRow<kQZSIgnoreValue, &RPuzzle::areAnswersUsed>{"areAnswersUsed"},
+        QZSRow<kQZSIgnoreValue, &RPuzzle::areContainersFull>{"areContainersFull"},
+        QZSRow<kQZSIgnoreValue, &RPuzzle::isSolved>{"isSolved"},
+        QZSNumberRow<&RPuzzle::lockCorrectAnswers, parseScriptNumberWrapped>{"lockCorrectAnswers"},
+        QZSNumberRow<&RPuzzle::puzzleTextColorIndex, parseScriptNumberWrapped>{
+            "puzzleTextColorIndex"},
+        QZSNumberRow<&RPuzzle::rejectIncorrectAnswers, parseScriptNumberWrapped>{
+            "rejectIncorrectAnswers"},
+        QZSNumberRow<&RPuzzle::scrambleAnswers, parseScriptNumberWrapped>{"scrambleAnswers"},
     };
     addDataProperties(kData);
     static const QZSMethodRow<RPuzzle> kMethods[] = {

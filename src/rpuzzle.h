@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "qzhook.h"
 #include "qzlist.h"
 #include "qzscrptb.h"
 
@@ -85,8 +86,8 @@ public:
 
     static QZScriptableObject* create();
     // Class-wide: told of every puzzle's destruction, with the puzzle as argument.
-    static void setDeleteHook(const QZLink* hook);
-    static QZLink* getDeleteHook();
+    static void setDeleteHook(const QZLink* hook) { deleteHook.set(hook); }
+    static QZLink* getDeleteHook() { return deleteHook.get(); }
 
     // rand() mod n with the program's generator, moved on by one when it hits avoid; 0 for
     // n <= 1.
@@ -138,6 +139,8 @@ public:
     std::int16_t puzzleTextColorIndex = 0;
 
 private:
+    // Told with every object of the class destroyed.
+    static inline QZClassHook<QZLink> deleteHook;
     void answerDied(void* answer);
     void containerDied(void* container);
     void ownedDied(void* trinket);
@@ -170,19 +173,6 @@ private:
     void scriptSetPuzzleTextFont();
     void scriptShiftAnswers();
     void scriptShiftContainers();
-
-    void getAnswersUsedText(void* b);
-    void getContainersFullText(void* b);
-    void getSolvedText(void* b);
-    void getLockText(void* b);
-    void setLockText(void* v);
-    void getColorText(void* b);
-    void setColorText(void* v);
-    void getRejectText(void* b);
-    void setRejectText(void* v);
-    void getScrambleText(void* b);
-    void setScrambleText(void* v);
-    void ignoreValue(void*) {}
 
     DataSet dataSet;
     QZFont* font = nullptr;        // one use held

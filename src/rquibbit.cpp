@@ -26,7 +26,7 @@ namespace {
 
 using Link = QZLinkToObj<RQuibbit>;
 
-const QZSR sHubClass("RQuibbit", RQuibbit::create);
+QZSR sRQuibbitClass("RQuibbit", RQuibbit::create);
 
 constexpr std::int16_t kGreeting = 30501;
 constexpr std::int16_t kFirstInGame = 30505;
@@ -132,9 +132,7 @@ RQuibbit::RQuibbit(std::int32_t z, std::int32_t locationId, QZTrinketWindow* w)
     hotSpot = new RHotSpot(QZRect(0, 0, 640, 480), z + 1, w);
     addTrinket(hotSpot, 1, 1, 1);
     const Link closing(this, &RQuibbit::close);
-    QZLink* copy = closing.clone();
-    delete hotSpot->mouseDownLink;
-    hotSpot->mouseDownLink = copy;
+    QZLinkReplace(hotSpot->mouseDownLink, &closing);
 
     if (hubshared::readNumber("inGame") == 0) {
         showChooseActivity();
@@ -184,7 +182,7 @@ RQuibbit::~RQuibbit() {
 }
 
 QZScriptableObject* RQuibbit::create() {
-    const std::int32_t z = parseScriptNumber(nextArg());
+    const std::int32_t z = parseScriptNumberWrapped(nextArg());
     const std::string location = nextArg();
     QZTrinketWindow* w = QZTrinketWindow::firstWindow;
     if (!QZAnimation::sourceURL || !w)

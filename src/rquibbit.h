@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "qzhook.h"
 #include "qzmulti.h"
 
 class QZCursor;
@@ -34,10 +35,10 @@ public:
 
     static void setExitLink(const QZLink* link);
     static QZLink* getExitLink();
-    static void setStopSoundURL(StopSoundURL function) { stopSoundURL = function; }
-    static StopSoundURL getStopSoundURL() { return stopSoundURL; }
-    static void setSoundURLEx(SoundURLEx function) { soundURLEx = function; }
-    static SoundURLEx getSoundURLEx() { return soundURLEx; }
+    static void setStopSoundURL(StopSoundURL function) { stopSoundURL.set(function); }
+    static StopSoundURL getStopSoundURL() { return stopSoundURL.get(); }
+    static void setSoundURLEx(SoundURLEx function) { soundURLEx.set(function); }
+    static SoundURLEx getSoundURLEx() { return soundURLEx.get(); }
     static void setCursor(QZCursor* cursor) { cursor_ = cursor; }
     static QZCursor* getCursor() { return cursor_; }
 
@@ -118,8 +119,8 @@ private:
     std::uint32_t finishedSerial = 0;
 
     static inline QZLink* exitLink = nullptr; // owned
-    static inline StopSoundURL stopSoundURL = nullptr;
-    static inline SoundURLEx soundURLEx = nullptr;
+    static inline QZClassHook<StopSoundURL> stopSoundURL;
+    static inline QZClassHook<SoundURLEx> soundURLEx;
     static inline QZCursor* cursor_ = nullptr;
     static inline RQuibbit* liveHub = nullptr;
 };

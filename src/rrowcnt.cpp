@@ -10,12 +10,9 @@
 
 namespace {
 
-const QZSR sHorizontalClass("RHorizontalContainer", RHorizontalContainer::create);
-const QZSR sHorizontalValueClass("RHorizontalValueContainer", RHorizontalValueContainer::create);
-
-std::int32_t number(const void* text) {
-    return parseScriptNumber(static_cast<const char*>(text));
-}
+QZSR sRHorizontalContainerClass("RHorizontalContainer", RHorizontalContainer::create);
+QZSR sRHorizontalValueContainerClass("RHorizontalValueContainer",
+                                     RHorizontalValueContainer::create);
 
 // An answer goes after the held ones whose left edge is strictly smaller.
 std::int32_t byLeftEdge(RAnswer* existing, RAnswer* item) {
@@ -124,26 +121,14 @@ void RRowContainer::setDeltaZ(std::int32_t d) {
     restackAnswers();
 }
 
-void RRowContainer::getDeltaZText(void* b) {
-    writeResult(b, deltaZ);
-}
-void RRowContainer::setDeltaZText(void* v) {
-    setDeltaZ(number(v));
-}
-void RRowContainer::getSlideText(void* b) {
-    writeResult(b, std::int32_t(slideSound));
-}
-void RRowContainer::setSlideText(void* v) {
-    slideSound = std::int16_t(number(v));
-}
-
 void RRowContainer::registerInterface() {
     RShapedContainer::registerInterface();
-    using Link = QZLinkToObj<RRowContainer>;
-    const Link setD(this, &RRowContainer::setDeltaZText), getD(this, &RRowContainer::getDeltaZText);
-    const Link setS(this, &RRowContainer::setSlideText), getS(this, &RRowContainer::getSlideText);
-    addDataProperty("deltaZ", &setD, &getD);
-    addDataProperty("slideSound", &setS, &getS);
+    static const QZSDataRow<RRowContainer> kData[] = {
+        QZSRow<&RRowContainer::setDeltaZ, &RRowContainer::deltaZ, parseScriptNumberWrapped>{
+            "deltaZ"},
+        QZSNumberRow<&RRowContainer::slideSound, parseScriptNumberWrapped>{"slideSound"},
+    };
+    addDataProperties(kData);
 }
 
 // ---- the horizontal container
@@ -169,20 +154,17 @@ bool RHorizontalContainer::isSolved() {
     return std::find(matches.begin(), matches.end(), s) != matches.end();
 }
 
-void RHorizontalContainer::getMatchText(void* b) {
-    writeResult(b, getAnswerMatchString());
-}
-
 void RHorizontalContainer::addMatchMethod() {
     addAnswerMatch(nextArg());
 }
 
 void RHorizontalContainer::registerInterface() {
     RRowContainer::registerInterface();
+    static const QZSDataRow<RHorizontalContainer> kData[] = {
+        QZSRow<kQZSIgnoreValue, &RHorizontalContainer::getAnswerMatchString>{"answerMatchString"},
+    };
+    addDataProperties(kData);
     using Link = QZLinkToObj<RHorizontalContainer>;
-    const Link ignore(this, &RHorizontalContainer::ignoreValue);
-    const Link getter(this, &RHorizontalContainer::getMatchText);
-    addDataProperty("answerMatchString", &ignore, &getter);
     const Link add(this, &RHorizontalContainer::addMatchMethod);
     const Link dump(this, &RHorizontalContainer::dumpAnswerMatches);
     addMethod("addAnswerMatch", &add);
@@ -214,23 +196,12 @@ std::int32_t RHorizontalValueContainer::getAnswerValue() {
     return std::int32_t(sum);
 }
 
-void RHorizontalValueContainer::getSumText(void* b) {
-    writeResult(b, getAnswerValue());
-}
-void RHorizontalValueContainer::getValueText(void* b) {
-    writeResult(b, value);
-}
-void RHorizontalValueContainer::setValueText(void* v) {
-    value = number(v);
-}
-
 void RHorizontalValueContainer::registerInterface() {
     RRowContainer::registerInterface();
-    using Link = QZLinkToObj<RHorizontalValueContainer>;
-    const Link ignore(this, &RHorizontalValueContainer::ignoreValue);
-    const Link sum(this, &RHorizontalValueContainer::getSumText);
-    const Link setV(this, &RHorizontalValueContainer::setValueText);
-    const Link getV(this, &RHorizontalValueContainer::getValueText);
-    addDataProperty("answerValue", &ignore, &sum);
-    addDataProperty("value", &setV, &getV);
+    using V = RHorizontalValueContainer;
+    static const QZSDataRow<RHorizontalValueContainer> kData[] = {
+        QZSRow<kQZSIgnoreValue, &V::getAnswerValue>{"answerValue"},
+        QZSNumberRow<&V::value, parseScriptNumberWrapped>{"value"},
+    };
+    addDataProperties(kData);
 }

@@ -38,10 +38,6 @@ private:
     void readSpans();
     // Moves each held answer by how far its span moved.
     void applySpans();
-    void getDeltaZText(void* b);
-    void setDeltaZText(void* v);
-    void getSlideText(void* b);
-    void setSlideText(void* v);
 
     std::int32_t deltaZ = 0;
     std::vector<RowSpan> spans;  // kept between drops
@@ -65,9 +61,7 @@ public:
     static QZScriptableObject* create();
 
 private:
-    void getMatchText(void* b);
     void addMatchMethod();
-    void ignoreValue(void*) {}
 
     std::vector<std::string> matches;
 };
@@ -87,10 +81,4 @@ public:
     std::int32_t value;
 
     static QZScriptableObject* create();
-
-private:
-    void getSumText(void* b);
-    void getValueText(void* b);
-    void setValueText(void* v);
-    void ignoreValue(void*) {}
 };

@@ -63,7 +63,7 @@ std::int32_t RShapedContainer::numberOf(QZScriptableObject* answer, const char* 
     const char* v = answer ? answer->getProperty(name) : nullptr;
     if (present)
         *present = v != nullptr;
-    return v ? parseScriptNumber(v) : 0;
+    return v ? parseScriptNumberWrapped(v) : 0;
 }
 
 bool RShapedContainer::propertyIs(QZScriptableObject* answer, const char* name,
@@ -74,19 +74,13 @@ bool RShapedContainer::propertyIs(QZScriptableObject* answer, const char* name,
 
 // ---- the script interface
 
-void RShapedContainer::getHighlightedText(void* b) {
-    writeResult(b, highlighted);
-}
-
-void RShapedContainer::setHighlightedText(void* v) {
-    setHighlighted(parseScriptNumber(static_cast<const char*>(v)));
-}
-
 void RShapedContainer::registerInterface() {
     RContainer::registerInterface();
-    const Link setter(this, &RShapedContainer::setHighlightedText);
-    const Link getter(this, &RShapedContainer::getHighlightedText);
-    addDataProperty("highlighted", &setter, &getter);
+    static const QZSDataRow<RShapedContainer> kData[] = {
+        QZSRow<&RShapedContainer::setHighlighted, &RShapedContainer::highlighted,
+               parseScriptNumberWrapped>{"highlighted"},
+    };
+    addDataProperties(kData);
     const Link play(this, &RShapedContainer::playAnimation);
     const Link stop(this, &RShapedContainer::stopAnimation);
     addMethod("playAnimation", &play);

@@ -55,10 +55,6 @@ public:
 
 protected:
     std::int32_t highlighted = 0;
-
-private:
-    void getHighlightedText(void* b);
-    void setHighlightedText(void* v);
 };
 
 template <class T, class... Extra> QZScriptableObject* RShapedContainer::createFromArgs() {
@@ -66,12 +62,12 @@ template <class T, class... Extra> QZScriptableObject* RShapedContainer::createF
     std::array<std::string, 5 + kOwn> a;
     for (std::string& text : a)
         text = nextArg();
-    auto n = [&](std::size_t i) { return parseScriptNumber(a[i].c_str()); };
+    auto n = [&](std::size_t i) { return parseScriptNumberWrapped(a[i].c_str()); };
     auto own = [&]<class X>(std::size_t i) -> X {
         if constexpr (std::is_same_v<X, const char*>)
             return a[i].c_str();
         else
-            return parseScriptNumber(a[i].c_str());
+            return parseScriptNumberWrapped(a[i].c_str());
     };
     return [&]<std::size_t... I>(std::index_sequence<I...>)->QZScriptableObject* {
         if (a[2 + kOwn].empty())

@@ -16,7 +16,7 @@
 
 namespace {
 
-const QZSR sPortClass("RScenePort", RScenePort::create);
+QZSR sRScenePortClass("RScenePort", RScenePort::create);
 
 using Link = QZLinkToObj<RScenePort>;
 
@@ -39,16 +39,11 @@ struct MusicState {
     std::int32_t fadeTicks = 0;
     std::int32_t fadeOutKill = 0;
     std::uint32_t pauseStartTick = 0;
-    QZLink* deleteHook = nullptr; // owned
 };
 
 MusicState& state() {
     static MusicState s;
     return s;
-}
-
-std::int32_t decimal(const void* text) {
-    return QZScriptableObject::readInt(static_cast<const char*>(text));
 }
 
 void deleteMusic() {
@@ -98,11 +93,9 @@ RScenePort::RScenePort() {
     QZTBackground* background = s.mainWindow ? s.mainWindow->getBackground() : nullptr;
     if (background) {
         // The background deletes the link it replaces: the clone comes first.
-        savedClickLink = background->mouseDownLink ? background->mouseDownLink->clone() : nullptr;
+        savedClickLink = QZLinkClone(background->mouseDownLink);
         const Link mine(this, &RScenePort::backgroundClicked);
-        QZLink* copy = mine.clone();
-        delete background->mouseDownLink;
-        background->mouseDownLink = copy;
+        QZLinkReplace(background->mouseDownLink, &mine);
         tookClicks = true;
     }
     s.ports.add(this);
@@ -129,15 +122,12 @@ RScenePort::~RScenePort() {
             above->savedClickLink = savedClickLink;
             savedClickLink = nullptr;
         } else if (background) {
-            QZLink* copy = savedClickLink ? savedClickLink->clone() : nullptr;
-            delete background->mouseDownLink;
-            background->mouseDownLink = copy;
+            QZLinkReplace(background->mouseDownLink, savedClickLink);
         }
     }
     delete savedClickLink;
     savedClickLink = nullptr;
-    if (s.deleteHook)
-        s.deleteHook->callWith(this);
+    deleteHook.callWith(this);
     s.ports.remove(this);
 }
 
@@ -202,17 +192,6 @@ void RScenePort::setStreamURL(StreamURL url) {
 
 RScenePort::StreamURL RScenePort::getStreamURL() {
     return state().streamURL;
-}
-
-void RScenePort::setDeleteHook(const QZLink* hook) {
-    MusicState& s = state();
-    QZLink* copy = hook ? hook->clone() : nullptr;
-    delete s.deleteHook;
-    s.deleteHook = copy;
-}
-
-QZLink* RScenePort::getDeleteHook() {
-    return state().deleteHook;
 }
 
 const QZList<RScenePort>& RScenePort::getPorts() {
@@ -395,9 +374,11 @@ bool RScenePort::isFading() {
 
 void RScenePort::registerInterface() {
     static const QZSDataRow<RScenePort> kData[] = {
-        {"backgroundMusicID", &RScenePort::setIDText, &RScenePort::getIDText},
-        {"backgroundMusicVolume", &RScenePort::setVolumeText, &RScenePort::getVolumeText},
-        {"isBackgroundMusicEnabled", &RScenePort::setEnabledText, &RScenePort::getEnabledText},
+        QZSRow<&RScenePort::setIDText, &RScenePort::getBackgroundMusicID>{"backgroundMusicID"},
+        QZSRow<&RScenePort::setBackgroundMusicVolume, &RScenePort::getBackgroundMusicVolume,
+               readIntClamped>{"backgroundMusicVolume"},
+        QZSRow<&RScenePort::setBackgroundMusicEnabled, &RScenePort::isBackgroundMusicEnabled,
+               readIntClamped>{"isBackgroundMusicEnabled"},
     };
     addDataProperties(kData);
     static const QZSMethodRow<RScenePort> kMethods[] = {
@@ -412,32 +393,12 @@ void RScenePort::registerInterface() {
         addEvent(event);
 }
 
-void RScenePort::getIDText(void* b) {
-    writeResult(b, state().musicID);
-}
-
 void RScenePort::setIDText(void* v) {
-    const auto id = static_cast<std::int16_t>(decimal(v));
+    const auto id = static_cast<std::int16_t>(readIntClamped(v));
     if (id == state().musicID)
         return;
     stopBackgroundMusic(0);
     startBackgroundMusic(id, state().volume, 0);
-}
-
-void RScenePort::getVolumeText(void* b) {
-    writeResult(b, state().volume);
-}
-
-void RScenePort::setVolumeText(void* v) {
-    setBackgroundMusicVolume(decimal(v));
-}
-
-void RScenePort::getEnabledText(void* b) {
-    writeResult(b, state().enabled);
-}
-
-void RScenePort::setEnabledText(void* v) {
-    setBackgroundMusicEnabled(decimal(v));
 }
 
 void RScenePort::scriptPause() {
@@ -455,13 +416,13 @@ void RScenePort::scriptStart() {
     std::int32_t fade = 0;
     const std::string a = nextArg();
     if (!a.empty()) {
-        id = static_cast<std::int16_t>(readInt(a.c_str()));
+        id = static_cast<std::int16_t>(readIntClamped(a.c_str()));
         const std::string b = nextArg();
         if (!b.empty()) {
-            volume = readInt(b.c_str());
+            volume = readIntClamped(b.c_str());
             const std::string c = nextArg();
             if (!c.empty())
-                fade = readInt(c.c_str());
+                fade = readIntClamped(c.c_str());
         }
     }
     startBackgroundMusic(id, volume, fade);
@@ -469,5 +430,5 @@ void RScenePort::scriptStart() {
 
 void RScenePort::scriptStop() {
     const std::string a = nextArg();
-    stopBackgroundMusic(a.empty() ? 0 : readInt(a.c_str()));
+    stopBackgroundMusic(a.empty() ? 0 : readIntClamped(a.c_str()));
 }

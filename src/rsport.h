@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "qzhook.h"
 #include "qzlist.h"
 #include "qzscrptb.h"
 
@@ -59,20 +60,17 @@ public:
     using StreamURL = QZIStream* (*)(std::int16_t id, std::int32_t buffering);
     static void setStreamURL(StreamURL url);
     static StreamURL getStreamURL();
-    static void setDeleteHook(const QZLink* hook);
-    static QZLink* getDeleteHook();
+    static void setDeleteHook(const QZLink* hook) { deleteHook.set(hook); }
+    static QZLink* getDeleteHook() { return deleteHook.get(); }
     static const QZList<RScenePort>& getPorts();
 
 private:
+    // Told with every object of the class destroyed.
+    static inline QZClassHook<QZLink> deleteHook;
     static void broadcast(const char* event);
     static void fadeStep();
     void backgroundClicked(void* point);
-    void getIDText(void* b);
     void setIDText(void* v);
-    void getVolumeText(void* b);
-    void setVolumeText(void* v);
-    void getEnabledText(void* b);
-    void setEnabledText(void* v);
     void scriptPause();
     void scriptResume();
     void scriptStart();

@@ -13,13 +13,7 @@ namespace {
 
 using Link = QZLinkToObj<RText>;
 
-const QZSR kRegistration("RText", &RText::create);
-
-QZLink* sDeleteHook = nullptr;
-
-std::int32_t number(const void* text) {
-    return parseScriptNumber(static_cast<const char*>(text));
-}
+QZSR sRTextClass("RText", RText::create);
 
 bool isSpace(char c) {
     return c == ' ';
@@ -59,39 +53,28 @@ RText::~RText() {
     font = nullptr;
     text.clear();
     userData.clear();
-    if (sDeleteHook)
-        sDeleteHook->callWith(this);
+    deleteHook.callWith(this);
 }
 
 QZScriptableObject* RText::create() {
     std::string args[7];
     for (std::string& a : args)
         a = nextArg();
-    const std::int16_t colour = std::int16_t(parseScriptNumber(args[1].c_str()));
-    const std::int32_t x = parseScriptNumber(args[2].c_str());
-    const std::int32_t y = parseScriptNumber(args[3].c_str());
-    const std::int32_t fifth = parseScriptNumber(args[4].c_str());
+    const std::int16_t colour = std::int16_t(parseScriptNumberWrapped(args[1].c_str()));
+    const std::int32_t x = parseScriptNumberWrapped(args[2].c_str());
+    const std::int32_t y = parseScriptNumberWrapped(args[3].c_str());
+    const std::int32_t fifth = parseScriptNumberWrapped(args[4].c_str());
     if (args[5].empty())
         return new RText(args[0].c_str(), nullptr, colour, x, y, fifth,
                          QZTrinketWindow::firstWindow);
-    const std::int32_t height = parseScriptNumber(args[5].c_str());
+    const std::int32_t height = parseScriptNumberWrapped(args[5].c_str());
     const QZRect box(x, y, std::int32_t(std::uint32_t(x) + std::uint32_t(fifth)),
                      std::int32_t(std::uint32_t(y) + std::uint32_t(height)));
-    return new RText(args[0].c_str(), nullptr, colour, box, parseScriptNumber(args[6].c_str()),
-                     QZTrinketWindow::firstWindow);
+    return new RText(args[0].c_str(), nullptr, colour, box,
+                     parseScriptNumberWrapped(args[6].c_str()), QZTrinketWindow::firstWindow);
 }
 
 // ---- hooks
-
-void RText::setDeleteHook(const QZLink* hook) {
-    QZLink* copy = hook ? hook->clone() : nullptr;
-    delete sDeleteHook;
-    sDeleteHook = copy;
-}
-
-QZLink* RText::getDeleteHook() {
-    return sDeleteHook;
-}
 
 // ---- changes
 
@@ -316,13 +299,14 @@ void RText::offset(std::int32_t& dx, std::int32_t& dy) {
 }
 
 void RText::setAttribute(std::int32_t code, std::int32_t a, std::int32_t b) {
-    if (code > 2 && code != 4) {
+    // What neither moves nor hides the text goes to the trinket alone.
+    if (code > kQZAttributePosition && code != kQZAttributeVisible) {
         QZTrinket::setAttribute(code, a, b);
         return;
     }
     const std::int32_t left = bounds.left;
     const std::int32_t top = bounds.top;
-    if (code == 4)
+    if (code == kQZAttributeVisible)
         invalidate();
     QZTrinket::setAttribute(code, a, b);
     if (pointForm) {
@@ -347,7 +331,7 @@ void RText::draw() {
     QZMemCanvas* c = window ? window->getBackBuffer() : nullptr;
     if (!c || !font)
         return;
-    QZFont* previous = c->getFont();
+    const QZCanvasStateSaver saved(*c);
     c->setFont(font);
     c->setTextColor(QZColor(std::int32_t(colorIndex)));
     for (const Line& line : laidOut) {
@@ -356,23 +340,10 @@ void RText::draw() {
         piece.assign(text, line.start, line.length);
         c->drawText(bounds.left + line.x, bounds.top + line.baseline, piece.c_str());
     }
-    c->setFont(previous);
 }
 
 // ---- the script interface
 
-void RText::setTextText(void* v) {
-    setText(static_cast<const char*>(v));
-}
-void RText::getTextText(void* b) {
-    writeResult(b, text);
-}
-void RText::setColorIndexText(void* v) {
-    colorIndex = std::int16_t(number(v));
-}
-void RText::getColorIndexText(void* b) {
-    writeResult(b, colorIndex);
-}
 void RText::getFontAscent(void* b) {
     writeResult(b, font ? font->getAscent() : 0);
 }
@@ -396,42 +367,38 @@ void RText::setUserDataText(void* v) {
 void RText::getUserDataText(void* b) {
     writeResult(b, hasUserData ? std::string_view(userData) : std::string_view());
 }
-void RText::setWrapText(void* v) {
-    setWrap(number(v));
-}
-void RText::getWrapText(void* b) {
-    writeResult(b, wrap);
-}
 
 void RText::scriptSetFont() {
     std::string a[4];
     for (std::string& s : a)
         s = nextArg();
     if (!a[3].empty()) {
-        colorIndex = std::int16_t(parseScriptNumber(a[3].c_str()));
-        setFontTT(a[0].c_str(), parseScriptNumber(a[1].c_str()), parseScriptNumber(a[2].c_str()));
+        colorIndex = std::int16_t(parseScriptNumberWrapped(a[3].c_str()));
+        setFontTT(a[0].c_str(), parseScriptNumberWrapped(a[1].c_str()),
+                  parseScriptNumberWrapped(a[2].c_str()));
     } else if (!a[2].empty()) {
-        setFontTT(a[0].c_str(), parseScriptNumber(a[1].c_str()), parseScriptNumber(a[2].c_str()));
+        setFontTT(a[0].c_str(), parseScriptNumberWrapped(a[1].c_str()),
+                  parseScriptNumberWrapped(a[2].c_str()));
     } else if (!a[1].empty()) {
-        colorIndex = std::int16_t(parseScriptNumber(a[1].c_str()));
-        setFontNFNT(std::int16_t(parseScriptNumber(a[0].c_str())));
+        colorIndex = std::int16_t(parseScriptNumberWrapped(a[1].c_str()));
+        setFontNFNT(std::int16_t(parseScriptNumberWrapped(a[0].c_str())));
     } else if (!a[0].empty()) {
-        setFontNFNT(std::int16_t(parseScriptNumber(a[0].c_str())));
+        setFontNFNT(std::int16_t(parseScriptNumberWrapped(a[0].c_str())));
     }
 }
 
 void RText::registerInterface() {
     QZTrinket::registerInterface();
     static const QZSDataRow<RText> kData[] = {
-        {"colorIndex", &RText::setColorIndexText, &RText::getColorIndexText},
+        QZSNumberRow<&RText::colorIndex, parseScriptNumberWrapped>{"colorIndex"},
         {"fontAscent", nullptr, &RText::getFontAscent},
         {"fontDescent", nullptr, &RText::getFontDescent},
         {"fontLeading", nullptr, &RText::getFontLeading},
-        {"text", &RText::setTextText, &RText::getTextText},
-        {"textHeight", &RText::ignore, &RText::getTextHeight},
-        {"textWidth", &RText::ignore, &RText::getTextWidth},
+        QZSRow<&RText::setText, &RText::text>{"text"},
+        QZSRow<kQZSIgnoreValue, &RText::getTextHeight>{"textHeight"},
+        QZSRow<kQZSIgnoreValue, &RText::getTextWidth>{"textWidth"},
         {"userData", &RText::setUserDataText, &RText::getUserDataText},
-        {"wrap", &RText::setWrapText, &RText::getWrapText},
+        QZSRow<&RText::setWrap, &RText::wrap, parseScriptNumberWrapped>{"wrap"},
     };
     addDataProperties(kData);
     const Link setFontLink(this, &RText::scriptSetFont);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "qzao.h"
+#include "qzhook.h"
 
 class QZFont;
 class QZLink;
@@ -49,8 +50,8 @@ public:
     std::int32_t getAnchorY() const { return anchorY; }
 
     // Class-wide: told of every text trinket's destruction, with the trinket as argument.
-    static void setDeleteHook(const QZLink* hook);
-    static QZLink* getDeleteHook();
+    static void setDeleteHook(const QZLink* hook) { deleteHook.set(hook); }
+    static QZLink* getDeleteHook() { return deleteHook.get(); }
 
     // Recomputes the bounds in the point form; nothing in the box form.
     void updateBounds();
@@ -69,26 +70,20 @@ public:
     QZRect inkRect() const;
 
 private:
+    // Told with every object of the class destroyed.
+    static inline QZClassHook<QZLink> deleteHook;
     // Takes one use of next, then gives the old font back: the font already held survives.
     void replaceFont(QZFont* next);
     void layout();
     void breakLines(std::int32_t width);
     std::int32_t widthOf(std::size_t start, std::size_t length);
-
-    void setTextText(void* v);
-    void getTextText(void* b);
-    void setColorIndexText(void* v);
-    void getColorIndexText(void* b);
     void getFontAscent(void* b);
     void getFontDescent(void* b);
     void getFontLeading(void* b);
     void getTextHeight(void* b);
     void getTextWidth(void* b);
-    void ignore(void*) {}
     void setUserDataText(void* v);
     void getUserDataText(void* b);
-    void setWrapText(void* v);
-    void getWrapText(void* b);
     void scriptSetFont();
 
     std::int32_t centred = 0;

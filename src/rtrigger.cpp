@@ -5,15 +5,9 @@
 
 namespace {
 
-QZLink* sDeleteHook = nullptr;
-
-const QZSR sTriggerClass("RTrigger", RTrigger::create);
+QZSR sRTriggerClass("RTrigger", RTrigger::create);
 
 using Link = QZLinkToObj<RTrigger>;
-
-std::int32_t decimal(const void* text) {
-    return QZScriptableObject::readInt(static_cast<const char*>(text));
-}
 
 } // namespace
 
@@ -30,23 +24,12 @@ RTrigger::RTrigger(QZIStream* stream, std::int32_t layer, QZTrinketWindow* w)
 RTrigger::~RTrigger() {
     delete userData;
     userData = nullptr;
-    if (sDeleteHook)
-        sDeleteHook->callWith(this);
-}
-
-void RTrigger::setDeleteHook(const QZLink* hook) {
-    QZLink* copy = hook ? hook->clone() : nullptr;
-    delete sDeleteHook;
-    sDeleteHook = copy;
-}
-
-QZLink* RTrigger::getDeleteHook() {
-    return sDeleteHook;
+    deleteHook.callWith(this);
 }
 
 QZScriptableObject* RTrigger::create() {
-    const auto id = static_cast<std::int16_t>(readInt(nextArg()));
-    const std::int32_t layer = readInt(nextArg());
+    const auto id = static_cast<std::int16_t>(readIntClamped(nextArg()));
+    const std::int32_t layer = readIntClamped(nextArg());
     QZTrinketWindow* w = QZTrinketWindow::firstWindow;
     if (!sourceURL || !w)
         return nullptr;
@@ -89,30 +72,15 @@ void RTrigger::mouseUp() {
 void RTrigger::registerInterface() {
     QZAnimation::registerInterface();
     static const QZSDataRow<RTrigger> kData[] = {
-        {"framePixelDelta", &RTrigger::setDeltaText, &RTrigger::getDeltaText},
-        {"sfxID", &RTrigger::setSfxText, &RTrigger::getSfxText},
-        {"userData", &RTrigger::setUserDataText, &RTrigger::getUserDataText},
+        QZSNumberRow<&RTrigger::framePixelDelta, readIntClamped>{"framePixelDelta"},
+        QZSNumberRow<&RTrigger::sfxID, readIntClamped>{"sfxID"},
+        QZSRow<&RTrigger::setUserDataText, &RTrigger::getUserData>{"userData"},
     };
     addDataProperties(kData);
     addEvent("clicked");
     addEvent("fired");
 }
 
-void RTrigger::getDeltaText(void* b) {
-    writeResult(b, framePixelDelta);
-}
-void RTrigger::setDeltaText(void* v) {
-    framePixelDelta = decimal(v);
-}
-void RTrigger::getSfxText(void* b) {
-    writeResult(b, sfxID);
-}
-void RTrigger::setSfxText(void* v) {
-    sfxID = static_cast<std::int16_t>(decimal(v));
-}
-void RTrigger::getUserDataText(void* b) {
-    writeResult(b, std::string_view(getUserData()));
-}
 void RTrigger::setUserDataText(void* v) {
     auto* copy = new std::string(v ? static_cast<const char*>(v) : "");
     delete userData;

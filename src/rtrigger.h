@@ -8,6 +8,7 @@
 #include <string>
 
 #include "qzanim.h"
+#include "qzhook.h"
 
 class QZCursor;
 class QZLink;
@@ -34,29 +35,26 @@ public:
     // (sound id, completion link or none, loop flag) → handle, −1 when nothing plays.
     using SoundURLEx = std::int32_t (*)(std::int16_t id, const QZLink* link, std::int32_t loop);
     using StopSoundURL = void (*)(std::int32_t handle);
-    static void setSoundURLEx(SoundURLEx url) { soundURLEx = url; }
-    static SoundURLEx getSoundURLEx() { return soundURLEx; }
-    static void setStopSoundURL(StopSoundURL url) { stopSoundURL = url; }
-    static StopSoundURL getStopSoundURL() { return stopSoundURL; }
-    static void setDeleteHook(const QZLink* hook);
-    static QZLink* getDeleteHook();
+    static void setSoundURLEx(SoundURLEx url) { soundURLEx.set(url); }
+    static SoundURLEx getSoundURLEx() { return soundURLEx.get(); }
+    static void setStopSoundURL(StopSoundURL url) { stopSoundURL.set(url); }
+    static StopSoundURL getStopSoundURL() { return stopSoundURL.get(); }
+    static void setDeleteHook(const QZLink* hook) { deleteHook.set(hook); }
+    static QZLink* getDeleteHook() { return deleteHook.get(); }
     static void setDefaultPressCursor(QZCursor* c) { defaultPress = c; }
     static void setDefaultHoverCursor(QZCursor* c) { defaultHover = c; }
     // Resource id and layer; null without a stream for the id.
     static QZScriptableObject* create();
 
 private:
-    void getDeltaText(void* b);
-    void setDeltaText(void* v);
-    void getSfxText(void* b);
-    void setSfxText(void* v);
-    void getUserDataText(void* b);
+    // Told with every object of the class destroyed.
+    static inline QZClassHook<QZLink> deleteHook;
     void setUserDataText(void* v);
 
     std::string* userData = nullptr; // owned; null until first set
 
-    static inline SoundURLEx soundURLEx = nullptr;
-    static inline StopSoundURL stopSoundURL = nullptr;
+    static inline QZClassHook<SoundURLEx> soundURLEx;
+    static inline QZClassHook<StopSoundURL> stopSoundURL;
     static inline QZCursor* defaultPress = QZTrinket::defaultPressCursor;
     static inline QZCursor* defaultHover = QZTrinket::defaultHoverCursor;
 };

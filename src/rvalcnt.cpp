@@ -11,12 +11,8 @@
 
 namespace {
 
-const QZSR sValueClass("RValueContainer", RValueContainer::create);
-const QZSR sStackingClass("RStackingContainer", RStackingContainer::create);
-
-std::int32_t number(const void* text) {
-    return parseScriptNumber(static_cast<const char*>(text));
-}
+QZSR sRValueContainerClass("RValueContainer", RValueContainer::create);
+QZSR sRStackingContainerClass("RStackingContainer", RStackingContainer::create);
 
 std::int32_t heightOf(RAnswer* a) {
     const QZRect d = a->getDropRect();
@@ -77,19 +73,12 @@ void RValueContainer::answerPlaced(RAnswer* answer) {
     answerPlacedThenLock(answer);
 }
 
-void RValueContainer::getValueText(void* b) {
-    writeResult(b, value);
-}
-void RValueContainer::setValueText(void* v) {
-    value = number(v);
-}
-
 void RValueContainer::registerInterface() {
     RShapedContainer::registerInterface();
-    using Link = QZLinkToObj<RValueContainer>;
-    const Link setter(this, &RValueContainer::setValueText);
-    const Link getter(this, &RValueContainer::getValueText);
-    addDataProperty("value", &setter, &getter);
+    static const QZSDataRow<RValueContainer> kData[] = {
+        QZSNumberRow<&RValueContainer::value, parseScriptNumberWrapped>{"value"},
+    };
+    addDataProperties(kData);
 }
 
 // ---- the stacking container
@@ -172,35 +161,14 @@ void RStackingContainer::removeAnswer(RAnswer* answer) {
     RContainer::removeAnswer(answer);
 }
 
-void RStackingContainer::getValueText(void* b) {
-    writeResult(b, value);
-}
-void RStackingContainer::setValueText(void* v) {
-    value = number(v);
-}
-void RStackingContainer::getCountText(void* b) {
-    writeResult(b, solvedAnswerCount);
-}
-void RStackingContainer::setCountText(void* v) {
-    solvedAnswerCount = number(v);
-}
-void RStackingContainer::getSoundText(void* b) {
-    writeResult(b, std::int32_t(droppedSound));
-}
-void RStackingContainer::setSoundText(void* v) {
-    droppedSound = std::int16_t(number(v));
-}
-void RStackingContainer::getAnswerValueText(void* b) {
-    writeResult(b, answerValue());
-}
-
 void RStackingContainer::registerInterface() {
     RShapedContainer::registerInterface();
     static const QZSDataRow<RStackingContainer> kData[] = {
-        {"answerValue", &RStackingContainer::ignoreValue, &RStackingContainer::getAnswerValueText},
-        {"droppedSound", &RStackingContainer::setSoundText, &RStackingContainer::getSoundText},
-        {"solvedAnswerCount", &RStackingContainer::setCountText, &RStackingContainer::getCountText},
-        {"value", &RStackingContainer::setValueText, &RStackingContainer::getValueText},
+        QZSRow<kQZSIgnoreValue, &RStackingContainer::answerValue>{"answerValue"},
+        QZSNumberRow<&RStackingContainer::droppedSound, parseScriptNumberWrapped>{"droppedSound"},
+        QZSNumberRow<&RStackingContainer::solvedAnswerCount, parseScriptNumberWrapped>{
+            "solvedAnswerCount"},
+        QZSNumberRow<&RStackingContainer::value, parseScriptNumberWrapped>{"value"},
     };
     addDataProperties(kData);
 }

@@ -24,10 +24,6 @@ public:
     std::int32_t value;
 
     static QZScriptableObject* create();
-
-private:
-    void getValueText(void* b);
-    void setValueText(void* v);
 };
 
 class RStackingContainer : public RShapedContainer {
@@ -60,14 +56,4 @@ public:
     std::int16_t droppedSound = -1;
 
     static QZScriptableObject* create();
-
-private:
-    void getValueText(void* b);
-    void setValueText(void* v);
-    void getCountText(void* b);
-    void setCountText(void* v);
-    void getSoundText(void* b);
-    void setSoundText(void* v);
-    void getAnswerValueText(void* b);
-    void ignoreValue(void*) {}
 };

@@ -11,7 +11,6 @@
 
 namespace {
 
-QZLink* sDeleteHook = nullptr;
 // Every port alive, so that none keeps a player or a property that World Memory frees.
 std::vector<RWorldPort*> sPorts;
 
@@ -30,14 +29,14 @@ void readThreshold(void* result, std::int32_t AutoLevelThresholds::*field) {
 
 void writeThreshold(void* text, std::int32_t AutoLevelThresholds::*field) {
     if (AutoLevelThresholds* t = thresholdsArg())
-        t->*field = parseScriptNumber(static_cast<const char*>(text));
+        t->*field = parseScriptNumberWrapped(static_cast<const char*>(text));
 }
 
 // "name, persistent": persistent is 1 when missing or empty.
 template <class P> void appendProperty(QZList<Property>& table) {
     std::string name = QZScriptableObject::nextArg();
     const char* flag = QZScriptableObject::nextArg();
-    std::int32_t persistent = *flag ? parseScriptNumber(flag) : 1;
+    std::int32_t persistent = *flag ? parseScriptNumberWrapped(flag) : 1;
     table.add(new P(name.c_str(), persistent, kPropertyReadWrite));
 }
 
@@ -54,20 +53,9 @@ RWorldPort::RWorldPort() {
 }
 
 RWorldPort::~RWorldPort() {
-    if (sDeleteHook)
-        sDeleteHook->callWith(this);
+    deleteHook.callWith(this);
     sPorts.erase(std::remove(sPorts.begin(), sPorts.end(), this), sPorts.end());
     bound = nullptr;
-}
-
-void RWorldPort::setDeleteHook(const QZLink* hook) {
-    QZLink* copy = hook ? hook->clone() : nullptr;
-    delete sDeleteHook;
-    sDeleteHook = copy;
-}
-
-QZLink* RWorldPort::getDeleteHook() {
-    return sDeleteHook;
 }
 
 void RWorldPort::worldGoes(Player* player) {
@@ -100,25 +88,14 @@ void RWorldPort::releaseWorld() {
 
 void RWorldPort::registerInterface() {
     using Link = QZLinkToObj<RWorldPort>;
-    Link count(this, &RWorldPort::getPlayersCount);
-    Link ignore(this, &RWorldPort::ignoreWrite);
-    addDataProperty("playersCount", &ignore, &count);
-    struct Threshold {
-        const char* name;
-        void (RWorldPort::*get)(void*);
-        void (RWorldPort::*set)(void*);
+    static const QZSDataRow<RWorldPort> kData[] = {
+        QZSRow<kQZSIgnoreValue, &RWorldPort::getPlayersCount>{"playersCount"},
+        {"wsAutoLevelingA", &RWorldPort::setThresholdA, &RWorldPort::getThresholdA},
+        {"wsAutoLevelingB", &RWorldPort::setThresholdB, &RWorldPort::getThresholdB},
+        {"wsAutoLevelingX", &RWorldPort::setThresholdX, &RWorldPort::getThresholdX},
+        {"wsAutoLevelingY", &RWorldPort::setThresholdY, &RWorldPort::getThresholdY},
     };
-    const Threshold thresholds[] = {
-        {"wsAutoLevelingA", &RWorldPort::getThresholdA, &RWorldPort::setThresholdA},
-        {"wsAutoLevelingB", &RWorldPort::getThresholdB, &RWorldPort::setThresholdB},
-        {"wsAutoLevelingX", &RWorldPort::getThresholdX, &RWorldPort::setThresholdX},
-        {"wsAutoLevelingY", &RWorldPort::getThresholdY, &RWorldPort::setThresholdY},
-    };
-    for (const Threshold& t : thresholds) {
-        Link get(this, t.get);
-        Link set(this, t.set);
-        addDataProperty(t.name, &set, &get);
-    }
+    addDataProperties(kData);
     for (QZListLocator<Property> at(worldGlobalProperties()); Property* p = at.current();
          at.next()) {
         p->addTo(*this);
@@ -149,8 +126,6 @@ void RWorldPort::registerInterface() {
 void RWorldPort::getPlayersCount(void* result) {
     writeResult(result, worldPlayers().getCount());
 }
-
-void RWorldPort::ignoreWrite(void*) {}
 
 void RWorldPort::getThresholdA(void* result) {
     readThreshold(result, &AutoLevelThresholds::a);

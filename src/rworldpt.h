@@ -3,6 +3,7 @@
 // methods that declare properties and manage players, and the current player.
 #pragma once
 
+#include "qzhook.h"
 #include "qzlink.h"
 #include "qzscrptb.h"
 
@@ -24,12 +25,11 @@ public:
     Player* boundPlayer() const { return bound; }
 
     // Class-wide: told (callWith, the port) of every port being destroyed.
-    static void setDeleteHook(const QZLink* hook);
-    static QZLink* getDeleteHook();
+    static void setDeleteHook(const QZLink* hook) { deleteHook.set(hook); }
+    static QZLink* getDeleteHook() { return deleteHook.get(); }
 
     // Script interface.
     void getPlayersCount(void* result);
-    void ignoreWrite(void* text);
     void getThresholdA(void* result);
     void setThresholdA(void* text);
     void getThresholdB(void* result);
@@ -47,6 +47,8 @@ public:
     void removePlayer();
 
 private:
+    // Told with every object of the class destroyed.
+    static inline QZClassHook<QZLink> deleteHook;
     void bind(Player* player);
     void unbind();
     // Takes off the player and the global properties before World Memory frees them.

@@ -11,7 +11,7 @@
 namespace {
 
 std::int32_t nextInt() {
-    return parseScriptNumber(QZScriptableObject::nextArg());
+    return parseScriptNumberWrapped(QZScriptableObject::nextArg());
 }
 
 void fnActivateDLL() {

@@ -1,33 +1,26 @@
 #include "scriptglb.h"
 
-#include "action.h"
 #include "app.h"
 #include "deathint.h"
 #include "efwindow.h"
 #include "gamelog.h"
 #include "gamerand.h"
 #include "gameutil.h"
+#include "hooks.h"
 #include "qzalert.h"
 #include "qzanim.h"
 #include "qzao.h"
 #include "qzapp.h"
 #include "qzistream.h"
 #include "qzlink.h"
-#include "qzmulti.h"
 #include "qzscrptb.h"
 #include "qzsys.h"
 #include "qztask.h"
-#include "ranim.h"
 #include "resloc.h"
-#include "rhotspot.h"
-#include "rpuzzle.h"
 #include "rsmkmov.h"
 #include "rsport.h"
-#include "rtext.h"
 #include "rthread.h"
-#include "rtrigger.h"
 #include "rvar.h"
-#include "rworldpt.h"
 #include "scriptfns.h"
 #include "sndbyid.h"
 #include "win/files.h"
@@ -38,7 +31,6 @@
 #include <cstring>
 #include <memory>
 #include <string>
-#include <strings.h>
 
 namespace {
 
@@ -51,24 +43,6 @@ struct Globals {
 Globals& globals() {
     static Globals g;
     return g;
-}
-
-void reportDeath(QZScriptableObject* dying) {
-    notifyObjectDeath(dying);
-}
-
-// The classes that tell the death-interest registry of their destruction through a hook
-// of their own.
-void setDeleteHooks(const QZLink* hook) {
-    Action::setDeleteHook(hook);
-    QZMultiTrinket::setDeleteHook(hook);
-    RAnimation::setDeleteHook(hook);
-    RAnimationTrigger::setDeleteHook(hook);
-    RHotSpot::setDeleteHook(hook);
-    RPuzzle::setDeleteHook(hook);
-    RText::setDeleteHook(hook);
-    RTrigger::setDeleteHook(hook);
-    RWorldPort::setDeleteHook(hook);
 }
 
 void quitAtFirstTurn() {
@@ -139,7 +113,7 @@ void fnIntersectTest() {
 }
 
 void fnMessageBox() {
-    QZAlert(QZScriptableObject::nextArg(), 0x3000, "Alert");
+    QZAlert(QZScriptableObject::nextArg(), kQZAlertStyle, "Alert");
 }
 
 void fnRestorePalette() {
@@ -148,17 +122,17 @@ void fnRestorePalette() {
 }
 
 void fnSetCorralTrinketNormalization() {
-    QZTrinket::corralNormalization = parseScriptNumber(QZScriptableObject::nextArg());
+    QZTrinket::corralNormalization = parseScriptNumberWrapped(QZScriptableObject::nextArg());
 }
 
 void fnSetDoubleClicksEnabled() {
-    const std::int32_t n = parseScriptNumber(QZScriptableObject::nextArg());
+    const std::int32_t n = parseScriptNumberWrapped(QZScriptableObject::nextArg());
     if (EffectsWindow* w = gameMainWindow())
         w->setDoubleClicksDisabled(n == 0 ? 1 : 0);
 }
 
 void fnSetUseEmbeddedAnimationCoordinates() {
-    QZAnimation::useEmbeddedCoordinates = parseScriptNumber(QZScriptableObject::nextArg());
+    QZAnimation::useEmbeddedCoordinates = parseScriptNumberWrapped(QZScriptableObject::nextArg());
 }
 
 struct Entry {
@@ -265,7 +239,7 @@ void logStatueDataset() {
     }
     if (value == nullptr || value == QZScriptableObject::undefinedValue)
         logMessage(kLogMessage, "*** CStatueDataset is not defined ***");
-    else if (parseScriptNumber(value) == 0)
+    else if (parseScriptNumberWrapped(value) == 0)
         logMessage(kLogMessage, "\n**** CStatueDataset is now 0 ****\n");
 }
 
@@ -282,7 +256,7 @@ void scriptStartTransition() {
 }
 
 void scriptEndTransition() {
-    const std::int32_t mode = parseScriptNumber(QZScriptableObject::nextArg());
+    const std::int32_t mode = parseScriptNumberWrapped(QZScriptableObject::nextArg());
     if (EffectsWindow* w = gameMainWindow()) {
         if (mode == 0)
             w->showScreen();
@@ -327,9 +301,7 @@ bool registerScriptGlobals() {
     registerSoundFunctions();
     registerLogFunctions();
 
-    QZScriptableObject::destroyHook = reportDeath;
-    const QZLinkToFct notify([](void* dying) { notifyObjectDeath(dying); });
-    setDeleteHooks(&notify);
+    installDeleteHooks();
     YThread::setSynchronousEvents(1);
 
     Globals& g = globals();
@@ -344,7 +316,7 @@ bool registerScriptGlobals() {
         logMessage(kLogError, "Script Startup.mps could not be loaded");
     } else {
         loadScriptStream("Startup.mps"); // the error line in the log
-        QZAlert("Script Startup.mps not found!", 0x3000, "Alert");
+        QZAlert("Script Startup.mps not found!", kQZAlertStyle, "Alert");
     }
     QZLinkToFct quit([](void*) { quitAtFirstTurn(); });
     g.quitTask = std::make_unique<QZTask>(&quit, 0);
@@ -357,8 +329,7 @@ void unregisterScriptGlobals() {
     Globals& g = globals();
     g.startup.reset();
     clearDeathInterests();
-    setDeleteHooks(nullptr);
-    QZScriptableObject::destroyHook = nullptr;
+    removeDeleteHooks();
     if (g.quitTask) {
         if (QZApp* app = QZApp::getApp())
             app->removeTask(g.quitTask.get());

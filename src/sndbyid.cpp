@@ -6,13 +6,7 @@
 #include "qzresmgr.h"
 #include "qzscrptb.h"
 #include "qzsound.h"
-#include "ranswer.h"
-#include "rcontain.h"
-#include "rmap.h"
-#include "rpentgm.h"
-#include "rquibbit.h"
 #include "rthread.h"
-#include "rtrigger.h"
 
 #include <algorithm>
 #include <memory>
@@ -69,22 +63,22 @@ void soundFinished(void* handleValue) {
 }
 
 void fnKillSound() {
-    killSoundByHandle(parseScriptNumber(QZScriptableObject::nextArg()));
+    killSoundByHandle(parseScriptNumberWrapped(QZScriptableObject::nextArg()));
 }
 
 void fnPauseSound() {
-    pauseSoundByHandle(parseScriptNumber(QZScriptableObject::nextArg()));
+    pauseSoundByHandle(parseScriptNumberWrapped(QZScriptableObject::nextArg()));
 }
 
 void fnPlaySound() {
     const std::string id = QZScriptableObject::nextArg();
     const std::string loop = QZScriptableObject::nextArg();
-    const auto id16 = static_cast<std::int16_t>(parseScriptNumber(id.c_str()));
-    YThread::setResultInt(playSoundById(id16, nullptr, parseScriptNumber(loop.c_str())));
+    const auto id16 = static_cast<std::int16_t>(parseScriptNumberWrapped(id.c_str()));
+    YThread::setResultInt(playSoundById(id16, nullptr, parseScriptNumberWrapped(loop.c_str())));
 }
 
 void fnResumeSound() {
-    resumeSoundByHandle(parseScriptNumber(QZScriptableObject::nextArg()));
+    resumeSoundByHandle(parseScriptNumberWrapped(QZScriptableObject::nextArg()));
 }
 
 void addFunction(const char* name, void (*function)()) {
@@ -147,24 +141,6 @@ void resumeSoundByHandle(std::int32_t handle) {
 
 std::int32_t soundHandleCount() {
     return static_cast<std::int32_t>(service().records.size());
-}
-
-void installSoundHooks() {
-    // Every class that plays sounds by id: the six play hooks, then the six stop hooks.
-    const auto play =
-        static_cast<std::int32_t (*)(std::int16_t, const QZLink*, std::int32_t)>(playSoundById);
-    RAnswer::setSoundURLEx(play);
-    RContainer::setSoundURLEx(play);
-    RQuibbit::setSoundURLEx(play);
-    RMap::setSoundURLEx(play);
-    RPentominoGame::setSoundURLEx(play);
-    RTrigger::setSoundURLEx(play);
-    RAnswer::setStopSoundURL(killSoundByHandle);
-    RContainer::setStopSoundURL(killSoundByHandle);
-    RQuibbit::setStopSoundURL(killSoundByHandle);
-    RMap::setStopSoundURL(killSoundByHandle);
-    RPentominoGame::setStopSoundURL(killSoundByHandle);
-    RTrigger::setStopSoundURL(killSoundByHandle);
 }
 
 void registerSoundFunctions() {

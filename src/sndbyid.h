@@ -20,8 +20,6 @@ void resumeSoundByHandle(std::int32_t handle);
 QZWaveSound* soundOfHandle(std::int32_t handle);
 std::int32_t soundHandleCount();
 
-// Gives playSoundById and killSoundByHandle to the classes that play sounds by id.
-void installSoundHooks();
 // "KillSound", "PauseSound", "PlaySound", "ResumeSound".
 void registerSoundFunctions();
 // Frees every record without calling a link (shutdown).

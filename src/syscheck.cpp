@@ -1,14 +1,11 @@
 #include "syscheck.h"
 
-#include "efwindow.h"
 #include "gamecfg.h"
 #include "gamelog.h"
-#include "gameutil.h"
 #include "qzalert.h"
 #include "qzapp.h"
 #include "qzsound.h"
 #include "qzsys.h"
-#include "rsmkmov.h"
 #include "win/dialog.h"
 #include "win/files.h"
 #include "win/msgbox.h"
@@ -18,7 +15,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <new>
 
 namespace {
 
@@ -79,10 +75,6 @@ SystemProbe& probe() {
 WarningSwitches& switches() {
     static WarningSwitches s;
     return s;
-}
-
-void newHandler() {
-    outOfMemoryHandler();
 }
 
 } // namespace
@@ -218,12 +210,6 @@ std::int32_t showWarningText(std::int32_t textId, std::int32_t labelId, const ch
     return warningDialog(loadTextResource(textId), loadTextResource(labelId), switchName);
 }
 
-void installStartupHooks() {
-    EffectsWindow::setPaletteFilter(brightenPalette);
-    RSmackerMovie::paletteFilter = brightenPalette;
-    std::set_new_handler(newHandler);
-}
-
 void outOfMemoryHandler() {
     showFatalText(kTextOutOfMemory);
     std::exit(1);
@@ -262,7 +248,7 @@ std::int32_t checkSystem(std::int32_t* displayMode) {
 
     char value[kIniValueSize];
     std::int32_t mode = 2;
-    if (parseScriptNumber(getIniString("UseDirectDraw", value)) == 0) {
+    if (parseScriptNumberWrapped(getIniString("UseDirectDraw", value)) == 0) {
         if (w == 640 && h == 480) {
             // the depth test follows
         } else if (w < 640 || h < 480) {
@@ -297,7 +283,7 @@ std::int32_t checkSystem(std::int32_t* displayMode) {
                                 "resolution and color depth, using GDI");
     } else {
         QZApp::useDirectDraw();
-        if (parseScriptNumber(getIniString("DisplayFullScreen", value)) == 0) {
+        if (parseScriptNumberWrapped(getIniString("DisplayFullScreen", value)) == 0) {
             logMessage(kLogMessage, "Displaying in upper left corner using DirectDraw");
         } else {
             logMessage(kLogMessage, "Displaying Full Screen using DirectDraw");

@@ -54,10 +54,8 @@ std::int32_t showWarningText(std::int32_t textId, std::int32_t labelId, const ch
 std::int32_t warningDialog(const std::string& text, const std::string& label,
                            const char* switchName);
 
-// Installs brightenPalette as the palette filter of the main window and of the movies, and
-// the handler of failed allocations.
-void installStartupHooks();
-// Shows TEXT 1021 and ends the process with status 1.
+// The handler of failed allocations (installStartupHooks, hooks.h): shows TEXT 1021 and ends the
+// process with status 1.
 [[noreturn]] void outOfMemoryHandler();
 
 // Windows-1252 to UTF-8 (the boxes take Windows-1252, as the system's do).

@@ -1,5 +1,6 @@
 #include "worldmem.h"
 
+#include "datasave.h"
 #include "gamelog.h"
 #include "qzalert.h"
 #include "qzapp.h"
@@ -9,19 +10,16 @@
 #include "syscheck.h"
 #include "win/files.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
 #include <string_view>
-#include <unistd.h>
 #include <unordered_set>
 #include <utility>
 
 namespace {
 
 // The script class is registered here: a program that starts World Memory links its ports.
-const QZSR sWorldPortClass("RWorldPort", makeWorldPort);
+QZSR sRWorldPortClass("RWorldPort", makeWorldPort);
 
 QZList<Property> sGlobalProperties;
 QZList<Property> sPlayerTemplates;
@@ -68,43 +66,53 @@ const char* const kWarningSwitches[] = {
 
 enum class FileState { Missing, Read, Unreadable };
 
-// Reads a whole file. Missing: there is no such file (or no such drive). error: the errno
-// of an unreadable one.
-FileState readWholeFile(const std::string& windowsPath, std::string& bytes, int& error) {
+// The system's text of an error code, as the log gives the reason of a failure.
+std::string reason(win::DWORD code) {
+    char text[256];
+    if (win::FormatMessageA(win::FORMAT_MESSAGE_FROM_SYSTEM | win::FORMAT_MESSAGE_IGNORE_INSERTS,
+                            nullptr, code, 0, text, sizeof text, nullptr))
+        return text;
+    return "error " + std::to_string(code);
+}
+
+// Reads a whole file. Missing: there is no such file (or no such drive). error: the
+// GetLastError code of an unreadable one.
+FileState readWholeFile(const std::string& windowsPath, std::string& bytes, win::DWORD& error) {
     bytes.clear();
     error = 0;
-    std::string host;
-    if (windowsPath.empty() || !win::toHostPath(windowsPath.c_str(), host))
+    if (windowsPath.empty())
         return FileState::Missing;
-    int fd = ::open(host.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        error = errno;
-        return error == ENOENT || error == ENOTDIR ? FileState::Missing : FileState::Unreadable;
+    win::HANDLE file =
+        win::CreateFileA(windowsPath.c_str(), win::GENERIC_READ, win::FILE_SHARE_READ, nullptr,
+                         win::OPEN_EXISTING, 0, nullptr);
+    if (file == win::INVALID_HANDLE_VALUE) {
+        error = win::GetLastError();
+        return error == win::ERROR_FILE_NOT_FOUND || error == win::ERROR_PATH_NOT_FOUND
+                   ? FileState::Missing
+                   : FileState::Unreadable;
     }
     FileState state = FileState::Read;
     char chunk[65536];
     for (;;) {
-        ssize_t n = ::read(fd, chunk, sizeof chunk);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0 || bytes.size() + static_cast<std::size_t>(n) > kMaxDataFileSize) {
-            error = n < 0 ? errno : EFBIG;
+        win::DWORD n = 0;
+        const bool read = win::ReadFile(file, chunk, sizeof chunk, &n, nullptr);
+        if (!read || bytes.size() + n > kMaxDataFileSize) {
+            error = read ? win::ERROR_FILE_TOO_LARGE : win::GetLastError();
             state = FileState::Unreadable;
             break;
         }
         if (n == 0)
             break;
-        bytes.append(chunk, static_cast<std::size_t>(n));
+        bytes.append(chunk, n);
     }
-    ::close(fd);
+    win::CloseHandle(file);
     if (state != FileState::Read)
         bytes.clear();
     return state;
 }
 
 bool exists(const std::string& windowsPath) {
-    std::string host;
-    return win::toHostPath(windowsPath.c_str(), host) && ::access(host.c_str(), F_OK) == 0;
+    return win::GetFileAttributesA(windowsPath.c_str()) != win::INVALID_FILE_ATTRIBUTES;
 }
 
 // A host path as the game's Windows-1252 texts hold it: UTF-8 letters of Latin-1 as their
@@ -136,12 +144,7 @@ std::string shownPath(const std::string& windowsPath) {
     std::string host;
     if (!win::toHostPath(windowsPath.c_str(), host) || host.empty())
         return windowsPath;
-    if (host[0] != '/') {
-        char here[4096];
-        if (::getcwd(here, sizeof here))
-            host = std::string(here) + (here[1] ? "/" : "") + host;
-    }
-    return as1252(host);
+    return as1252(wholeHostPath(host));
 }
 
 std::string shownFolder(const std::string& windowsPath) {
@@ -169,7 +172,7 @@ std::string logPlaceSentence() {
 }
 
 void tell(const std::string& text) {
-    QZAlert(text.c_str(), 0x3000, nullptr);
+    QZAlert(text.c_str(), kQZAlertStyle, nullptr);
 }
 
 void logKeptSideFile() {
@@ -182,7 +185,7 @@ void logKeptSideFile() {
 // The bytes to read the players and switches from, with their scan: the data file's, or
 // its side file's when the data file cannot be read or is damaged. False when there are none.
 bool readDataBytes(std::string& bytes, DataFileScan& scan) {
-    int error = 0;
+    win::DWORD error = 0;
     const FileState state = readWholeFile(sDataFilePath, bytes, error);
     sDataFileHeld = false;
     sDamage.clear();
@@ -202,7 +205,7 @@ bool readDataBytes(std::string& bytes, DataFileScan& scan) {
     sHeldReason = state == FileState::Read ? "is damaged" : "cannot be read";
     const std::string side = dataFileSidePath();
     std::string sideBytes;
-    int sideError = 0;
+    win::DWORD sideError = 0;
     const FileState sideState = readWholeFile(side, sideBytes, sideError);
     sWriteTarget = sideState == FileState::Unreadable ? std::string() : side;
     if (!sHeldTold) {
@@ -217,10 +220,10 @@ bool readDataBytes(std::string& bytes, DataFileScan& scan) {
             logFormat(kLogError,
                       "World Memory - data file %s cannot be read (%s); it is left as it is, "
                       "and the players are saved in %s",
-                      sDataFilePath.c_str(), std::strerror(error), side.c_str());
+                      sDataFilePath.c_str(), reason(error).c_str(), side.c_str());
         if (sideState == FileState::Unreadable)
             logFormat(kLogError, "World Memory - %s cannot be read either (%s); nothing is saved",
-                      side.c_str(), std::strerror(sideError));
+                      side.c_str(), reason(sideError).c_str());
         tell(state == FileState::Read
                  ? gameText(kTextDataFileDamaged, {{"{file}", shownPath(sDataFilePath)},
                                                    {"{line}", std::to_string(scan.badLine)},
@@ -369,9 +372,9 @@ Player* playerAt(std::int64_t position) {
 }
 
 // Every failed save is logged; the first of a run is shown, naming the folder.
-void reportFailedSave(const std::string& target, int error) {
+void reportFailedSave(const std::string& target, win::DWORD error) {
     logFormat(kLogError, "World Memory - could not write %s (%s); the file is unchanged",
-              target.c_str(), std::strerror(error));
+              target.c_str(), reason(error).c_str());
     if (sSaveFailureTold)
         return;
     sSaveFailureTold = true;
@@ -445,10 +448,6 @@ std::int32_t isDataFileActive() {
 }
 void setPlayerGoneHook(PlayerGoneHook hook) {
     sPlayerGoneHook = hook;
-}
-
-void setDataFileCalls(DataFileWriteCall write, DataFileSyncCall sync) {
-    setFileSaveCalls(write, sync);
 }
 
 std::string dataFileDamage() {
@@ -569,10 +568,11 @@ bool writeDataFileInBackground() {
     std::string host;
     if (sWriteTarget.empty() || !win::toHostPath(sWriteTarget.c_str(), host)) {
         reportFailedSave(sWriteTarget.empty() ? dataFileSidePath() : sWriteTarget,
-                         sWriteTarget.empty() ? EACCES : ENOENT);
+                         sWriteTarget.empty() ? win::ERROR_ACCESS_DENIED
+                                              : win::ERROR_FILE_NOT_FOUND);
         return false;
     }
-    saveFileInBackground(sWriteTarget, std::move(host), std::move(out));
+    saveFileInBackground(sWriteTarget, std::move(out));
     startWatchingSaves();
     return true;
 }

@@ -3,7 +3,6 @@
 #pragma once
 
 #include "datafile.h"
-#include "datasave.h"
 #include "player.h"
 #include "qzlist.h"
 #include "worldprop.h"
@@ -69,9 +68,3 @@ void setPlayerGoneHook(PlayerGoneHook hook);
 // The player block of the data file, little-endian, field by field.
 void writePlayerBlock(Player& player, unsigned char* block);
 void readPlayerBlock(Player& player, const unsigned char* block);
-
-// The system calls the safe write makes, replaceable to inject failures and delays (null:
-// the real one); the writer thread calls them.
-using DataFileWriteCall = FileWriteCall;
-using DataFileSyncCall = FileSyncCall;
-void setDataFileCalls(DataFileWriteCall write, DataFileSyncCall sync);

@@ -123,7 +123,7 @@ void IntProperty::getValue(char* buffer) {
 }
 
 void IntProperty::setValue(const char* text) {
-    std::int32_t next = parseScriptNumber(text);
+    std::int32_t next = parseScriptNumberWrapped(text);
     if (std::strcmp(getName(), kStatueDataset) == 0)
         logFormat(kLogMessage, "Setting CStatueDataset to %d", next);
     value = next;

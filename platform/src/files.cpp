@@ -1,6 +1,7 @@
 // Files, paths, directory listings and disk space over the host's file system.
 #include "win/files.h"
 
+#include "host_error.h"
 #include "kobject.h"
 
 #include <algorithm>
@@ -30,10 +31,22 @@ KernelObject* objectOf(HANDLE handle, KernelObject::Kind kind) {
     return object;
 }
 
+FileObject::~FileObject() {
+    if (fd >= 0)
+        ::close(fd);
+}
+
+int FileObject::closeHost() {
+    const int result = fd >= 0 ? ::close(fd) : 0;
+    fd = -1;
+    return result == 0 ? 0 : errno ? errno : EIO;
+}
+
 } // namespace detail
 
 namespace {
 
+using detail::FileObject;
 using detail::KernelObject;
 
 thread_local DWORD tLastError = 0;
@@ -44,15 +57,6 @@ std::mutex gDriveMutex;
 std::string gDrives[26];
 bool gDriveSet[26] = {};
 
-struct FileObject : KernelObject {
-    explicit FileObject(int f) : KernelObject(Kind::File), fd(f) {}
-    ~FileObject() override {
-        if (fd >= 0)
-            ::close(fd);
-    }
-    int fd;
-};
-
 struct FindObject : KernelObject {
     FindObject() : KernelObject(Kind::Find) {}
     std::vector<WIN32_FIND_DATAA> entries;
@@ -60,18 +64,7 @@ struct FindObject : KernelObject {
 };
 
 DWORD errnoToError(int e) {
-    switch (e) {
-    case ENOENT:
-        return ERROR_FILE_NOT_FOUND;
-    case ENOTDIR:
-        return ERROR_PATH_NOT_FOUND;
-    case EACCES:
-    case EPERM:
-    case EISDIR:
-        return ERROR_ACCESS_DENIED;
-    default:
-        return ERROR_INVALID_PARAMETER;
-    }
+    return detail::errorOfHost(e);
 }
 
 bool equalNoCase(const std::string& a, const char* b) {
@@ -147,11 +140,13 @@ std::string join(const std::string& base, const std::string& name) {
 }
 
 // Appends one component, in its on-disk spelling when it exists only in another case.
-std::string resolveComponent(const std::string& base, const std::string& comp, bool wantDir) {
+// missing: the component is known not to exist as spelt.
+std::string resolveComponent(const std::string& base, const std::string& comp, bool wantDir,
+                             bool missing = false) {
     std::string exact = join(base, comp);
     if (comp == "." || comp == "..")
         return exact;
-    if (wantDir ? isDirectory(exact) : exists(exact))
+    if (!missing && (wantDir ? isDirectory(exact) : exists(exact)))
         return exact;
     for (const std::string& entry : listDirectory(base)) {
         if (!equalNoCase(entry, comp.c_str()))
@@ -302,16 +297,31 @@ bool toHostPath(const char* windowsPath, std::string& hostPath) {
         }
     }
     bool trailingSlash = !path.empty() && path.back() == '/' && !comps.empty();
-    std::string result = base;
+    std::string first = base;
     if (!base.empty() && base.back() != '/' && !comps.empty())
-        result += '/';
-    for (std::size_t i = 0; i < comps.size(); ++i) {
-        bool last = i + 1 == comps.size();
-        std::string prefix = result;
-        if (!prefix.empty() && prefix.back() == '/' && prefix.size() > 1)
-            prefix.pop_back();
-        std::string joined = resolveComponent(prefix, comps[i], !last || trailingSlash);
-        result = joined;
+        first += '/';
+    // The first count components as spelt, or each resolved against what exists so far.
+    auto build = [&](std::size_t count, bool resolve) {
+        std::string result = first;
+        for (std::size_t i = 0; i < count; ++i) {
+            bool last = i + 1 == comps.size();
+            std::string prefix = result;
+            if (!prefix.empty() && prefix.back() == '/' && prefix.size() > 1)
+                prefix.pop_back();
+            result = resolve ? resolveComponent(prefix, comps[i], !last || trailingSlash)
+                             : join(prefix, comps[i]);
+        }
+        return result;
+    };
+    // What exists as spelt resolves to itself: one look instead of one a component, and for
+    // a name missing from a folder that exists as spelt, one look and the folder's listing.
+    std::string result = build(comps.size(), false);
+    if (!comps.empty() && !(trailingSlash ? isDirectory(result) : exists(result))) {
+        const std::string folder = comps.size() > 1 ? build(comps.size() - 1, false) : "";
+        if (!folder.empty() && isDirectory(folder))
+            result = resolveComponent(folder, comps.back(), trailingSlash, true);
+        else
+            result = build(comps.size(), true);
     }
     if (result.empty())
         result = base.empty() ? "." : base;
@@ -385,14 +395,16 @@ DWORD GetFullPathNameA(LPCSTR name, DWORD bufferLength, LPSTR buffer, LPSTR* fil
 }
 
 HANDLE CreateFileA(LPCSTR name, DWORD access, DWORD, SECURITY_ATTRIBUTES*, DWORD creation, DWORD,
-                   HANDLE) {
+                   HANDLE templateFile) {
     int flags = 0;
     if ((access & GENERIC_READ) && (access & GENERIC_WRITE))
         flags = O_RDWR;
     else if (access & GENERIC_WRITE)
         flags = O_WRONLY;
-    else
+    else if (access & GENERIC_READ)
         flags = O_RDONLY;
+    else
+        flags = O_PATH; // the metadata only
     switch (creation) {
     case CREATE_NEW:
         flags |= O_CREAT | O_EXCL;
@@ -417,12 +429,17 @@ HANDLE CreateFileA(LPCSTR name, DWORD access, DWORD, SECURITY_ATTRIBUTES*, DWORD
         SetLastError(errnoToError(errno));
         return INVALID_HANDLE_VALUE;
     }
+    // Only opens that do not write can open a folder.
     struct stat st;
-    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    if (!(access & GENERIC_WRITE) && ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
         ::close(fd);
-        SetLastError(ERROR_ACCESS_DENIED);
+        SetLastError(ERROR_DIRECTORY_NOT_SUPPORTED);
         return INVALID_HANDLE_VALUE;
     }
+    struct stat model;
+    if (const FileObject* t = detail::fileOf(templateFile);
+        t && ::fstat(t->fd, &model) == 0 && S_ISREG(model.st_mode))
+        ::fchmod(fd, model.st_mode & 07777);
     return new FileObject(fd);
 }
 
@@ -455,10 +472,17 @@ BOOL WriteFile(HANDLE file, LPCVOID buffer, DWORD count, DWORD* written, OVERLAP
         return FALSE;
     }
     std::size_t done = 0;
+    bool full = false;
     if (!moveAll(count, true, done, [&](std::size_t at, std::size_t left) {
-            return ::write(f->fd, static_cast<const char*>(buffer) + at, left);
+            errno = 0;
+            const LONG_PTR n =
+                detail::hostWrite(f->fd, static_cast<const char*>(buffer) + at, left);
+            full = n == 0;
+            return n;
         })) {
-        SetLastError(errnoToError(errno));
+        SetLastError(full ? ERROR_DISK_FULL : errnoToError(errno));
+        if (written)
+            *written = static_cast<DWORD>(done);
         return FALSE;
     }
     if (written)

@@ -9,6 +9,7 @@
 #include <string>
 #include <strings.h>
 
+#include "modules.h"
 #include "win/kernel.h"
 #include "win/user.h"
 
@@ -109,7 +110,7 @@ HMODULE GetModuleHandleA(LPCSTR name) {
 
 FARPROC GetProcAddress(HMODULE module, LPCSTR name) {
     if (module != reinterpret_cast<HMODULE>(&gUser32) || !name || IS_INTRESOURCE(name))
-        return nullptr;
+        return detail::codeModuleProc(module, name);
     if (std::strcmp(name, "EnumDisplayMonitors") == 0)
         return reinterpret_cast<FARPROC>(&EnumDisplayMonitors);
     return nullptr;

@@ -1,6 +1,7 @@
 // The program's own resource table and the resource modules it loads.
 #include "win/resources.h"
 
+#include "modules.h"
 #include "win/files.h"
 #include "win/kernel.h"
 #include "win/neres.h"
@@ -340,7 +341,9 @@ HMODULE LoadLibraryA(LPCSTR name) {
         SetLastError(ERROR_FILE_NOT_FOUND);
         return nullptr;
     }
-    // Only resource libraries load, and only as data: their resources, never code.
+    if (HMODULE code = nullptr; detail::loadCodeModule(name, code))
+        return code;
+    // Anything else loads only as a resource library: its resources, never code.
     auto lib = std::make_unique<LibraryModule>();
     if (!readWhole(name, lib->bytes)) {
         SetLastError(ERROR_ACCESS_DENIED);
@@ -365,6 +368,8 @@ HMODULE LoadLibraryA(LPCSTR name) {
 }
 
 BOOL FreeLibrary(HMODULE module) {
+    if (detail::freeCodeModule(module))
+        return TRUE;
     auto* lib = reinterpret_cast<LibraryModule*>(module);
     {
         std::lock_guard lock(gLibMutex);

@@ -1,6 +1,7 @@
 // Threads, events, critical sections and page memory over the C++ thread library.
 #include "win/threads.h"
 
+#include "host_error.h"
 #include "kobject.h"
 #include "win/files.h"
 
@@ -9,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <sched.h>
 #include <sys/mman.h>
 #include <thread>
 #include <unistd.h>
@@ -156,8 +158,17 @@ BOOL CloseHandle(HANDLE handle) {
         return FALSE;
     }
     object->magic = 0;
+    const int error = object->closeHost();
     delete object;
+    if (error) {
+        detail::setLastHostError(error);
+        return FALSE;
+    }
     return TRUE;
+}
+
+BOOL SwitchToThread() {
+    return ::sched_yield() == 0 ? TRUE : FALSE;
 }
 
 void InitializeCriticalSection(CRITICAL_SECTION* section) {

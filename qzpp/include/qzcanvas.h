@@ -2,7 +2,9 @@
 // window canvas draws on a window, the memory canvas into an off-screen DIB section.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "qzcolor.h"
 #include "qzlist.h"
@@ -77,6 +79,12 @@ public:
     // The clip of every drawing operation; null or an empty handle removes it.
     void setClipRegion(const QZRegion* region);
     const QZRegion& getClipRegion() const { return clipRegion; }
+    // The drawing state (fill, frame and text colours, the fill and frame switches, the frame
+    // width, transparency, the font and the clip) saved on a stack and put back, the last
+    // saved first; QZCanvasStateSaver pairs them. A restore with nothing saved does nothing.
+    // The stack keeps its room: saving allocates nothing after the first time at a depth.
+    void saveState();
+    void restoreState();
     win::HDC getHDC() const { return dc; }
     win::HPALETTE getPaletteHandle() const { return palette; }
     win::IDirectDrawSurface* getSurface() const { return surface; }
@@ -120,6 +128,35 @@ protected:
     win::IDirectDrawClipper* clipper = nullptr;
     win::IDirectDrawPalette* ddPalette = nullptr;
     bool clipperInUse = false;
+
+private:
+    struct SavedState {
+        QZColor fillColor;
+        QZColor frameColor;
+        QZColor textColor;
+        QZFont* font = nullptr;
+        bool fill = true;
+        bool frame = true;
+        bool transparent = false;
+        std::int32_t frameWidth = 1;
+        bool hasClip = false;
+        QZRegion clip; // its handle stays for the next save at this depth
+    };
+    std::vector<SavedState> savedStates;
+    std::size_t savedDepth = 0;
+};
+
+// Saves a canvas's drawing state and puts it back when it goes out of scope (the state a
+// drawing routine changes is then never left to the next one).
+class QZCanvasStateSaver {
+public:
+    explicit QZCanvasStateSaver(QZCanvas& canvas) : canvas(canvas) { canvas.saveState(); }
+    ~QZCanvasStateSaver() { canvas.restoreState(); }
+    QZCanvasStateSaver(const QZCanvasStateSaver&) = delete;
+    QZCanvasStateSaver& operator=(const QZCanvasStateSaver&) = delete;
+
+private:
+    QZCanvas& canvas;
 };
 
 // An off-screen canvas: a top-down DIB section selected into a memory DC of its own.

@@ -7,6 +7,7 @@
 #include "qzlink.h"
 #include "qzpath.h"
 #include "qztask.h"
+#include "win/crt.h"
 #include "win/files.h"
 #include "win/threads.h"
 #include "win/user.h"
@@ -14,9 +15,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
-#include <sched.h>
 #include <string>
-#include <strings.h>
 #include <vector>
 
 namespace qzcache {
@@ -79,7 +78,7 @@ void runBackground(void*) {
         for (int spin = 0; spin < 200 && !ready; ++spin) {
             ready = win::WaitForSingleObject(f->readyEvent, 0) == win::WAIT_OBJECT_0;
             if (!ready)
-                sched_yield();
+                win::SwitchToThread();
         }
         if (!ready && win::WaitForSingleObject(f->readyEvent, 1) != win::WAIT_OBJECT_0)
             break;
@@ -135,7 +134,7 @@ void enterQueue(QZCachedFile* file) {
 }
 
 void yieldBriefly() {
-    ::sched_yield();
+    win::SwitchToThread();
 }
 
 } // namespace
@@ -160,7 +159,7 @@ QZCachedFile::QZCachedFile(const char* fileName, const char* destination, const 
             std::string mine = fullPath(destPath);
             for (const QZCachedFile* other : gFiles)
                 if (other->destPath && !mine.empty() &&
-                    strcasecmp(fullPath(other->destPath).c_str(), mine.c_str()) == 0)
+                    win::_stricmp(fullPath(other->destPath).c_str(), mine.c_str()) == 0)
                     badDestination_ = true;
         } else {
             // Still a disk cache, but one that cannot be made.
@@ -194,7 +193,7 @@ QZCachedFile* QZCachedFile::find(const char* fileName) {
     if (!fileName)
         return nullptr;
     for (QZCachedFile* f : gFiles)
-        if (strcasecmp(f->name, fileName) == 0)
+        if (win::_stricmp(f->name, fileName) == 0)
             return f;
     return nullptr;
 }
@@ -417,7 +416,7 @@ void QZCachedFile::copyDiskNow() {
     if (path) {
         // Never overwrite the source with its own copy.
         std::string from = fullPath(path), to = fullPath(destPath);
-        if (!from.empty() && strcasecmp(from.c_str(), to.c_str()) != 0) {
+        if (!from.empty() && win::_stricmp(from.c_str(), to.c_str()) != 0) {
             // The source first, so that a missing one leaves the destination untouched.
             srcHandle = openRaw(path, false);
             if (srcHandle != win::INVALID_HANDLE_VALUE) {

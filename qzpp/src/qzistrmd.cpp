@@ -5,6 +5,7 @@
 #include "qzistream.h"
 #include "qzreadutil.h"
 #include "qzres.h"
+#include "win/crt.h"
 #include "win/files.h"
 #include "win/resources.h"
 
@@ -14,7 +15,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <strings.h>
 #include <vector>
 
 namespace {
@@ -31,7 +31,7 @@ std::vector<std::unique_ptr<InfoCacheEntry>> gInfoCache;
 
 InfoCacheEntry* entryOf(const char* name) {
     for (auto& e : gInfoCache)
-        if (strcasecmp(e->name.c_str(), name) == 0)
+        if (win::_stricmp(e->name.c_str(), name) == 0)
             return e.get();
     return nullptr;
 }
@@ -146,7 +146,7 @@ const char* const QZIStreamDLL16::kClassName = "QZIStreamDLL16";
 std::int32_t QZIStreamDLL16::openDLL(const char* libraryName) {
     if (!libraryName || !*libraryName)
         return 1;
-    if (gKeepCurrent && gCur.open && strcasecmp(gCur.name.c_str(), libraryName) == 0)
+    if (gKeepCurrent && gCur.open && win::_stricmp(gCur.name.c_str(), libraryName) == 0)
         return 0;
     bool keep = gKeepCurrent;
     if (gCur.open)
@@ -373,7 +373,7 @@ QZIStreamDLL16::~QZIStreamDLL16() {
     close();
     if (cachedFile) {
         if (cachedFile->streamCount == 1 && !cachedFile->isMemory() && gKeepCurrent && gCur.open &&
-            strcasecmp(gCur.name.c_str(), libraryName) == 0)
+            win::_stricmp(gCur.name.c_str(), libraryName) == 0)
             closeDLL();
         QZCachedFile::releaseStream(cachedFile);
     }
@@ -398,7 +398,7 @@ std::int32_t QZIStreamDLL16::fill() {
             return 0;
         }
         if (gCur.open && !gCur.image && gCur.handle >= 0 &&
-            strcasecmp(gCur.name.c_str(), libraryName) == 0) {
+            win::_stricmp(gCur.name.c_str(), libraryName) == 0) {
             // A chunked stream takes the handle over (the reader opens the file again when it
             // needs it), a whole one borrows it.
             handle = gCur.handle;

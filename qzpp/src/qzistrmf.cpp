@@ -3,11 +3,11 @@
 #include "qzcachef.h"
 #include "qzistream.h"
 #include "qzreadutil.h"
+#include "win/crt.h"
 #include "win/files.h"
 
 #include <cstring>
 #include <string>
-#include <strings.h>
 
 namespace {
 
@@ -27,7 +27,7 @@ struct InfoCache {
         holds = false;
         name.clear();
     }
-    bool has(const char* n) const { return holds && strcasecmp(name.c_str(), n) == 0; }
+    bool has(const char* n) const { return holds && win::_stricmp(name.c_str(), n) == 0; }
 };
 InfoCache gInfo;
 

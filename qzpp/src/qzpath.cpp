@@ -3,11 +3,11 @@
 #include "qzapp.h"
 
 #include "qzdebug.h"
+#include "win/crt.h"
 #include "win/files.h"
 
 #include <cstring>
 #include <memory>
-#include <strings.h>
 
 namespace {
 
@@ -67,7 +67,7 @@ char* QZPathResolveFilename(const char* name) {
             break;
         if (dir->cached) {
             for (const std::string& listed : dir->names)
-                if (strcasecmp(listed.c_str(), name) == 0)
+                if (win::_stricmp(listed.c_str(), name) == 0)
                     return copyText(dir->path + name);
         } else {
             std::string candidate = dir->path + name;

@@ -4,11 +4,11 @@
 #include "qzistream.h"
 #include "qzreadutil.h"
 #include "qzres.h"
+#include "win/crt.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <strings.h>
 
 namespace {
 
@@ -19,7 +19,7 @@ QZResMgrFile* fileNamed(const char* name) {
     if (!name)
         return nullptr;
     for (QZResMgrFile* f : gFiles)
-        if (strcasecmp(f->name, name) == 0)
+        if (win::_stricmp(f->name, name) == 0)
             return f;
     return nullptr;
 }

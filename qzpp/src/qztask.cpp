@@ -27,9 +27,7 @@ void QZTask::run() {
 }
 
 void QZTask::setLink(const QZLink* l) {
-    QZLink* old = link;
-    link = l ? l->clone() : nullptr;
-    delete old;
+    QZLinkReplace(link, l);
 }
 
 void QZTask::setPriority(std::uint32_t p) {

@@ -1,7 +1,8 @@
-// Alt+Enter in the sdl window on an X server without a window manager: the window covers the
-// display and shows the screen scaled whole in its middle; Alt+Enter again gives back the
-// window's place, its size and, read back from the X server, the very same picture, and a
-// click lands on the screen's pixel under it.
+// Alt+Enter in the sdl window on an X server without a window manager, on both of the window's
+// paths (a renderer's texture and its surface): the window covers the display and shows the
+// screen scaled whole in its middle; Alt+Enter again gives back the window's place, its size
+// and, read back from the X server, the very same picture, and a click lands on the screen's
+// pixel under it.
 // ctest-label: display
 #include <gtest/gtest.h>
 
@@ -95,15 +96,12 @@ bool pumpUntil(const std::function<bool()>& done) {
     return held;
 }
 
-TEST(SdlFullScreen, AltEnterTwiceGivesBackTheWindowedPicture) {
-    if (!sdltest::haveTool("xdotool") || !sdltest::haveTool("xvfb-run"))
-        GTEST_SKIP() << "xdotool or xvfb-run missing";
-    if (sdltest::ranOnOwnX("SdlFullScreen.*"))
-        return;
-    setenv("BRIVAL_SCALE", "1", 1);
+// The window on one path: its picture windowed, in full screen and back, then a click.
+void altEnterTwice(const sdltest::Path& path) {
     std::string why;
-    win::Host* host = sdltest::openHost(why);
+    win::Host* host = sdltest::openHost(why, path);
     ASSERT_NE(host, nullptr) << why;
+    EXPECT_STREQ(win::sdl::hostPresentation(*host), path.name);
     auto* sdlWindow = static_cast<SDL_Window*>(win::sdl::hostWindow(*host));
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
@@ -112,10 +110,6 @@ TEST(SdlFullScreen, AltEnterTwiceGivesBackTheWindowedPicture) {
     Display* d = info.info.x11.display;
     const int rootW = DisplayWidth(d, DefaultScreen(d)), rootH = DisplayHeight(d, DefaultScreen(d));
 
-    win::WNDCLASSA wc{};
-    wc.lpfnWndProc = clickProc;
-    wc.lpszClassName = "SdlFullScreenWindow";
-    win::RegisterClassA(&wc);
     win::Screen& s = win::screen();
     win::HWND w =
         win::CreateWindowExA(0, "SdlFullScreenWindow", "full", win::WS_POPUP | win::WS_VISIBLE, 0,
@@ -127,7 +121,21 @@ TEST(SdlFullScreen, AltEnterTwiceGivesBackTheWindowedPicture) {
             s.row(y)[x] = static_cast<win::BYTE>(i < 10 ? i : 236 + i);
         }
     s.markAllDirty();
-    pumpUntil([] { return false; });
+    // Shown as the screen's palette makes it.
+    const auto showsTheScreen = [&](const Picture& p) {
+        if (p.width != s.width || p.height != s.height)
+            return false;
+        for (int y = 0; y < s.height; ++y)
+            for (int x = 0; x < s.width; ++x) {
+                const win::PALETTEENTRY& c = s.palette[s.row(y)[x]];
+                if (p.at(x, y) != (static_cast<unsigned long>(c.peRed) << 16 |
+                                   static_cast<unsigned long>(c.peGreen) << 8 | c.peBlue))
+                    return false;
+            }
+        return true;
+    };
+    EXPECT_TRUE(pumpUntil([&] { return showsTheScreen(readWindow(xWindow)); }))
+        << "the window does not show the screen";
     const Picture windowed = readWindow(xWindow);
     ASSERT_EQ(windowed.width, s.width);
     ASSERT_EQ(windowed.height, s.height);
@@ -177,6 +185,23 @@ TEST(SdlFullScreen, AltEnterTwiceGivesBackTheWindowedPicture) {
 
     win::DestroyWindow(w);
     win::useHeadlessHost();
+}
+
+TEST(SdlFullScreen, AltEnterTwiceGivesBackTheWindowedPicture) {
+    if (!sdltest::haveTool("xdotool") || !sdltest::haveTool("xvfb-run"))
+        GTEST_SKIP() << "xdotool or xvfb-run missing";
+    if (sdltest::ranOnOwnX("SdlFullScreen.*"))
+        return;
+    setenv("BRIVAL_SCALE", "1", 1);
+    win::WNDCLASSA wc{};
+    wc.lpfnWndProc = clickProc;
+    wc.lpszClassName = "SdlFullScreenWindow";
+    win::RegisterClassA(&wc);
+    for (const sdltest::Path& path : sdltest::kPaths) {
+        SCOPED_TRACE(path.name);
+        altEnterTwice(path);
+        win::useHeadlessHost();
+    }
 }
 
 } // namespace

@@ -1,10 +1,12 @@
-// The sdl backend under a real X display (Xvfb in CI): the window's size, a
-// synthetic click arriving at game coordinates, typed keys, a screenshot and cursor pictures;
+// The sdl backend under a real X display (Xvfb in CI), on both of its paths (a renderer's texture
+// and the window's surface): the window's size, a synthetic click arriving at game coordinates,
+// typed keys, a screenshot and cursor pictures;
 // the same scenario with the same expectations on the headless backend; a top-most window of
 // the layer keeping the window always on top.
 // ctest-label: display SdlDisplay.WindowSizeClickAndScreenshot
 // ctest-label: display SdlDisplay.ATopMostWindowKeepsTheWindowAlwaysOnTop
 #include <gtest/gtest.h>
+#include <png.h>
 
 #include <chrono>
 #include <cstdio>
@@ -136,84 +138,107 @@ TEST(SdlDisplay, TheSameScenarioRunsOnTheHeadlessBackend) {
     dropMessages();
 }
 
+// The red of the square the scenario draws, at the middle of a PNG; false when it cannot be read.
+bool redInTheMiddle(const std::string& path) {
+    png_image img{};
+    img.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&img, path.c_str()))
+        return false;
+    img.format = PNG_FORMAT_RGB;
+    std::vector<unsigned char> rgb(PNG_IMAGE_SIZE(img));
+    if (!png_image_finish_read(&img, nullptr, rgb.data(), 0, nullptr))
+        return false;
+    const unsigned char* p =
+        &rgb[(static_cast<std::size_t>(img.height / 2) * img.width + img.width / 2) * 3];
+    return p[0] == 0xFF && p[1] == 0 && p[2] == 0;
+}
+
+// On each path: the window's size and title, a click at its scaled place arriving at game
+// coordinates, the keys, a screenshot showing the screen and cursor pictures.
 TEST(SdlDisplay, WindowSizeClickAndScreenshot) {
-    std::string why;
-    win::Host* host = sdltest::openHost(why);
-    if (!host)
-        GTEST_SKIP() << why;
-    auto* sdlWindow = static_cast<SDL_Window*>(win::sdl::hostWindow(*host));
-    ASSERT_NE(sdlWindow, nullptr);
-    int scale = win::sdl::hostScale(*host);
-    ASSERT_GE(scale, 1);
-    int gx = (win::screen().width - 640) / 2, gy = (win::screen().height - 480) / 2;
+    bool clicked = false;
+    for (const sdltest::Path& path : sdltest::kPaths) {
+        SCOPED_TRACE(path.name);
+        std::string why;
+        win::Host* host = sdltest::openHost(why, path);
+        if (!host && &path == &sdltest::kPaths[0])
+            GTEST_SKIP() << why;
+        ASSERT_NE(host, nullptr) << why;
+        EXPECT_STREQ(win::sdl::hostPresentation(*host), path.name);
+        auto* sdlWindow = static_cast<SDL_Window*>(win::sdl::hostWindow(*host));
+        ASSERT_NE(sdlWindow, nullptr);
+        int scale = win::sdl::hostScale(*host);
+        ASSERT_GE(scale, 1);
+        int gx = (win::screen().width - 640) / 2, gy = (win::screen().height - 480) / 2;
 
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    bool haveX11 = SDL_GetWindowWMInfo(sdlWindow, &info) && info.subsystem == SDL_SYSWM_X11;
-    bool canClick = haveX11 && haveTool("xdotool");
+        SDL_SysWMinfo info;
+        SDL_VERSION(&info.version);
+        bool haveX11 = SDL_GetWindowWMInfo(sdlWindow, &info) && info.subsystem == SDL_SYSWM_X11;
+        bool canClick = haveX11 && haveTool("xdotool");
 
-    Outcome o = runScenario(
-        [&](int step) {
-            if (!canClick)
-                return;
-            if (step == 0) {
-                char cmd[256];
-                std::snprintf(cmd, sizeof cmd, "xdotool mousemove --window %lu %d %d click 1",
-                              static_cast<unsigned long>(info.info.x11.window),
-                              (gx + 100) * scale + scale / 2, (gy + 50) * scale + scale / 2);
-                EXPECT_EQ(std::system(cmd), 0);
-            } else {
-                EXPECT_EQ(std::system("xdotool key b Escape"), 0);
-            }
-        },
-        [&] {
-            int ww = 0, wh = 0;
-            SDL_GetWindowSize(sdlWindow, &ww, &wh);
-            EXPECT_EQ(ww, win::screen().width * scale);
-            EXPECT_EQ(wh, win::screen().height * scale);
-            // The window's title is the application's, turned from Windows-1252 to UTF-8.
-            EXPECT_STREQ(SDL_GetWindowTitle(sdlWindow), QZApp::getApp()->getTitle());
-            QZApp::getApp()->setTitle("4\xAA S\xE9rie");
-            EXPECT_STREQ(SDL_GetWindowTitle(sdlWindow), "4\xC2\xAA S\xC3\xA9rie");
-            // A red square in the middle of the screen, for the screenshot.
-            for (int y = 200; y < 280; ++y)
-                for (int x = 280; x < 360; ++x)
-                    win::screen().row(y)[x] = 249;
-            win::screen().markAllDirty();
-        });
+        Outcome o = runScenario(
+            [&](int step) {
+                if (!canClick)
+                    return;
+                if (step == 0) {
+                    char cmd[256];
+                    std::snprintf(cmd, sizeof cmd, "xdotool mousemove --window %lu %d %d click 1",
+                                  static_cast<unsigned long>(info.info.x11.window),
+                                  (gx + 100) * scale + scale / 2, (gy + 50) * scale + scale / 2);
+                    EXPECT_EQ(std::system(cmd), 0);
+                } else {
+                    EXPECT_EQ(std::system("xdotool key b Escape"), 0);
+                }
+            },
+            [&] {
+                int ww = 0, wh = 0;
+                SDL_GetWindowSize(sdlWindow, &ww, &wh);
+                EXPECT_EQ(ww, win::screen().width * scale);
+                EXPECT_EQ(wh, win::screen().height * scale);
+                // The window's title is the application's, turned from Windows-1252 to UTF-8.
+                EXPECT_STREQ(SDL_GetWindowTitle(sdlWindow), QZApp::getApp()->getTitle());
+                QZApp::getApp()->setTitle("4\xAA S\xE9rie");
+                EXPECT_STREQ(SDL_GetWindowTitle(sdlWindow), "4\xC2\xAA S\xC3\xA9rie");
+            });
 
-    if (canClick)
-        expectScenarioOutcome(o, "sdl");
-    std::string shot = std::string(::testing::TempDir()) + "/sdl_window.png";
-    EXPECT_TRUE(win::sdl::hostScreenshot(*host, shot.c_str()));
-    FILE* f = std::fopen(shot.c_str(), "rb");
-    ASSERT_NE(f, nullptr);
-    std::fseek(f, 0, SEEK_END);
-    EXPECT_GT(std::ftell(f), 100);
-    std::fclose(f);
-    std::printf("screenshot: %s\n", shot.c_str());
+        if (canClick)
+            expectScenarioOutcome(o, path.name);
+        clicked = canClick;
+        // A red square in the middle of the screen, shown once the display's refresh allows.
+        const int mx = win::screen().width / 2, my = win::screen().height / 2;
+        for (int y = my - 40; y < my + 40; ++y)
+            for (int x = mx - 40; x < mx + 40; ++x)
+                win::screen().row(y)[x] = 249;
+        win::screen().markDirty(win::RECT{mx - 40, my - 40, mx + 40, my + 40});
+        SDL_Delay(100);
+        host->present(win::screen());
+        std::string shot = std::string(::testing::TempDir()) + "/sdl_window_" + path.name + ".png";
+        EXPECT_TRUE(win::sdl::hostScreenshot(*host, shot.c_str()));
+        EXPECT_TRUE(redInTheMiddle(shot)) << shot;
+        std::printf("screenshot: %s\n", shot.c_str());
 
-    // Cursor pictures on the same window: black and white (its inverted pixels kept), then a
-    // colour picture; each made once.
-    SDL_Cursor* before = SDL_GetCursor();
-    const fixtures::Bytes bytes = fixtures::writeCursor(fixtures::sampleCursor());
-    win::HostCursorImage mono;
-    ASSERT_TRUE(win::decodeCursorResource(bytes.data(), bytes.size(), mono));
-    win::HostCursorImage colour = mono;
-    colour.argb[2 * 16 + 1] = 0xFF3366CCu;
-    colour.serial = mono.serial + 1000;
-    for (const win::HostCursorImage* img : {&mono, &colour}) {
-        host->setCursorImage(*img);
-        SDL_Cursor* made = SDL_GetCursor();
-        EXPECT_NE(made, before);
-        host->setCursorImage(*img);
-        EXPECT_EQ(SDL_GetCursor(), made) << "the same picture is not made again";
+        // Cursor pictures on the same window: black and white (its inverted pixels kept), then
+        // a colour picture; each made once.
+        SDL_Cursor* before = SDL_GetCursor();
+        const fixtures::Bytes bytes = fixtures::writeCursor(fixtures::sampleCursor());
+        win::HostCursorImage mono;
+        ASSERT_TRUE(win::decodeCursorResource(bytes.data(), bytes.size(), mono));
+        win::HostCursorImage colour = mono;
+        colour.argb[2 * 16 + 1] = 0xFF3366CCu;
+        colour.serial = mono.serial + 1000;
+        for (const win::HostCursorImage* img : {&mono, &colour}) {
+            host->setCursorImage(*img);
+            SDL_Cursor* made = SDL_GetCursor();
+            EXPECT_NE(made, before);
+            host->setCursorImage(*img);
+            EXPECT_EQ(SDL_GetCursor(), made) << "the same picture is not made again";
+        }
+        host->setCursor(win::HostCursor::Arrow);
+        EXPECT_NE(SDL_GetCursor(), nullptr);
+
+        win::useHeadlessHost();
     }
-    host->setCursor(win::HostCursor::Arrow);
-    EXPECT_NE(SDL_GetCursor(), nullptr);
-
-    win::useHeadlessHost();
-    if (!canClick)
+    if (!clicked)
         GTEST_SKIP() << "xdotool or X11 missing: the click was not tried";
 }
 

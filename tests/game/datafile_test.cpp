@@ -10,6 +10,7 @@
 #include "gametree.h"
 #include "places.h"
 #include "qzsobexc.h"
+#include "win/files.h"
 #include "win/msgbox.h"
 #include "worldtest.h"
 
@@ -90,7 +91,7 @@ protected:
         setDataFilePath(tree.win("BRIVAL.DAT").c_str());
     }
     void TearDown() override {
-        setDataFileCalls(nullptr, nullptr);
+        win::setHostFileCallsForTesting(nullptr, nullptr);
         setDataFilePath("");
         stopWorldMemory();
         QZSobExceptionReset();
@@ -381,7 +382,7 @@ TEST_F(DataFileTest, DamagedFilesAreKeptAndTheirWholePlayersGoOn) {
     cases.push_back({"random bytes", noise, none, kWhole - 1});
 
     // Durability is not what is tested here: no flush to the disk per save.
-    setDataFileCalls(nullptr, [](int) { return 0; });
+    win::setHostFileCallsForTesting(nullptr, [](int) { return 0; });
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         tree.remove("BRIVAL.DAT.saved");
@@ -563,8 +564,8 @@ TEST_F(DataFileTest, FailedWritesKeepTheOldFile) {
     const std::string old = file();
     struct Case {
         const char* what;
-        DataFileWriteCall write;
-        DataFileSyncCall sync;
+        win::HostWriteCall write;
+        win::HostSyncCall sync;
         ssize_t failAfter;
     };
     const Case cases[] = {
@@ -580,7 +581,7 @@ TEST_F(DataFileTest, FailedWritesKeepTheOldFile) {
         activateNamedPlayer("Caio");
         gWrites = 0;
         gFailAfter = c.failAfter;
-        setDataFileCalls(c.write, c.sync);
+        win::setHostFileCallsForTesting(c.write, c.sync);
         clearLog();
         gAlerts.clear();
         EXPECT_FALSE(writeDataFile());
@@ -599,7 +600,7 @@ TEST_F(DataFileTest, FailedWritesKeepTheOldFile) {
         EXPECT_FALSE(writeDataFile());
         EXPECT_EQ(logCount("ERROR: World Memory - could not write "), 2);
         EXPECT_EQ(gAlerts.size(), 1u);
-        setDataFileCalls(nullptr, nullptr);
+        win::setHostFileCallsForTesting(nullptr, nullptr);
         setDataFilePath("");
         stopWorldMemory();
     }
@@ -607,11 +608,11 @@ TEST_F(DataFileTest, FailedWritesKeepTheOldFile) {
     start();
     activateDataFile();
     gWrites = 0;
-    setDataFileCalls(slowWrite, nullptr);
+    win::setHostFileCallsForTesting(slowWrite, nullptr);
     EXPECT_TRUE(writeDataFile());
     EXPECT_GT(gWrites, 50);
     EXPECT_EQ(file(), old);
-    setDataFileCalls(nullptr, nullptr);
+    win::setHostFileCallsForTesting(nullptr, nullptr);
 }
 
 TEST_F(DataFileTest, AMissingFolderIsAFailedWrite) {

@@ -5,6 +5,7 @@
 // ctest-label: threads
 #include "qzanim.h"
 #include "scenariofix.h"
+#include "win/files.h"
 #include "win/msgbox.h"
 #include "worldtest.h"
 
@@ -83,7 +84,7 @@ protected:
     void TearDown() override {
         openGate();
         GameScenario::TearDown();
-        setDataFileCalls(nullptr, nullptr);
+        win::setHostFileCallsForTesting(nullptr, nullptr);
         gDisk = nullptr;
     }
     std::string dataFile() const { return tree.read("BRIVAL.DAT"); }
@@ -104,7 +105,7 @@ TEST_F(DataSave, ATransitionGoesOnWhileTheDiskIsSlow) {
                                       "EndTransition 0\n"
                                       "LogMessage 'scene shown'\n");
     ASSERT_TRUE(startGame());
-    setDataFileCalls(nullptr, slowSync);
+    win::setHostFileCallsForTesting(nullptr, slowSync);
     // The first turn runs the script: its transition hands the save over and goes on.
     turn(100);
     ASSERT_TRUE(isDataFileSaving());
@@ -139,7 +140,7 @@ TEST_F(DataSave, LaterSavesWaitOrReplaceInOrderAndQuittingWaitsForTheLast) {
     tree.write("RSC/anim.rsc", animationLibrary());
     tree.write("scripts/Startup.mps", "yield off\n");
     ASSERT_TRUE(startGame());
-    setDataFileCalls(countedWrite, slowSync);
+    win::setHostFileCallsForTesting(countedWrite, slowSync);
     activateDataFile();
     activateNamedPlayer("Ana");
     // The first save reaches the disk and waits there; the second waits for its turn and
@@ -196,7 +197,7 @@ TEST_F(DataSave, AFailedSaveIsToldOnTheMainThread) {
                                       "StartTransition\n"
                                       "EndTransition 0\n");
     ASSERT_TRUE(startGame());
-    setDataFileCalls(failingWrite, nullptr);
+    win::setHostFileCallsForTesting(failingWrite, nullptr);
     const win::MessageBoxHandler previous = win::setMessageBoxHandler(recordAlert);
     gAlerts.clear();
     gAlertThreads.clear();
@@ -221,7 +222,7 @@ TEST_F(DataSave, AFailedSaveIsToldOnTheMainThread) {
     EXPECT_EQ(gAlerts.size(), 1u);
     EXPECT_FALSE(isDataFileSaving());
     win::setMessageBoxHandler(previous);
-    setDataFileCalls(nullptr, nullptr);
+    win::setHostFileCallsForTesting(nullptr, nullptr);
 }
 
 // A process killed while its save waits on the disk leaves the previous file as it was.
@@ -241,7 +242,7 @@ TEST(DataSaveKill, AKillDuringASaveLeavesThePreviousFile) {
     ASSERT_GE(child, 0);
     if (child == 0) {
         static int tell = ready[1];
-        setDataFileCalls(nullptr, [](int) {
+        win::setHostFileCallsForTesting(nullptr, [](int) {
             char c = 's';
             (void)!::write(tell, &c, 1);
             ::sleep(10);

@@ -217,7 +217,7 @@ TEST(ScriptNumber, ReadsLikeScriptsWrite) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(parseScriptNumber64(c.text), c.wide);
-        EXPECT_EQ(parseScriptNumber(c.text), c.narrow);
+        EXPECT_EQ(parseScriptNumberWrapped(c.text), c.narrow);
     }
     EXPECT_EQ(parseScriptNumber64(nullptr), 0);
 }

@@ -5,6 +5,7 @@
 #include "actionfix.h"
 
 #include "aseqfix.h"
+#include "hooks.h"
 #include "qzanim.h"
 #include "qzistream.h"
 #include "rmap.h"

@@ -5,6 +5,7 @@
 #include "actionfix.h"
 
 #include "aseqfix.h"
+#include "hooks.h"
 #include "pentofix.h"
 #include "pointer.h"
 #include "pump.h"

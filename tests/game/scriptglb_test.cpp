@@ -11,6 +11,7 @@
 #include "gamelog.h"
 #include "gamerand.h"
 #include "gametree.h"
+#include "hooks.h"
 #include "qzao.h"
 #include "qzapp.h"
 #include "qzcanvas.h"

@@ -5,6 +5,7 @@
 #include "audiotest.h"
 
 #include "gametree.h"
+#include "hooks.h"
 #include "qzresmgr.h"
 #include "qzsound.h"
 #include "ranswer.h"

@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -70,6 +73,7 @@ TEST_F(FilesTest, TranslatesWindowsPathsWhenOpening) {
     const std::vector<Case> cases = {
         {tree.win("Data/Sub/File.TXT"), "file"},
         {tree.win("DATA/sub/file.txt"), "file"}, // mixed case, through the folder
+        {tree.win("RSC/A.RSC"), "A"},            // the folder as spelt, the name in its case
         {tree.win("data"), "plain file named like the folder"},
         {"file.txt", "file"},        // relative to the current folder
         {"..\\..\\rsc\\A.RSC", "A"}, // "..\" and case
@@ -185,6 +189,176 @@ TEST_F(FilesTest, DiskFreeSpace) {
     setDiskSectorSize(0);
     // A drive that does not exist fails instead of answering zero.
     EXPECT_FALSE(GetDiskFreeSpaceA("E:\\", &perCluster, &sector, &freeClusters, &total));
+}
+
+// The host's write and flush, as a test puts them in place: it counts the flushes of files
+// and of folders, and fails writes or flushes as told.
+struct Disk {
+    int fileSyncs = 0;
+    int folderSyncs = 0;
+    int writeError = 0; // errno of the next write (-1: it takes nothing more)
+    int syncError = 0;
+};
+Disk gDisk;
+LONG_PTR diskWrite(int fd, const void* bytes, std::size_t count) {
+    if (gDisk.writeError < 0)
+        return 0;
+    if (gDisk.writeError > 0) {
+        errno = gDisk.writeError;
+        return -1;
+    }
+    return ::write(fd, bytes, count < 3 ? count : 3); // short writes
+}
+int diskSync(int fd) {
+    struct stat st;
+    ++(::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) ? gDisk.folderSyncs : gDisk.fileSyncs);
+    if (gDisk.syncError) {
+        errno = gDisk.syncError;
+        return -1;
+    }
+    return 0;
+}
+
+class SafeReplace : public ::testing::Test {
+protected:
+    void SetUp() override {
+        gDisk = Disk{};
+        setHostFileCallsForTesting(diskWrite, diskSync);
+    }
+    void TearDown() override { setHostFileCallsForTesting(nullptr, nullptr); }
+    // Writes text to a new file through the layer: the last error, or 0.
+    DWORD writeNew(const std::string& rel, const std::string& text, HANDLE templateFile = nullptr) {
+        HANDLE h = CreateFileA(tree.win(rel).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                               FILE_ATTRIBUTE_NORMAL, templateFile);
+        if (h == INVALID_HANDLE_VALUE)
+            return GetLastError();
+        DWORD done = 0;
+        BOOL ok = WriteFile(h, text.data(), static_cast<DWORD>(text.size()), &done, nullptr) &&
+                  FlushFileBuffers(h);
+        DWORD error = ok ? 0 : GetLastError();
+        EXPECT_TRUE(CloseHandle(h));
+        return error;
+    }
+    TempTree tree;
+};
+
+TEST_F(SafeReplace, WriteFlushAndMoveInPlace) {
+    tree.write("BRIVAL.DAT", "old");
+    ::chmod(tree.host("BRIVAL.DAT").c_str(), 0640);
+    // The old file's permissions go to the new one through the template.
+    HANDLE model = CreateFileA(tree.win("brival.dat").c_str(), 0, FILE_SHARE_READ, nullptr,
+                               OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(model, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetFileSize(model, nullptr), 3u);
+    DWORD done = 0;
+    char byte;
+    EXPECT_FALSE(ReadFile(model, &byte, 1, &done, nullptr)) << "access 0 reads nothing";
+    EXPECT_EQ(writeNew("BRIVAL.DAT.tmp", "new bytes", model), 0u);
+    CloseHandle(model);
+    EXPECT_EQ(gDisk.fileSyncs, 1);
+    struct stat st;
+    ASSERT_EQ(::stat(tree.host("BRIVAL.DAT.tmp").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+
+    // Without leave to replace, the target stays.
+    EXPECT_FALSE(MoveFileExA(tree.win("BRIVAL.DAT.tmp").c_str(), tree.win("BRIVAL.DAT").c_str(),
+                             MOVEFILE_WRITE_THROUGH));
+    EXPECT_EQ(GetLastError(), ERROR_ALREADY_EXISTS);
+    EXPECT_EQ(tree.readText("BRIVAL.DAT"), "old");
+    EXPECT_FALSE(MoveFileExA(tree.win("BRIVAL.DAT.tmp").c_str(), tree.win("BRIVAL.DAT").c_str(),
+                             MOVEFILE_REPLACE_EXISTING | 0x2));
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+    EXPECT_EQ(gDisk.folderSyncs, 0);
+
+    ASSERT_TRUE(MoveFileExA(tree.win("BRIVAL.DAT.tmp").c_str(), tree.win("brival.DAT").c_str(),
+                            MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH));
+    EXPECT_EQ(tree.readText("BRIVAL.DAT"), "new bytes");
+    EXPECT_FALSE(tree.exists("BRIVAL.DAT.tmp"));
+    EXPECT_EQ(gDisk.folderSyncs, 1) << "write-through flushes the folder";
+    // A flush of the folder that fails does not undo the move.
+    gDisk.syncError = EIO;
+    tree.write("other", "x");
+    EXPECT_TRUE(
+        MoveFileExA(tree.win("other").c_str(), tree.win("moved").c_str(), MOVEFILE_WRITE_THROUGH));
+    EXPECT_EQ(tree.readText("moved"), "x");
+    EXPECT_FALSE(MoveFileExA(tree.win("gone").c_str(), tree.win("moved").c_str(),
+                             MOVEFILE_REPLACE_EXISTING));
+    EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+}
+
+TEST_F(SafeReplace, FailuresAreTheHostsReasons) {
+    struct Case {
+        const char* what;
+        int writeError;
+        int syncError;
+        DWORD error;
+    };
+    const Case cases[] = {
+        {"an I/O error", EIO, 0, ERROR_IO_DEVICE},
+        {"a write without a reason", 0, 0, 0},
+        {"a full disk", -1, 0, ERROR_DISK_FULL},
+        {"a quota", EDQUOT, 0, ERROR_DISK_QUOTA_EXCEEDED},
+        {"a failed flush", 0, EIO, ERROR_IO_DEVICE},
+        {"a reason Windows has no code for", ENOLINK, 0, ERROR_HOST_FLAG | ENOLINK},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        gDisk.writeError = c.writeError;
+        gDisk.syncError = c.syncError;
+        EXPECT_EQ(writeNew("file", "0123456789"), c.error);
+    }
+    gDisk = Disk{};
+    tree.mkdir("folder");
+    EXPECT_EQ(writeNew("folder", "x"), ERROR_DIRECTORY_NOT_SUPPORTED);
+    EXPECT_EQ(writeNew("missing/file", "x"), ERROR_FILE_NOT_FOUND);
+    EXPECT_FALSE(FlushFileBuffers(INVALID_HANDLE_VALUE));
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+}
+
+std::string systemText(DWORD code) {
+    char text[256];
+    return FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code,
+                          0, text, sizeof text, nullptr)
+               ? text
+               : "<none>";
+}
+
+TEST(ErrorTexts, EveryHostFailureHasItsOwnCodeAndText) {
+    // Each host error a file call can report comes back as its own text, under its own code.
+    TempTree tree;
+    HANDLE f =
+        CreateFileA(tree.win("f").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(f, INVALID_HANDLE_VALUE);
+    setHostFileCallsForTesting(diskWrite, diskSync);
+    std::vector<DWORD> codes;
+    for (int e = 1; e < 134; ++e) {
+        if (e == EINTR)
+            continue; // an interrupted write is made again
+        gDisk = Disk{};
+        gDisk.writeError = e;
+        DWORD done = 0;
+        EXPECT_FALSE(WriteFile(f, "x", 1, &done, nullptr));
+        const DWORD code = GetLastError();
+        EXPECT_EQ(systemText(code), std::strerror(e)) << e;
+        EXPECT_EQ(std::find(codes.begin(), codes.end(), code), codes.end()) << e;
+        codes.push_back(code);
+    }
+    setHostFileCallsForTesting(nullptr, nullptr);
+    CloseHandle(f);
+    EXPECT_EQ(systemText(ERROR_ACCESS_DENIED), "Permission denied");
+    EXPECT_EQ(systemText(ERROR_DIRECTORY_NOT_SUPPORTED), "Is a directory");
+    EXPECT_EQ(systemText(ERROR_SUCCESS), "Success");
+    EXPECT_EQ(systemText(ERROR_NO_MORE_FILES), "<none>");
+    EXPECT_EQ(GetLastError(), ERROR_MR_MID_NOT_FOUND);
+    char small[4];
+    EXPECT_EQ(FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                             ERROR_ACCESS_DENIED, 0, small, sizeof small, nullptr),
+              0u);
+    EXPECT_EQ(GetLastError(), ERROR_INSUFFICIENT_BUFFER);
+    EXPECT_EQ(FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM, nullptr, ERROR_ACCESS_DENIED, 0, small,
+                             sizeof small, nullptr),
+              0u);
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
 }
 
 TEST(ErrorMode, AnswersThePreviousMode) {

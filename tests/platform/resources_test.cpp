@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -116,6 +118,53 @@ TEST(Resources, LibrariesAreNeverLoadedAsCode) {
     EXPECT_EQ(LoadLibraryA(tree.win("plain.dll").c_str()), nullptr);
     EXPECT_EQ(GetLastError(), ERROR_BAD_EXE_FORMAT);
     EXPECT_FALSE(FreeLibrary(nullptr));
+}
+
+// Whether the host's loader holds the shared object now.
+bool loaded(const std::string& host) {
+    void* handle = dlopen(host.c_str(), RTLD_NOW | RTLD_NOLOAD);
+    if (handle)
+        dlclose(handle);
+    return handle != nullptr;
+}
+
+TEST(Resources, CodeLoadsOnlyFromTheProgramsFolder) {
+    const std::string beside = BRIVAL_TEST_CODE_MODULE;
+    ASSERT_FALSE(loaded(beside));
+    HMODULE m = LoadLibraryA(windowsPath(beside).c_str());
+    ASSERT_NE(m, nullptr);
+    using Loads = int (*)();
+    const auto loads = reinterpret_cast<Loads>(GetProcAddress(m, "codeModuleLoads"));
+    ASSERT_NE(loads, nullptr);
+    EXPECT_EQ(loads(), 1);
+    EXPECT_EQ(GetProcAddress(m, "noSuchFunction"), nullptr);
+    EXPECT_EQ(FindResourceA(m, MAKEINTRESOURCE(1), RT_RCDATA), nullptr);
+    // Loaded again, spelt in another case: the same module, its code run once.
+    const std::string folder = beside.substr(0, beside.rfind('/'));
+    HMODULE again = LoadLibraryA(windowsPath(folder + "/codemodule.DLL").c_str());
+    EXPECT_EQ(again, m);
+    EXPECT_EQ(loads(), 1);
+    EXPECT_TRUE(FreeLibrary(m));
+    EXPECT_TRUE(loaded(beside)) << "one load is left";
+    EXPECT_TRUE(FreeLibrary(again));
+    EXPECT_FALSE(loaded(beside));
+    EXPECT_FALSE(FreeLibrary(m));
+
+    // The same file anywhere else is never run, also when the path passes through the
+    // program's folder.
+    TempTree tree;
+    std::filesystem::copy_file(beside, tree.host("CodeModule.dll"));
+    std::string up = folder;
+    for (char c : folder)
+        if (c == '/')
+            up += "/..";
+    for (const std::string& path :
+         {tree.win("CodeModule.dll"), windowsPath(up + tree.host("CodeModule.dll"))}) {
+        SCOPED_TRACE(path);
+        EXPECT_EQ(LoadLibraryA(path.c_str()), nullptr);
+        EXPECT_EQ(GetLastError(), ERROR_BAD_EXE_FORMAT);
+        EXPECT_FALSE(loaded(tree.host("CodeModule.dll")));
+    }
 }
 
 } // namespace

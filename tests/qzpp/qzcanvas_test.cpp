@@ -421,6 +421,59 @@ TEST(QZCanvas, LinesRectanglesAndRegions) {
     EXPECT_EQ(p.at(1, 2), 249); // the hole's frame
 }
 
+// What a drawing routine changes inside a saver is back when it ends: the colours, the
+// switches and the clip, nested savers each to their own.
+TEST(QZCanvas, AStateSaverPutsTheDrawingStateBack) {
+    QZMemCanvas m(8, 8, 8, 0);
+    m.setBkgdColor(QZColor(0));
+    QZSysFont font;
+    QZFont* const before = m.getFont();
+    m.setTextColor(QZColor(1));
+    m.setFill(true);
+    m.setFrame(false);
+    m.setFillColor(QZColor(5));
+    const QZRegion corner(QZRect(0, 0, 4, 4));
+    m.setClipRegion(&corner);
+    {
+        const QZCanvasStateSaver outer(m);
+        m.setFillColor(QZColor(9));
+        m.setFrame(true);
+        m.setFrameColor(QZColor(7));
+        m.setFrameWidth(2);
+        m.setFont(&font);
+        m.setTextColor(QZColor(3));
+        const QZRegion whole(QZRect(0, 0, 8, 8));
+        m.setClipRegion(&whole);
+        {
+            const QZCanvasStateSaver inner(m);
+            m.setFill(false);
+            m.setClipRegion(nullptr);
+        }
+        EXPECT_TRUE(m.getClipRegion().boundingRect().equals(QZRect(0, 0, 8, 8)));
+        m.rectangle(QZRect(0, 0, 8, 8)); // the outer saver's state: framed, filled with 9
+        EXPECT_EQ(Pixels(m).at(0, 0), 7);
+        EXPECT_EQ(Pixels(m).at(5, 5), 9);
+    }
+    EXPECT_EQ(m.getFont(), before);
+    EXPECT_EQ(m.getTextColor().index, 1);
+    EXPECT_TRUE(m.getClipRegion().boundingRect().equals(QZRect(0, 0, 4, 4)));
+    m.rectangle(QZRect(0, 0, 8, 8)); // unframed, 5, in the corner only
+    EXPECT_EQ(Pixels(m).at(0, 0), 5);
+    EXPECT_EQ(Pixels(m).at(3, 3), 5);
+    EXPECT_EQ(Pixels(m).at(5, 5), 9);
+
+    // Without a clip before, none after; a restore with nothing saved changes nothing.
+    m.setClipRegion(nullptr);
+    {
+        const QZCanvasStateSaver saved(m);
+        m.setClipRegion(&corner);
+    }
+    EXPECT_EQ(m.getClipRegion().getHandle(), nullptr);
+    m.restoreState();
+    m.rectangle(QZRect(0, 0, 8, 8));
+    EXPECT_EQ(Pixels(m).at(7, 7), 5);
+}
+
 TEST(QZCanvas, TextOnTrueTypeFacesStaysInsideItsBounds) {
     QZTTFont f("DejaVu Sans");
     ASSERT_STREQ(f.getName(), "DejaVu Sans");

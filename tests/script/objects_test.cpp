@@ -311,7 +311,8 @@ TEST_F(Objects, ValueTextsReadAsIntegers) {
     };
     const Case cases[] = {{"  42", 42}, {"-7x", -7}, {"+3", 3}, {"x1", 0}, {"", 0}, {nullptr, 0}};
     for (const Case& c : cases)
-        EXPECT_EQ(QZScriptableObject::readInt(c.text), c.value) << (c.text ? c.text : "null");
+        EXPECT_EQ(QZScriptableObject::readIntClamped(c.text), c.value)
+            << (c.text ? c.text : "null");
     std::string buffer;
     QZScriptableObject::writeResult(&buffer, -12);
     EXPECT_EQ(buffer, "-12");

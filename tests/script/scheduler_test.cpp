@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -14,6 +16,13 @@
 #include "scripttest.h"
 #include "win/headless.h"
 #include "win/user.h"
+
+// A flow as the failure messages show it.
+static void PrintTo(const YFlow& f, std::ostream* os) {
+    *os << "{pc " << f.pc << ", sp " << f.sp << ", condition " << f.condition << ", waiting "
+        << f.waiting << ", loopLevel " << f.loopLevel << ", callPending " << f.callPending
+        << ", pauseDeadline " << f.pauseDeadline << ", interruptDepth " << f.interruptDepth << "}";
+}
 
 namespace {
 
@@ -85,7 +94,7 @@ TEST_F(Scheduler, PauseWaits900MillisecondsPerSecondAndHandlersRunMeanwhile) {
     pass(500);
     object("m")->fireEvent("mouseDown");
     EXPECT_TRUE(said("clicked"));
-    EXPECT_TRUE(t->waiting); // the interrupt restored the pause
+    EXPECT_TRUE(t->flow.waiting); // the interrupt restored the pause
     while (host->now + 10 <= paused + 1800)
         pass(10);
     EXPECT_FALSE(said("after"));
@@ -102,12 +111,90 @@ TEST_F(Scheduler, DropWaitInAHandlerReleasesTheMainFlow) {
     EXPECT_TRUE(said("released"));
 }
 
+// Whatever state the main flow is caught in, an interrupt saves it whole and puts it back whole:
+// after a handler that returns, and when a nested event abandons a handler deep in a loop and a
+// call. The main flow then goes on from there.
+TEST_F(Scheduler, AnInterruptGivesBackTheMainFlowWhateverItWasIn) {
+    // The flow the interrupt of "second" saved, as the handler sees it.
+    static YFlow saved;
+    QZLinkToFct note([](void*) { saved = YThread::currentThread()->savedFlow; });
+    YThread::addKeyword("NoteSavedFlow", &note);
+    const std::string handlers =
+        "procedure first\n[\n for j 1 2\n [\n  call deeper\n ]\n]\n"
+        "procedure deeper\n[\n Fire 'm' hit\n]\n"
+        "procedure second\n[\n NoteSavedFlow\n say 'second'\n x=0\n if x\n [\n ]\n]\n";
+    struct Case {
+        const char* name;
+        const char* main;
+        bool (*caught)(const YFlow&);
+        Lines said; // by the main flow, after the handlers' two lines
+    };
+    const Case cases[] = {
+        {"wait", "wait\nsay never\n", [](const YFlow& f) { return f.waiting != 0; }, {}},
+        {"pause",
+         "pause 1\nsay after\n",
+         [](const YFlow& f) { return f.waiting != 0 && f.pauseDeadline != 0; },
+         {"after"}},
+        {"a pause in a loop in a procedure",
+         "call walk\nsay done\nprocedure walk\n[\n for i 1 2\n [\n  pause 1\n  say i\n ]\n]\n",
+         [](const YFlow& f) { return f.waiting != 0 && f.loopLevel == 0 && f.sp == 1; },
+         {"1", "2", "done"}},
+        {"a call not yet in its procedure",
+         "call p 5\nsay back\nprocedure p a\n[\n say a\n]\n",
+         [](const YFlow& f) { return f.callPending; },
+         {"5", "back"}},
+        {"a false test before its jump",
+         "x=0\nif x\n[\n say wrong\n]\nsay right\n",
+         [](const YFlow& f) { return f.condition == 0; },
+         {"right"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        threads.clear();
+        std::remove("debug.txt");
+        YThread* t = thread(std::string("m=Mock m\nset m mouseDown first\nset m hit second\n") +
+                            c.main + handlers);
+        for (int i = 0; i < 20 && !c.caught(t->flow); ++i)
+            pass(); // one instruction a pass
+        ASSERT_TRUE(c.caught(t->flow));
+        const YFlow before = t->flow;
+        saved = YFlow{};
+        object("m")->fireEvent("hit");
+        EXPECT_EQ(saved, before) << "saved by the interrupt";
+        EXPECT_FALSE(t->inInterrupt);
+        EXPECT_EQ(t->flow, before) << "put back by the return";
+        saved = YFlow{};
+        object("m")->fireEvent("mouseDown");
+        EXPECT_EQ(saved, before) << "put back by the handler's abandoning";
+        EXPECT_EQ(alerts(), Lines{"Nested interrupt on m's event"});
+        passes(250);
+        Lines expected{"second", "second"};
+        expected.insert(expected.end(), c.said.begin(), c.said.end());
+        EXPECT_EQ(debugLines(), expected);
+    }
+}
+
 TEST_F(Scheduler, SuspendedThreadsLoseTheirEvents) {
     thread("m=Mock m\nset m mouseDown h\nsuspend\nwait\nprocedure h\n[\n say 'h'\n resume\n]\n");
     passes(5);
     EXPECT_EQ(object("m")->fireEvent("mouseDown"), 1); // delivered to the link, refused
     passes(5);
     EXPECT_FALSE(said("h"));
+}
+
+TEST_F(Scheduler, ASuspendedThreadLosesItsScheduleAndItsIdleHandlerComesAgain) {
+    YThread* t =
+        thread("schedule 1 s\nidle 1 i\nsuspend\nwait\nprocedure s\n[\n say 'schedule'\n]\n"
+               "procedure i\n[\n say 'idle'\n]\n");
+    for (int tick = 0; tick < 25; ++tick)
+        pass(101);
+    EXPECT_EQ(count("schedule"), 0);
+    EXPECT_EQ(count("idle"), 0);
+    t->acceptEvents = 1; // as "resume" would
+    for (int tick = 0; tick < 25; ++tick)
+        pass(101);
+    EXPECT_EQ(count("schedule"), 0);
+    EXPECT_GE(count("idle"), 2);
 }
 
 TEST_F(Scheduler, AnEventDuringAHandlerAbandonsTheFirst) {
@@ -194,7 +281,7 @@ TEST_F(Scheduler, ARunOnThreadGivesUpItsTurnAfterTheBudget) {
     threads.clear();
     thread("yield off\nwait\n");
     pass();
-    EXPECT_TRUE(threads.back()->waiting);
+    EXPECT_TRUE(threads.back()->flow.waiting);
 }
 
 TEST_F(Scheduler, TheLoopWakesForTicksWhileATimerCountsThemAndForTheEndOfAPause) {
@@ -337,7 +424,7 @@ TEST_F(Scheduler, AYieldInAHandlerEndsItsRunAndLeavesTheMainFlowsMode) {
     EXPECT_EQ(t->yieldMode, 1);
     pass();
     EXPECT_EQ(debugLines(), (Lines{"h1", "h2"}));
-    EXPECT_TRUE(t->waiting); // back in the main flow's wait
+    EXPECT_TRUE(t->flow.waiting); // back in the main flow's wait
 }
 
 TEST_F(Scheduler, AHandlerMayDropItsOwnObjectAndSwitchScripts) {

@@ -41,7 +41,8 @@ TEST(Tools, HelpShowsTheUsageAndWritesNothing) {
                           {"makefont", "-sample"},           {"makemenu", "OUTPUT"},
                           {"makesound", "riff|snd1|snd2"},   {"makettf", "FAMILY"},
                           {"restable", "MANIFEST"},          {"rsclib", "MANIFEST"},
-                          {"makeart", "DESCRIPTION"},        {"tocp1252", "Windows-1252"}};
+                          {"makeart", "DESCRIPTION"},        {"tocp1252", "Windows-1252"},
+                          {"scriptasm", "--save COMPILED"},  {"scriptrun", "--budget N"}};
     const std::filesystem::path dir =
         std::filesystem::temp_directory_path() / ("brival-help-" + std::to_string(getpid()));
     std::filesystem::create_directories(dir);

@@ -238,6 +238,50 @@ TEST_F(AnimPlayer, HandlersThatDeleteTheAnimationEndTheStep) {
         EXPECT_EQ(calls, 1);
         EXPECT_EQ(QZAnimation::allAnimations().getCount(), before - 1);
     }
+    // Every entry a step passes tells the step link: one that deletes the animation at its n-th
+    // call ends the step there, for every n, at a sound (no sound service), another command, a
+    // special, a loop, the last pass of the loops and the end.
+    struct Walk {
+        const char* name;
+        std::vector<AseqEntry> seq;
+        int loops;
+        int calls; // in a whole play: one per entry passed, the end entry not counted
+    };
+    const Walk walks[] = {
+        {"loops",
+         {F(0), C(kAseqSound, 3), F(1), C(-7), F(0), C(-500), F(1), C(kAseqLoop), C(kAseqEnd)},
+         2,
+         16},
+        {"end", {F(0), C(-7), F(1), C(kAseqEnd)}, 0, 3},
+    };
+    for (const Walk& w : walks) {
+        SCOPED_TRACE(w.name);
+        const auto play = [&](int deleteAt) {
+            QZAnimation* a = new QZAnimation(streamOf(animation(w.seq)), 0, 0, window.get());
+            a->setLoopCount(w.loops);
+            int calls = 0;
+            trinkettest::FnLink l{[&] {
+                if (++calls == deleteAt) {
+                    delete a;
+                    a = nullptr;
+                }
+            }};
+            QZLinkToFct link = l.link();
+            a->stepLink = link.clone();
+            for (int t = 0; t < 20 && a; ++t)
+                stepAt(*window, *a, 1000 + 100 * t);
+            delete a;
+            return calls;
+        };
+        const int all = play(0);
+        ASSERT_EQ(all, w.calls);
+        for (int n = 1; n <= all; ++n) {
+            SCOPED_TRACE(n);
+            const int before = QZAnimation::allAnimations().getCount();
+            EXPECT_EQ(play(n), n);
+            EXPECT_EQ(QZAnimation::allAnimations().getCount(), before);
+        }
+    }
 }
 
 TEST_F(AnimPlayer, AHoverHandlerThatDeletesTheAnimationWhenItMovesUnderThePointer) {

@@ -640,6 +640,30 @@ TEST_F(TrinketDeletion, ABoundsChangeWhoseHoverHandlerDeletesTheTrinket) {
     EXPECT_EQ(QZTrinket::hoverTrinket, nullptr);
 }
 
+// The scripts' death callback runs in the scriptable object's destructor, after the trinket
+// has left its window: a hover update from there finds neither target nor hover to touch.
+TEST_F(TrinketDeletion, TheDeathCallbackSeesNeitherTargetNorHover) {
+    static Window* sWindow = nullptr;
+    static bool sSawNone = false;
+    Window w;
+    sWindow = &w;
+    auto* a = new Box(&w, QZRect(0, 0, 40, 40), 40);
+    a->tag = 1;
+    w.updateHover(QZPoint(5, 5));
+    w.setTarget(a);
+    ASSERT_EQ(QZTrinket::hoverTrinket, a);
+    journal().clear();
+    QZScriptableObject::destroyHook = [](QZScriptableObject*) {
+        sSawNone = sWindow->getTarget() == nullptr && QZTrinket::hoverTrinket == nullptr;
+        sWindow->updateHover(QZPoint(5, 5)); // would flyOff the half-destroyed trinket
+    };
+    delete a;
+    QZScriptableObject::destroyHook = nullptr;
+    EXPECT_TRUE(sSawNone);
+    EXPECT_TRUE(journal().empty()) << "no hover event on the trinket going";
+    EXPECT_EQ(w.getTarget(), nullptr);
+}
+
 // A link that notes whether it is freed while its own call runs.
 struct ProbeLink : QZLink {
     explicit ProbeLink(std::function<void()> body) : body(std::move(body)) {}

@@ -7,9 +7,26 @@
 #include "rthread.h"
 #include "scripttools.h"
 
+namespace {
+
+const char kUsage[] =
+    "usage: scriptasm SCRIPT [--save COMPILED]\n"
+    "  prints the script's compiled code, one instruction a line: its index, opcode and\n"
+    "  operands ([name] for each, -> N for a jump's target); the shapes are described in\n"
+    "  trinkets/include/rthread.h\n"
+    "  --save COMPILED  also writes the compiled script\n";
+
+} // namespace
+
 int main(int argc, char** argv) {
     const char* script = nullptr;
     const char* save = nullptr;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
+    }
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--save") == 0 && i + 1 < argc)
             save = argv[++i];
@@ -17,7 +34,7 @@ int main(int argc, char** argv) {
             script = argv[i];
     }
     if (!script) {
-        std::fprintf(stderr, "usage: scriptasm SCRIPT [--save COMPILED]\n");
+        std::fputs(kUsage, stderr);
         return 2;
     }
     scripttools::HeadlessApp app;

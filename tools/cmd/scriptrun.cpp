@@ -7,7 +7,26 @@
 
 #include "scripttools.h"
 
+namespace {
+
+const char kUsage[] =
+    "usage: scriptrun [--ms N] [--step N] [--budget N] SCRIPT\n"
+    "  runs the script headless on a virtual clock with the mock classes and functions, in\n"
+    "  the current folder, until nothing is left to run, and prints its debug.txt: the say\n"
+    "  lines, the trace and the alerts (as ALERT: lines)\n"
+    "  --ms N      virtual milliseconds before the run stops (60000)\n"
+    "  --step N    virtual milliseconds a scheduler pass, at least 1 (10)\n"
+    "  --budget N  instructions a turn (0: the engine's own)\n";
+
+} // namespace
+
 int main(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
+    }
     scripttools::RunOptions options;
     const char* script = nullptr;
     for (int i = 1; i < argc; ++i) {
@@ -28,7 +47,7 @@ int main(int argc, char** argv) {
         }
     }
     if (!script || options.stepMs == 0) {
-        std::fprintf(stderr, "usage: scriptrun [--ms N] [--step N] [--budget N] SCRIPT\n");
+        std::fputs(kUsage, stderr);
         return 2;
     }
     scripttools::RunResult r = scripttools::runScript(script, options);

@@ -51,7 +51,7 @@ std::string disassemble(const YThread& t) {
             out += " -> " + std::to_string(in.operand);
         } else if (in.op != kOpEnd && in.op != kOpPlaceholder && in.op != kOpReturn) {
             for (std::size_t k = static_cast<std::size_t>(std::max<int>(0, in.operand));
-                 k < t.operands.size() && t.operands[k] != -1; ++k) {
+                 k < t.operands.size() && t.operands[k] != kListEnd; ++k) {
                 const YVariable* v = heap.at(t.operands[k]);
                 out += " [" + (v ? v->name : std::string("?")) + "]";
             }

@@ -58,7 +58,8 @@ public:
     void play() { YThread::writeDebug((label + " default" + args()).c_str()); }
     void run() {
         std::string ms = nextArg();
-        std::uint32_t delay = ms.empty() ? 100u : static_cast<std::uint32_t>(readInt(ms.c_str()));
+        std::uint32_t delay =
+            ms.empty() ? 100u : static_cast<std::uint32_t>(readIntClamped(ms.c_str()));
         finishAt = now + (delay ? delay : 1);
         YThread::writeDebug((label + " run " + std::to_string(delay)).c_str());
     }
@@ -108,8 +109,8 @@ void echo(void*) {
     YThread::writeDebug(("Echo" + Mock::args()).c_str());
 }
 void add(void*) {
-    std::int32_t a = QZScriptableObject::readInt(QZScriptableObject::nextArg());
-    std::int32_t b = QZScriptableObject::readInt(QZScriptableObject::nextArg());
+    std::int32_t a = QZScriptableObject::readIntClamped(QZScriptableObject::nextArg());
+    std::int32_t b = QZScriptableObject::readIntClamped(QZScriptableObject::nextArg());
     YThread::setResultInt(a + b);
 }
 void fireNamed(void*) {

@@ -43,10 +43,10 @@ bool quiescent(const YThread& t) {
         return false;
     if (t.blockedForCompletion)
         return true; // nothing left that could complete it
-    if (t.waiting)
-        return t.pauseDeadline == 0;
-    return t.pc >= 0 && t.pc < static_cast<std::int32_t>(t.code.size()) &&
-           t.code[static_cast<std::size_t>(t.pc)].op == kOpEnd;
+    if (t.flow.waiting)
+        return t.flow.pauseDeadline == 0;
+    return t.flow.pc >= 0 && t.flow.pc < static_cast<std::int32_t>(t.code.size()) &&
+           t.code[static_cast<std::size_t>(t.flow.pc)].op == kOpEnd;
 }
 
 } // namespace

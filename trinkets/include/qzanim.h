@@ -257,6 +257,23 @@ protected:
     bool deep() const;
 
 private:
+    // The step: a pause whose notice was lost, whether a frame is due (and when the next is),
+    // one helper per kind of entry, each answering whether the animation still lives, and the
+    // lead of the next sound.
+    struct StepPass;
+    bool reportLostPause();
+    bool startStep(std::int32_t now);
+    bool controlEntry(StepPass& pass, std::int16_t command);
+    bool soundEntry(StepPass& pass);
+    bool pausePointEntry(StepPass& pass);
+    bool loopEntry(StepPass& pass);
+    bool lastLoopEntry(StepPass& pass);
+    bool endEntry(StepPass& pass);
+    bool specialEntry(StepPass& pass);
+    bool otherEntry(StepPass& pass);
+    bool frameEntry(StepPass& pass);
+    void leadSound();
+
     void construct(std::int32_t x, std::int32_t y);
     void enterWindow();
     std::int32_t firstFrameEntryFrom(std::int32_t pos) const;
@@ -286,15 +303,11 @@ private:
     void scriptUnstamp();
     void scriptUnpause();
     void setFrameText(void* v);
-    void getFrameText(void* b);
     void setSequenceText(void* v);
     void getSequenceText(void* b);
-    void setDirectionText(void* v);
-    void getDirectionText(void* b);
     void setParamText(void* v);
     void getParamText(void* b);
     void setSoundOnText(void* v);
-    void getSoundOnText(void* b);
 
     std::shared_ptr<AOShared> shared;
     AOResourceView view;

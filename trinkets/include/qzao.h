@@ -41,6 +41,16 @@ inline constexpr std::int32_t kQZTrinketFree = 1;
 inline constexpr std::int32_t kQZTrinketCaptured = 2;
 inline constexpr std::int32_t kQZTrinketCapturedHover = 3;
 
+// The codes of QZTrinket::setAttribute, the one setter behind setX to unstamp.
+inline constexpr std::int32_t kQZAttributeX = 0;        // x := a
+inline constexpr std::int32_t kQZAttributeY = 1;        // y := a
+inline constexpr std::int32_t kQZAttributePosition = 2; // x := a, y := b
+inline constexpr std::int32_t kQZAttributeZ = 3;
+inline constexpr std::int32_t kQZAttributeVisible = 4;
+inline constexpr std::int32_t kQZAttributeMovable = 5;
+inline constexpr std::int32_t kQZAttributeStamped = 6;
+inline constexpr std::int32_t kQZAttributeTouchy = 7;
+
 // Redraw modes: how much of a trinket partly in the dirty area is drawn again.
 inline constexpr std::int32_t kQZRedrawWhole = 0;
 inline constexpr std::int32_t kQZRedrawBoundingRect = 1;
@@ -73,33 +83,35 @@ public:
     virtual bool overlaps(QZTrinket* other) { return intersects(other); }
     virtual QZRect* getBounds() { return &bounds; }
     virtual void updateZOrder();
-    virtual void setX(std::int32_t x) { setAttribute(0, x); }
+    virtual void setX(std::int32_t x) { setAttribute(kQZAttributeX, x); }
     virtual std::int32_t getX() { return bounds.left; }
-    virtual void setY(std::int32_t y) { setAttribute(1, y); }
+    virtual void setY(std::int32_t y) { setAttribute(kQZAttributeY, y); }
     virtual std::int32_t getY() { return bounds.top; }
-    virtual void setPosition(std::int32_t x, std::int32_t y) { setAttribute(2, x, y); }
+    virtual void setPosition(std::int32_t x, std::int32_t y) {
+        setAttribute(kQZAttributePosition, x, y);
+    }
     virtual void getPosition(std::int32_t& x, std::int32_t& y) {
         x = bounds.left;
         y = bounds.top;
     }
-    virtual void setZ(std::int32_t newZ) { setAttribute(3, newZ); }
+    virtual void setZ(std::int32_t newZ) { setAttribute(kQZAttributeZ, newZ); }
     virtual std::int32_t getZ() { return z; }
     virtual void bringToFront();
     virtual void sendToBack();
-    virtual void setVisible(std::int32_t v) { setAttribute(4, v); }
+    virtual void setVisible(std::int32_t v) { setAttribute(kQZAttributeVisible, v); }
     virtual std::int32_t isVisible() { return visible; }
-    virtual void setMovable(std::int32_t v) { setAttribute(5, v); }
+    virtual void setMovable(std::int32_t v) { setAttribute(kQZAttributeMovable, v); }
     virtual std::int32_t isMovable() { return movable; }
-    virtual void setStamped(std::int32_t v) { setAttribute(6, v); }
+    virtual void setStamped(std::int32_t v) { setAttribute(kQZAttributeStamped, v); }
     virtual std::int32_t isStamped() { return stamped; }
-    virtual void setTouchy(std::int32_t v) { setAttribute(7, v); }
+    virtual void setTouchy(std::int32_t v) { setAttribute(kQZAttributeTouchy, v); }
     virtual std::int32_t isTouchy() { return touchy; }
-    virtual void show() { setAttribute(4, 1); }
-    virtual void hide() { setAttribute(4, 0); }
-    virtual void enableMoving() { setAttribute(5, 1); }
-    virtual void disableMoving() { setAttribute(5, 0); }
-    virtual void stamp() { setAttribute(6, 1); }
-    virtual void unstamp() { setAttribute(6, 0); }
+    virtual void show() { setAttribute(kQZAttributeVisible, 1); }
+    virtual void hide() { setAttribute(kQZAttributeVisible, 0); }
+    virtual void enableMoving() { setAttribute(kQZAttributeMovable, 1); }
+    virtual void disableMoving() { setAttribute(kQZAttributeMovable, 0); }
+    virtual void stamp() { setAttribute(kQZAttributeStamped, 1); }
+    virtual void unstamp() { setAttribute(kQZAttributeStamped, 0); }
     virtual void flyOn();
     virtual void flyOff();
     virtual void keyDown();
@@ -184,34 +196,34 @@ public:
     static inline QZCursor* defaultPressCursor = nullptr;
     static inline QZCursor* defaultHoverCursor = nullptr;
     static inline std::int32_t corralNormalization = 1;
-    static inline QZTrinket* hoverTrinket = nullptr;
+    // The trinket under the pointer; null once it is gone.
+    static inline QZWeak<QZTrinket> hoverTrinket;
 
 protected:
     // Moves the bounds unless they are the empty rectangle.
     void moveBounds(std::int32_t dx, std::int32_t dy);
+    // The background side of a stamp, for trinkets that leave their picture in the window's
+    // background. Pushing saves what the bounds cover there, marks the trinket stamped,
+    // invalidates it and answers the canvas to paint the picture into (null without one).
+    // Popping puts the saved pixels back and marks it unstamped; stamps come off last in, first
+    // out. Without a background neither does anything.
+    QZMemCanvas* pushBackgroundStamp();
+    void popBackgroundStamp();
     void setCanvasCursor(QZCursor* cursor);
 
 private:
-    // The script interface's methods and data.
+    // The script interface's methods.
     void scriptPlace();
     void scriptOffset();
-    void setXText(void* text);
-    void getXText(void* buffer);
-    void setYText(void* text);
-    void getYText(void* buffer);
-    void setVisibleText(void* text);
-    void getVisibleText(void* buffer);
-    void setMovableText(void* text);
-    void getMovableText(void* buffer);
-    void setZText(void* text);
-    void getZText(void* buffer);
-    void setTouchyText(void* text);
-    void getTouchyText(void* buffer);
-    void setTagText(void* text);
-    void getTagText(void* buffer);
 };
 
-// Where and how the mouse was at the last mouse message: 1 down, 2 up, 3 move, 4 double click.
+// QZTInputRecord::kind: the mouse message the record tells of.
+inline constexpr std::int32_t kQZTInputMouseDown = 1;
+inline constexpr std::int32_t kQZTInputMouseUp = 2;
+inline constexpr std::int32_t kQZTInputMouseMove = 3;
+inline constexpr std::int32_t kQZTInputDoubleClick = 4;
+
+// Where and how the mouse was at the last mouse message.
 struct QZTInputRecord {
     std::int32_t kind = 0;
     std::int32_t x = 0;
@@ -277,7 +289,7 @@ public:
     bool flushMeets(const QZRect& r) const;
     void addFlushRect(const QZRect& r);
 
-    QZTrinket* getTarget() const { return target; }
+    QZTrinket* getTarget() const { return target.get(); }
     void setTarget(QZTrinket* t) { target = t; }
     QZMemCanvas* getBackBuffer() const { return backBuffer; }
     QZTBackground* getBackground() const { return background; }
@@ -304,7 +316,8 @@ public:
     QZMemCanvas* backBuffer = nullptr;
     std::int32_t lowestZ = 0;
     std::int32_t highestZ = 0;
-    QZTrinket* target = nullptr;
+    // The trinket that receives the mouse; null once it is gone.
+    QZWeak<QZTrinket> target;
     QZLink* cursorMoveLink = nullptr; // owned; callWith(&inputRecord) on every move
     std::uint32_t defaultTrinketFlags = 0;
     // While 0 the window and its trinkets leave the canvas's cursor alone.

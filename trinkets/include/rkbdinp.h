@@ -40,8 +40,6 @@ public:
     std::int32_t key = kNoKey;
 
 private:
-    void getKeyText(void* buffer);
-
     static QZWindow* targetWindow;
     // The target window's key link while this object lives; it nests with the other
     // holders of the window (dialogs too).

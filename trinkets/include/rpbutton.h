@@ -57,11 +57,7 @@ private:
     void raiseHit();
     void dropClick();
     void setEnabledText(void* v);
-    void getEnabledText(void* b);
-    void setClickSoundText(void* v);
-    void getClickSoundText(void* b);
     void setPlayDelayText(void* v);
-    void getPlayDelayText(void* b);
 
     static inline QZCursor* defaultPress = QZTrinket::defaultPressCursor;
     static inline QZCursor* defaultHover = QZTrinket::defaultHoverCursor;

@@ -99,9 +99,8 @@ public:
 
 private:
     std::int32_t count = 0;
-    // Kept so that a redraw needs no new region handles.
+    // Kept so that a redraw needs no new region handle.
     QZRegion drawClip;
-    QZRegion outerClip;
     char entries[kMaxEntries][kEntryLength + 1] = {};
 
     bool inView(std::int32_t i) const;
@@ -136,13 +135,9 @@ private:
     void getCanMoveHighlightUp(void* b);
     void getCanScrollListDown(void* b);
     void getCanScrollListUp(void* b);
-    void getCurrentEntry(void* b);
-    void setCurrentEntryText(void* v);
     void getDeletedEntry(void* b);
     void getEntryIsNew(void* b);
-    void getEntryIsValid(void* b);
     void getListIsFull(void* b);
-    void getNotifyDeleted(void* b);
     void getHighlightedBackground(void* b);
     void setHighlightedBackground(void* v);
     void getListBackground(void* b);
@@ -154,12 +149,6 @@ private:
     void getSelectedText(void* b);
     void setSelectedText(void* v);
     void getTextFontText(void* b);
-    void setTextFontText(void* v);
-    void setTextFontIDText(void* v);
     void getTextSizeText(void* b);
-    void setTextSizeText(void* v);
     void getTextStyleText(void* b);
-    void setTextStyleText(void* v);
-    void getVisibleLinesText(void* b);
-    void setVisibleLinesText(void* v);
 };

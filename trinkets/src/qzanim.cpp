@@ -51,7 +51,7 @@ void drawBackgroundImage(const void* bytes, std::int32_t size, QZMemCanvas* canv
 }
 const bool kImageDrawerInstalled = (AOBackground::setImageDrawer(&drawBackgroundImage), true);
 
-const QZSR kRegistration("QZAnimation", &QZAnimation::create);
+QZSR sQZAnimationClass("QZAnimation", QZAnimation::create);
 
 } // namespace
 
@@ -211,8 +211,7 @@ QZAnimation::QZAnimation(const QZAnimation& o)
 QZAnimation::~QZAnimation() {
     // The stamp is taken back; the picture does not show again (no hover on a dying object).
     if (isStamped()) {
-        if (QZTBackground* bg = window ? window->getBackground() : nullptr)
-            bg->popStamp();
+        popBackgroundStamp();
         stamped = 0;
         if (window)
             window->addDirtyRect(bounds);
@@ -280,9 +279,9 @@ void QZAnimation::invalidateRegion(QZRegion& region) {
 }
 
 QZScriptableObject* QZAnimation::create() {
-    const std::int32_t x = readInt(nextArg());
-    const std::int32_t y = readInt(nextArg());
-    const auto id = static_cast<std::int16_t>(readInt(nextArg()));
+    const std::int32_t x = readIntClamped(nextArg());
+    const std::int32_t y = readIntClamped(nextArg());
+    const auto id = static_cast<std::int16_t>(readIntClamped(nextArg()));
     if (!sourceURL)
         return nullptr;
     QZIStream* stream = sourceURL(id);
@@ -487,16 +486,19 @@ void QZAnimation::setFrame(std::int32_t n, std::int32_t force) {
 void QZAnimation::advance(std::int32_t move) {
     if (position >= lastPosition)
         return;
-    QZGuard g(*this);
-    if (stepObserver) {
-        stepObserver->stepped(this);
-        if (!g)
-            return;
-    }
-    if (stepLink) {
-        stepLink->call();
-        if (!g)
-            return;
+    if (stepObserver || stepLink) {
+        // Either may delete the animation; the guard is taken only when one is told.
+        QZGuard g(*this);
+        if (stepObserver) {
+            stepObserver->stepped(this);
+            if (!g)
+                return;
+        }
+        if (stepLink) {
+            stepLink->call();
+            if (!g)
+                return;
+        }
     }
     if (move)
         ++position;
@@ -516,17 +518,27 @@ void QZAnimation::announceDue(std::int32_t now) const {
     win::yieldUntil(QZSysMilliseconds() + static_cast<std::uint32_t>(left > 0 ? left : 0));
 }
 
-void QZAnimation::step() {
-    if (!window || !entries)
-        return;
-    const std::int32_t now = window->getClock();
-    if (pausePending && soundsPlaying <= 0 && state == kQZAnimWaiting) {
-        // The sounds ended without their notice reaching this animation.
-        QZGuard g(*this);
-        paused();
-        if (!g)
-            return;
-    }
+// One step's way through the entries up to the frame it shows. The helpers below take one
+// entry each and answer whether the animation still lives: any callback may delete it. The
+// step itself, after them, is their dispatch. They are inline and come first so that the step,
+// which runs for every animation at every window update, compiles as one function.
+struct QZAnimation::StepPass {
+    const QZGuard& alive;
+    std::int32_t now;
+    bool show = true;        // the frame the entries lead to is shown in this step
+    bool loopedBack = false; // the step went back to entry 0 once
+};
+
+inline bool QZAnimation::reportLostPause() {
+    if (!pausePending || soundsPlaying > 0 || state != kQZAnimWaiting)
+        return true;
+    // The sounds ended without their notice reaching this animation.
+    QZGuard alive(*this);
+    paused();
+    return alive.alive();
+}
+
+inline bool QZAnimation::startStep(std::int32_t now) {
     if (state == kQZAnimWaiting && awaitingStart && now - soundLatency >= soundStartTimeout) {
         // The sound never started (no device, or output held): go on without it.
         awaitingStart = false;
@@ -544,143 +556,183 @@ void QZAnimation::step() {
             const std::int32_t left = soundLatency + soundStartTimeout - now;
             win::yieldUntil(QZSysMilliseconds() + static_cast<std::uint32_t>(left > 0 ? left : 0));
         }
-        return;
+        return false;
     }
     const std::int32_t d = frameDelay();
     nextTime = d + ((catchUp && nextTime != 0) ? nextTime : now);
     announceDue(now);
+    return true;
+}
 
-    QZGuard g(*this);
-    bool show = true;
-    bool loopedBack = false;
-    while (show && entries[position].frame < 0) {
-        const std::int16_t c = entries[position].frame;
-        if (c == kAOSound) {
-            if (soundOn && soundURL) {
-                const std::int16_t id = entries[position].delay;
-                AOSoundRecord* r = getSound(id) ? recordOf(id) : nullptr;
-                if (r && r->sound) {
-                    const bool wait = waitForSoundStart != 0;
-                    if (wait) {
-                        state = kQZAnimWaiting;
-                        show = false;
-                        soundLatency = now;
-                        awaitingStart = true;
-                    }
-                    hookSound(r, wait);
-                    const std::int32_t ok = r->sound->play(1);
-                    if (!g)
-                        return;
-                    if (!ok && wait && awaitingStart) {
-                        // It cannot start: do not wait for it.
-                        awaitingStart = false;
-                        state = kQZAnimPlaying;
-                        soundLatency = 0;
-                        show = true;
-                    }
-                }
-            }
-            advance(1);
-            if (!g)
-                return;
-            continue;
-        }
-        if (c == kAOPausePoint) {
-            if (loopCount == 0) {
+inline bool QZAnimation::controlEntry(StepPass& pass, std::int16_t command) {
+    switch (command) {
+    case kAOSound:
+        return soundEntry(pass);
+    case kAOPausePoint:
+        return pausePointEntry(pass);
+    case kAOLoop:
+        return loopEntry(pass);
+    case kAOEnd:
+        return loopCount != 0 ? loopEntry(pass) : endEntry(pass);
+    default:
+        return command <= kAOSpecial ? specialEntry(pass) : otherEntry(pass);
+    }
+}
+
+inline bool QZAnimation::soundEntry(StepPass& pass) {
+    if (soundOn && soundURL) {
+        const std::int16_t id = entries[position].delay;
+        AOSoundRecord* r = getSound(id) ? recordOf(id) : nullptr;
+        if (r && r->sound) {
+            const bool wait = waitForSoundStart != 0;
+            if (wait) {
                 state = kQZAnimWaiting;
-                paused();
-                if (!g)
-                    return;
+                pass.show = false;
+                soundLatency = pass.now;
+                awaitingStart = true;
             }
-            advance(1);
-            if (!g)
-                return;
-            continue;
+            hookSound(r, wait);
+            const std::int32_t ok = r->sound->play(1);
+            if (!pass.alive)
+                return false;
+            if (!ok && wait && awaitingStart) {
+                // It cannot start: do not wait for it.
+                awaitingStart = false;
+                state = kQZAnimPlaying;
+                soundLatency = 0;
+                pass.show = true;
+            }
         }
-        if (c == kAOLoop || (c == kAOEnd && loopCount != 0)) {
-            if (loopCount == 1) {
-                loopCount = 0;
-                state = kQZAnimWaiting;
-                paused();
-                if (!g)
-                    return;
-                advance(0);
-                if (!g)
-                    return;
-                while (position > 0 && entries[position].frame < 0)
-                    --position;
-                show = false;
-                break;
-            }
-            if (loopedBack) {
-                // Back at the same loop without a frame shown: the next step goes on.
-                show = false;
-                break;
-            }
-            loopedBack = true;
-            advance(0);
-            if (!g)
-                return;
-            position = 0;
-            if (loopCount > 0)
-                --loopCount;
-            if (loopLink && !muteLoopLink) {
-                loopLink->call();
-                if (!g)
-                    return;
-            }
-            continue;
-        }
-        if (c == kAOEnd) {
-            state = kQZAnimStopped;
-            setVisible(0);
-            if (!g)
-                return;
-            setUpdateState(0);
-            advance(0);
-            if (!g)
-                return;
-            position = 0;
-            show = false;
-            break;
-        }
-        if (c <= kAOSpecial) {
-            if (specialLink) {
-                specialLink->call();
-                if (!g)
-                    return;
-            }
-            fireEvent("special");
-            if (!g)
-                return;
-        }
+    }
+    advance(1);
+    return pass.alive.alive();
+}
+
+// Waits there unless loops are still to come; the frame after it still shows in this step.
+inline bool QZAnimation::pausePointEntry(StepPass& pass) {
+    if (loopCount == 0) {
+        state = kQZAnimWaiting;
+        paused();
+        if (!pass.alive)
+            return false;
+    }
+    advance(1);
+    return pass.alive.alive();
+}
+
+// A loop entry, or the end entry while loops are counted: back to entry 0, at most once a step.
+inline bool QZAnimation::loopEntry(StepPass& pass) {
+    if (loopCount == 1)
+        return lastLoopEntry(pass);
+    if (pass.loopedBack) {
+        // Back at the same loop without a frame shown: the next step goes on.
+        pass.show = false;
+        return true;
+    }
+    pass.loopedBack = true;
+    advance(0);
+    if (!pass.alive)
+        return false;
+    position = 0;
+    if (loopCount > 0)
+        --loopCount;
+    if (loopLink && !muteLoopLink)
+        loopLink->call();
+    return pass.alive.alive();
+}
+
+// The last pass is over: the animation waits on its last frame.
+inline bool QZAnimation::lastLoopEntry(StepPass& pass) {
+    loopCount = 0;
+    state = kQZAnimWaiting;
+    paused();
+    if (!pass.alive)
+        return false;
+    advance(0);
+    if (!pass.alive)
+        return false;
+    while (position > 0 && entries[position].frame < 0)
+        --position;
+    pass.show = false;
+    return true;
+}
+
+// The end without loops: stopped, hidden and rewound.
+inline bool QZAnimation::endEntry(StepPass& pass) {
+    state = kQZAnimStopped;
+    setVisible(0);
+    if (!pass.alive)
+        return false;
+    setUpdateState(0);
+    advance(0);
+    if (!pass.alive)
+        return false;
+    position = 0;
+    pass.show = false;
+    return true;
+}
+
+inline bool QZAnimation::specialEntry(StepPass& pass) {
+    if (specialLink) {
+        specialLink->call();
+        if (!pass.alive)
+            return false;
+    }
+    fireEvent("special");
+    if (!pass.alive)
+        return false;
+    return otherEntry(pass);
+}
+
+// Any other command is passed over; a callback of the advance may have stopped the animation.
+inline bool QZAnimation::otherEntry(StepPass& pass) {
+    advance(1);
+    if (!pass.alive)
+        return false;
+    pass.show = state == kQZAnimPlaying;
+    return true;
+}
+
+inline bool QZAnimation::frameEntry(StepPass& pass) {
+    updateFrame(0);
+    if (!pass.alive)
+        return false;
+    if (state != kQZAnimWaiting)
         advance(1);
-        if (!g)
+    return pass.alive.alive();
+}
+
+// The frame before a sound is cut short by the last measured wait for a sound's start, so that
+// the sound starts on time.
+inline void QZAnimation::leadSound() {
+    if (!soundOn || !waitForSoundStart || !soundURL)
+        return;
+    const std::int16_t here = entries[position].frame;
+    if (here == kAOSound || (here == kAOLoop && entries[0].frame == kAOSound))
+        nextTime -= soundLatency;
+}
+
+void QZAnimation::step() {
+    if (!window || !entries)
+        return;
+    const std::int32_t now = window->getClock();
+    if (!reportLostPause() || !startStep(now))
+        return;
+    QZGuard alive(*this);
+    StepPass pass{alive, now};
+    while (pass.show && entries[position].frame < 0)
+        if (!controlEntry(pass, entries[position].frame))
             return;
-        show = state == kQZAnimPlaying;
-    }
-    if (show && entries[position].frame >= 0) {
-        updateFrame(0);
-        if (!g)
-            return;
-        if (state != kQZAnimWaiting) {
-            advance(1);
-            if (!g)
-                return;
-        }
-    }
+    // Still showing: the entry at the position is a frame.
+    if (pass.show && !frameEntry(pass))
+        return;
     if (stopPosition != -1 && stopPosition == position) {
         stop();
-        if (!g)
-            return;
-        stopPosition = -1;
+        if (alive)
+            stopPosition = -1;
         return;
     }
-    if (soundOn && waitForSoundStart && soundURL) {
-        const std::int16_t here = entries[position].frame;
-        if (here == kAOSound || (here == kAOLoop && entries[0].frame == kAOSound))
-            nextTime -= soundLatency;
-    }
+    leadSound();
 }
 
 void QZAnimation::updateFrame(std::int32_t force) {
@@ -1176,13 +1228,8 @@ void QZAnimation::setDrawDirection(std::uint8_t d) {
 void QZAnimation::stamp() {
     if (isStamped())
         return;
-    if (QZTBackground* bg = window ? window->getBackground() : nullptr) {
-        setStamped(1);
-        bg->pushStamp(bounds);
-        QZTrinket::invalidate();
-        if (QZMemCanvas* c = bg->getCanvas())
-            drawInto(getX(), getY(), c);
-    }
+    if (QZMemCanvas* c = pushBackgroundStamp())
+        drawInto(getX(), getY(), c);
     state = kQZAnimStopped;
     setVisible(0);
     setUpdateState(0);
@@ -1191,10 +1238,7 @@ void QZAnimation::stamp() {
 void QZAnimation::unstamp() {
     if (!isStamped())
         return;
-    if (QZTBackground* bg = window ? window->getBackground() : nullptr) {
-        bg->popStamp();
-        setStamped(0);
-    }
+    popBackgroundStamp();
     state = kQZAnimWaiting;
     setVisible(1);
     QZTrinket::invalidate();
@@ -1215,7 +1259,7 @@ void QZAnimation::colorTool(const char* what, std::int32_t count, const std::uin
             char text[80];
             std::snprintf(text, sizeof text, "Can't %s color indices in a %d-bit canvas.", what,
                           depth);
-            QZAlert(text, 0x3000);
+            QZAlert(text, kQZAlertStyle);
             continue;
         }
         aoMapColorIndices(view.frame(i), count, from, to);

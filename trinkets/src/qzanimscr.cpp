@@ -9,10 +9,6 @@ namespace {
 
 using Link = QZLinkToObj<QZAnimation>;
 
-std::int32_t decimal(const void* text) {
-    return QZScriptableObject::readInt(static_cast<const char*>(text));
-}
-
 // The field selector of "param": 0 or 1 frame, 2 dx, 3 dy, 4 delay.
 std::int16_t* paramField(AOEntry& e, std::uint32_t selector) {
     switch (selector) {
@@ -38,11 +34,12 @@ void QZAnimation::registerInterface() {
     addEvent("paused");
     addEvent("special");
     static const QZSDataRow<QZAnimation> kData[] = {
-        {"frame", &QZAnimation::setFrameText, &QZAnimation::getFrameText},
+        QZSRow<&QZAnimation::setFrameText, &QZAnimation::currentFrame>{"frame"},
         {"sequence", &QZAnimation::setSequenceText, &QZAnimation::getSequenceText},
-        {"drawDirection", &QZAnimation::setDirectionText, &QZAnimation::getDirectionText},
+        QZSRow<&QZAnimation::setDrawDirection, &QZAnimation::drawDirection, readIntClamped>{
+            "drawDirection"},
         {"param", &QZAnimation::setParamText, &QZAnimation::getParamText},
-        {"soundOn", &QZAnimation::setSoundOnText, &QZAnimation::getSoundOnText},
+        QZSRow<&QZAnimation::setSoundOnText, &QZAnimation::soundOn>{"soundOn"},
     };
     addDataProperties(kData);
     const Link unpauseLink(this, &QZAnimation::scriptUnpause);
@@ -73,15 +70,11 @@ void QZAnimation::scriptUnstamp() {
 }
 
 void QZAnimation::setFrameText(void* v) {
-    setFrame(decimal(v), 0);
-}
-
-void QZAnimation::getFrameText(void* b) {
-    writeResult(b, currentFrame());
+    setFrame(readIntClamped(v), 0);
 }
 
 void QZAnimation::setSequenceText(void* v) {
-    setSequence(decimal(v) - 1, 0);
+    setSequence(readIntClamped(v) - 1, 0);
     play();
 }
 
@@ -89,22 +82,14 @@ void QZAnimation::getSequenceText(void* b) {
     writeResult(b, sequence + 1);
 }
 
-void QZAnimation::setDirectionText(void* v) {
-    setDrawDirection(static_cast<std::uint8_t>(decimal(v)));
-}
-
-void QZAnimation::getDirectionText(void* b) {
-    writeResult(b, drawDirection);
-}
-
 void QZAnimation::setParamText(void* v) {
-    const auto selector = static_cast<std::uint32_t>(readInt(nextArg()));
+    const auto selector = static_cast<std::uint32_t>(readIntClamped(nextArg()));
     if (!entries)
         return;
     std::int16_t* field = paramField(entries[position], selector);
     if (!field)
         return;
-    const auto value = static_cast<std::int16_t>(decimal(v));
+    const auto value = static_cast<std::int16_t>(readIntClamped(v));
     if (field == &entries[position].frame) {
         // A frame that exists or a command; the end entry stays where it is, and no other
         // entry becomes one.
@@ -115,13 +100,13 @@ void QZAnimation::setParamText(void* v) {
 }
 
 void QZAnimation::getParamText(void* b) {
-    const auto selector = static_cast<std::uint32_t>(readInt(nextArg()));
+    const auto selector = static_cast<std::uint32_t>(readIntClamped(nextArg()));
     std::int16_t* field = entries ? paramField(entries[position], selector) : nullptr;
     writeResult(b, field ? *field : 0);
 }
 
 void QZAnimation::setSoundOnText(void* v) {
-    const std::int32_t value = decimal(v);
+    const std::int32_t value = readIntClamped(v);
     if (value == soundOn)
         return;
     soundOn = value;
@@ -129,8 +114,4 @@ void QZAnimation::setSoundOnText(void* v) {
         pausePending = 0;
         stopSounds();
     }
-}
-
-void QZAnimation::getSoundOnText(void* b) {
-    writeResult(b, soundOn);
 }

@@ -112,13 +112,12 @@ QZTrinket::~QZTrinket() {
     for (QZLink** l : {&mouseDownLink, &mouseUpLink, &mouseDragLink, &doubleClickLink, &keyDownLink,
                        &focusLostLink, &flyOnLink, &flyOffLink})
         QZLinkRetire(*l, nullptr);
-    if (window) {
+    const bool hovered = hoverTrinket == this;
+    // From here the window's target and the hover read null: nothing reaches this trinket.
+    revokeGuards();
+    if (window)
         window->trinkets.remove(this);
-        if (window->target == this)
-            window->target = nullptr;
-    }
-    if (hoverTrinket == this) {
-        hoverTrinket = nullptr;
+    if (hovered) {
         showDefaultCursor();
         // No handler runs on a half-destroyed trinket: the next update finds the new hover.
         if (window)
@@ -164,6 +163,23 @@ void QZTrinket::invalidate() {
         return;
     setRedrawAll();
     window->addDirtyRect(bounds);
+}
+
+QZMemCanvas* QZTrinket::pushBackgroundStamp() {
+    QZTBackground* bg = window ? window->getBackground() : nullptr;
+    if (!bg)
+        return nullptr;
+    setStamped(1);
+    bg->pushStamp(bounds);
+    QZTrinket::invalidate();
+    return bg->getCanvas();
+}
+
+void QZTrinket::popBackgroundStamp() {
+    if (QZTBackground* bg = window ? window->getBackground() : nullptr) {
+        bg->popStamp();
+        setStamped(0);
+    }
 }
 
 void QZTrinket::invalidateRegion(QZRegion& region) {
@@ -267,18 +283,19 @@ void QZTrinket::moveBounds(std::int32_t dx, std::int32_t dy) {
 
 void QZTrinket::setAttribute(std::int32_t code, std::int32_t a, std::int32_t b) {
     switch (code) {
-    case 0:
-    case 1:
-    case 2: {
-        const std::int32_t dx = code == 1 ? 0 : a - bounds.left;
-        const std::int32_t dy = code == 0 ? 0 : (code == 1 ? a : b) - bounds.top;
+    case kQZAttributeX:
+    case kQZAttributeY:
+    case kQZAttributePosition: {
+        const std::int32_t dx = code == kQZAttributeY ? 0 : a - bounds.left;
+        const std::int32_t dy =
+            code == kQZAttributeX ? 0 : (code == kQZAttributeY ? a : b) - bounds.top;
         if (dx != 0 || dy != 0) {
             invalidate();
             moveBounds(dx, dy);
         }
         break;
     }
-    case 3:
+    case kQZAttributeZ:
         if (a > kQZTrinketMaxZ)
             a = kQZTrinketMaxZ;
         if (a != z) {
@@ -292,7 +309,7 @@ void QZTrinket::setAttribute(std::int32_t code, std::int32_t a, std::int32_t b) 
             }
         }
         break;
-    case 4:
+    case kQZAttributeVisible:
         if (visible && !a) {
             invalidate();
             if (hoverTrinket == this)
@@ -302,13 +319,13 @@ void QZTrinket::setAttribute(std::int32_t code, std::int32_t a, std::int32_t b) 
         }
         visible = a;
         break;
-    case 5:
+    case kQZAttributeMovable:
         movable = a;
         break;
-    case 6:
+    case kQZAttributeStamped:
         stamped = a;
         break;
-    case 7:
+    case kQZAttributeTouchy:
         touchy = a;
         if (!a && window && window->target == this) {
             window->target = nullptr;
@@ -329,11 +346,11 @@ void QZTrinket::updateZOrder() {
 }
 
 void QZTrinket::bringToFront() {
-    setAttribute(3, window ? window->highestZ + 1 : z + 1);
+    setAttribute(kQZAttributeZ, window ? window->highestZ + 1 : z + 1);
 }
 
 void QZTrinket::sendToBack() {
-    setAttribute(3, window ? window->lowestZ - 1 : z - 1);
+    setAttribute(kQZAttributeZ, window ? window->lowestZ - 1 : z - 1);
 }
 
 void QZTrinket::setTopLayer(std::int32_t layer) {

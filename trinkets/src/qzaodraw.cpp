@@ -692,7 +692,7 @@ std::uint8_t* aoPackFrame(std::int32_t& outSize, QZMemCanvas* canvas, const QZRe
     if (canvas->getDepth() != 8) {
         char text[64];
         std::snprintf(text, sizeof text, "Can't pack from a %d-bit canvas.", canvas->getDepth());
-        QZAlert(text, 0x3000);
+        QZAlert(text, kQZAlertStyle);
         return nullptr;
     }
     QZRect r = rect;

@@ -5,14 +5,6 @@
 
 namespace {
 
-std::int32_t decimal(const void* text) {
-    return QZScriptableObject::readInt(static_cast<const char*>(text));
-}
-
-void writeInt(void* buffer, std::int32_t v) {
-    QZScriptableObject::writeResult(buffer, v);
-}
-
 using Link = QZLinkToObj<QZTrinket>;
 
 } // namespace
@@ -30,68 +22,25 @@ void QZTrinket::registerInterface() {
     addMethod("offset", &move);
 
     static const QZSDataRow<QZTrinket> kData[] = {
-        {"x", &QZTrinket::setXText, &QZTrinket::getXText},
-        {"y", &QZTrinket::setYText, &QZTrinket::getYText},
-        {"visible", &QZTrinket::setVisibleText, &QZTrinket::getVisibleText},
-        {"movable", &QZTrinket::setMovableText, &QZTrinket::getMovableText},
-        {"z", &QZTrinket::setZText, &QZTrinket::getZText},
-        {"touchy", &QZTrinket::setTouchyText, &QZTrinket::getTouchyText},
-        {"tag", &QZTrinket::setTagText, &QZTrinket::getTagText},
+        QZSRow<&QZTrinket::setX, &QZTrinket::getX, readIntClamped>{"x"},
+        QZSRow<&QZTrinket::setY, &QZTrinket::getY, readIntClamped>{"y"},
+        QZSRow<&QZTrinket::setVisible, &QZTrinket::isVisible, readIntClamped>{"visible"},
+        QZSRow<&QZTrinket::setMovable, &QZTrinket::isMovable, readIntClamped>{"movable"},
+        QZSRow<&QZTrinket::setZ, &QZTrinket::getZ, readIntClamped>{"z"},
+        QZSRow<&QZTrinket::setTouchy, &QZTrinket::isTouchy, readIntClamped>{"touchy"},
+        QZSNumberRow<&QZTrinket::tag, readIntClamped>{"tag"},
     };
     addDataProperties(kData);
 }
 
 void QZTrinket::scriptPlace() {
-    const std::int32_t x = decimal(nextArg());
-    const std::int32_t y = decimal(nextArg());
+    const std::int32_t x = readIntClamped(nextArg());
+    const std::int32_t y = readIntClamped(nextArg());
     setPosition(x, y);
 }
 
 void QZTrinket::scriptOffset() {
-    std::int32_t dx = decimal(nextArg());
-    std::int32_t dy = decimal(nextArg());
+    std::int32_t dx = readIntClamped(nextArg());
+    std::int32_t dy = readIntClamped(nextArg());
     offset(dx, dy);
-}
-
-void QZTrinket::setXText(void* text) {
-    setX(decimal(text));
-}
-void QZTrinket::getXText(void* buffer) {
-    writeInt(buffer, getX());
-}
-void QZTrinket::setYText(void* text) {
-    setY(decimal(text));
-}
-void QZTrinket::getYText(void* buffer) {
-    writeInt(buffer, getY());
-}
-void QZTrinket::setVisibleText(void* text) {
-    setVisible(decimal(text));
-}
-void QZTrinket::getVisibleText(void* buffer) {
-    writeInt(buffer, isVisible());
-}
-void QZTrinket::setMovableText(void* text) {
-    setMovable(decimal(text));
-}
-void QZTrinket::getMovableText(void* buffer) {
-    writeInt(buffer, isMovable());
-}
-void QZTrinket::setZText(void* text) {
-    setZ(decimal(text));
-}
-void QZTrinket::getZText(void* buffer) {
-    writeInt(buffer, getZ());
-}
-void QZTrinket::setTouchyText(void* text) {
-    setTouchy(decimal(text));
-}
-void QZTrinket::getTouchyText(void* buffer) {
-    writeInt(buffer, isTouchy());
-}
-void QZTrinket::setTagText(void* text) {
-    tag = decimal(text);
-}
-void QZTrinket::getTagText(void* buffer) {
-    writeInt(buffer, tag);
 }

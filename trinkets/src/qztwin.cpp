@@ -460,7 +460,7 @@ void QZTrinketWindow::updateHover(const QZPoint& p) {
         return;
     QZGuard alive(*this);
     QZTrinket* t = topCandidate(p);
-    QZTrinket* h = QZTrinket::hoverTrinket;
+    QZTrinket* h = QZTrinket::hoverTrinket.get();
     if (t == h)
         return;
     if (h && !(h->flags & kQZTrinketNoFlyOff)) {
@@ -500,19 +500,19 @@ void QZTrinketWindow::updateHover(const QZPoint& p) {
 
 void QZTrinketWindow::mouseDown() {
     const QZPoint p = QZEventGetLocation();
-    inputRecord = {1, p.x, p.y};
+    inputRecord = {kQZTInputMouseDown, p.x, p.y};
     trinketMouseDown(p);
 }
 
 void QZTrinketWindow::mouseUp() {
     const QZPoint p = QZEventGetLocation();
-    inputRecord = {2, p.x, p.y};
+    inputRecord = {kQZTInputMouseUp, p.x, p.y};
     trinketMouseUp(p);
 }
 
 void QZTrinketWindow::mouseMove() {
     const QZPoint p = QZEventGetLocation();
-    inputRecord = {3, p.x, p.y};
+    inputRecord = {kQZTInputMouseMove, p.x, p.y};
     if (cursorMoveLink) {
         QZGuard alive(*this);
         {
@@ -527,7 +527,7 @@ void QZTrinketWindow::mouseMove() {
 
 void QZTrinketWindow::doubleClick() {
     const QZPoint p = QZEventGetLocation();
-    inputRecord = {4, p.x, p.y};
+    inputRecord = {kQZTInputDoubleClick, p.x, p.y};
     trinketDoubleClick(p);
 }
 
@@ -540,7 +540,7 @@ void QZTrinketWindow::trinketMouseDown(const QZPoint& p) {
         if (!alive)
             return;
         if (target)
-            fire(target, "mouseDown");
+            fire(target.get(), "mouseDown");
         if (!alive)
             return;
         if (target) {
@@ -613,7 +613,7 @@ void QZTrinketWindow::trinketMouseUp(const QZPoint& p) {
         if (!alive)
             return;
         if (target)
-            fire(target, "mouseUp");
+            fire(target.get(), "mouseUp");
         if (!alive)
             return;
         // A pressed or free target lets go; a capture holds on.
@@ -645,7 +645,7 @@ void QZTrinketWindow::trinketDoubleClick(const QZPoint& p) {
         if (!alive)
             return;
         if (target)
-            fire(target, "dblClick");
+            fire(target.get(), "dblClick");
         if (!alive)
             return;
         if (target && target->captureState == kQZTrinketFree)

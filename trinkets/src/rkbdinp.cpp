@@ -9,7 +9,7 @@ namespace {
 
 using Link = QZLinkToObj<RKbdInp>;
 
-const QZSR kRegistration("RKbdInp", &RKbdInp::create);
+QZSR sRKbdInpClass("RKbdInp", RKbdInp::create);
 
 const char* const kSpecialNames[] = {
     "Backspace", "Tab", "Enter", "Pause", "Esc",    "PageUp", "PageDown", "End", "Home",
@@ -69,12 +69,10 @@ void RKbdInp::onKey() {
     fireEvent("keyPressed");
 }
 
-void RKbdInp::getKeyText(void* buffer) {
-    writeResult(buffer, currentKeyName());
-}
-
 void RKbdInp::registerInterface() {
-    const Link getter(this, &RKbdInp::getKeyText);
-    addDataProperty("key", nullptr, &getter);
+    static const QZSDataRow<RKbdInp> kData[] = {
+        QZSRow<nullptr, &RKbdInp::currentKeyName>{"key"},
+    };
+    addDataProperties(kData);
     addEvent("keyPressed");
 }

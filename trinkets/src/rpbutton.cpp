@@ -18,7 +18,7 @@ QZIStream* streamFor(std::int16_t id) {
     return QZAnimation::sourceURL ? QZAnimation::sourceURL(id) : nullptr;
 }
 
-const QZSR kRegistration("RPButton", &RPButton::create);
+QZSR sRPButtonClass("RPButton", RPButton::create);
 
 } // namespace
 
@@ -84,18 +84,18 @@ QZScriptableObject* RPButton::create() {
         return nullptr;
     std::int16_t id;
     if (!c.empty())
-        id = static_cast<std::int16_t>(readInt(c.c_str()));
+        id = static_cast<std::int16_t>(readIntClamped(c.c_str()));
     else if (a.empty())
         return nullptr;
     else
-        id = static_cast<std::int16_t>(readInt(a.c_str()));
+        id = static_cast<std::int16_t>(readIntClamped(a.c_str()));
     QZIStream* stream = sourceURL(id);
     if (!stream)
         return nullptr;
     QZTrinketWindow* w = QZTrinketWindow::firstWindow;
     if (c.empty())
         return new RPButton(stream, w);
-    return new RPButton(QZPoint(readInt(a.c_str()), readInt(b.c_str())), stream, w);
+    return new RPButton(QZPoint(readIntClamped(a.c_str()), readIntClamped(b.c_str())), stream, w);
 }
 
 void RPButton::showPressCursor() {
@@ -211,38 +211,22 @@ void RPButton::registerInterface() {
     const Link pressLink(this, &RPButton::press);
     addDefaultMethod(&pressLink);
     static const QZSDataRow<RPButton> kData[] = {
-        {"enabled", &RPButton::setEnabledText, &RPButton::getEnabledText},
-        {"clickSoundID", &RPButton::setClickSoundText, &RPButton::getClickSoundText},
-        {"playDelay", &RPButton::setPlayDelayText, &RPButton::getPlayDelayText},
+        QZSRow<&RPButton::setEnabledText, &RPButton::isTouchy>{"enabled"},
+        QZSNumberRow<&RPButton::clickSoundID, readIntClamped>{"clickSoundID"},
+        QZSRow<&RPButton::setPlayDelayText, &RPButton::playDelay>{"playDelay"},
     };
     addDataProperties(kData);
 }
 
 void RPButton::setEnabledText(void* v) {
-    const std::int32_t on = readInt(static_cast<const char*>(v));
+    const std::int32_t on = readIntClamped(v);
     if (!hasFrames())
         return; // an empty button stays untouchable
     setTouchy(on);
     setFrame(on ? 1 : 3, 0);
 }
 
-void RPButton::getEnabledText(void* b) {
-    writeResult(b, isTouchy());
-}
-
-void RPButton::setClickSoundText(void* v) {
-    clickSoundID = static_cast<std::int16_t>(readInt(static_cast<const char*>(v)));
-}
-
-void RPButton::getClickSoundText(void* b) {
-    writeResult(b, clickSoundID);
-}
-
 void RPButton::setPlayDelayText(void* v) {
-    const std::int32_t d = readInt(static_cast<const char*>(v));
+    const std::int32_t d = readIntClamped(v);
     playDelay = d < 51 ? 50 : d;
-}
-
-void RPButton::getPlayDelayText(void* b) {
-    writeResult(b, playDelay);
 }

@@ -17,11 +17,7 @@ namespace {
 
 using Link = QZLinkToObj<RSelList>;
 
-const QZSR kRegistration("RSelList", &RSelList::create);
-
-std::int32_t decimal(const void* text) {
-    return QZScriptableObject::readInt(static_cast<const char*>(text));
-}
+QZSR sRSelListClass("RSelList", RSelList::create);
 
 // Copies at most RSelList::kEntryLength characters.
 void copyEntry(char* to, const char* from) {
@@ -58,10 +54,10 @@ RSelList::~RSelList() {
 }
 
 QZScriptableObject* RSelList::create() {
-    const std::int32_t x = readInt(nextArg());
-    const std::int32_t y = readInt(nextArg());
-    const std::int32_t width = readInt(nextArg());
-    const std::int32_t height = readInt(nextArg());
+    const std::int32_t x = readIntClamped(nextArg());
+    const std::int32_t y = readIntClamped(nextArg());
+    const std::int32_t width = readIntClamped(nextArg());
+    const std::int32_t height = readIntClamped(nextArg());
     return new RSelList(x, y, width, height, QZTrinketWindow::firstWindow);
 }
 
@@ -457,17 +453,14 @@ void RSelList::draw() {
         return;
     // Lines and bands that reach past the bounds are cut there: outside them the window
     // neither flushes nor erases what the list would leave.
-    const bool hadClip = c->getClipRegion().getHandle() != nullptr;
-    if (hadClip)
-        outerClip = c->getClipRegion();
     drawClip.setRect(bounds);
-    if (hadClip)
-        drawClip.intersect(outerClip);
+    if (c->getClipRegion().getHandle())
+        drawClip.intersect(c->getClipRegion());
     if (qzt::regionEmpty(drawClip))
         return;
+    const QZCanvasStateSaver saved(*c);
     c->setClipRegion(&drawClip);
     drawLines(c);
-    c->setClipRegion(hadClip ? &outerClip : nullptr);
 }
 
 void RSelList::drawLines(QZMemCanvas* c) {
@@ -566,26 +559,14 @@ void RSelList::getCanScrollListDown(void* b) {
 void RSelList::getCanScrollListUp(void* b) {
     writeResult(b, state == kBrowsing && top >= 1 ? 1 : 0);
 }
-void RSelList::getCurrentEntry(void* b) {
-    writeResult(b, currentEntry());
-}
-void RSelList::setCurrentEntryText(void* v) {
-    setCurrentEntry(static_cast<const char*>(v));
-}
 void RSelList::getDeletedEntry(void* b) {
     writeResult(b, deletedValid ? deletedText : "");
 }
 void RSelList::getEntryIsNew(void* b) {
     writeResult(b, state == kTypingNew || state == kEditing ? 1 : 0);
 }
-void RSelList::getEntryIsValid(void* b) {
-    writeResult(b, entryValid);
-}
 void RSelList::getListIsFull(void* b) {
     writeResult(b, count == kMaxEntries ? 1 : 0);
-}
-void RSelList::getNotifyDeleted(void* b) {
-    writeResult(b, deletedValid);
 }
 
 #define RSELLIST_COLOUR(Name, field)                                                               \
@@ -593,7 +574,7 @@ void RSelList::getNotifyDeleted(void* b) {
         writeResult(b, field.index);                                                               \
     }                                                                                              \
     void RSelList::set##Name(void* v) {                                                            \
-        if (setColor(field, decimal(v)))                                                           \
+        if (setColor(field, readIntClamped(v)))                                                    \
             setRedrawAll();                                                                        \
     }
 RSELLIST_COLOUR(HighlightedBackground, highlightedBackgroundColor)
@@ -607,29 +588,11 @@ void RSelList::getTextFontText(void* b) {
     const char* name = font ? font->getName() : nullptr;
     writeResult(b, name ? name : "");
 }
-void RSelList::setTextFontText(void* v) {
-    setTextFont(static_cast<const char*>(v));
-}
-void RSelList::setTextFontIDText(void* v) {
-    setTextFontID(decimal(v));
-}
 void RSelList::getTextSizeText(void* b) {
     writeResult(b, font ? font->getSize() : 0);
 }
-void RSelList::setTextSizeText(void* v) {
-    setTextSize(decimal(v));
-}
 void RSelList::getTextStyleText(void* b) {
     writeResult(b, font ? font->getStyle() : 0);
-}
-void RSelList::setTextStyleText(void* v) {
-    setTextStyle(decimal(v));
-}
-void RSelList::getVisibleLinesText(void* b) {
-    writeResult(b, visibleLines);
-}
-void RSelList::setVisibleLinesText(void* v) {
-    setVisibleLines(decimal(v));
 }
 
 void RSelList::registerInterface() {
@@ -641,23 +604,23 @@ void RSelList::registerInterface() {
         {"canMoveHighlightUp", nullptr, &RSelList::getCanMoveHighlightUp},
         {"canScrollListDown", nullptr, &RSelList::getCanScrollListDown},
         {"canScrollListUp", nullptr, &RSelList::getCanScrollListUp},
-        {"currentEntry", &RSelList::setCurrentEntryText, &RSelList::getCurrentEntry},
+        QZSRow<&RSelList::setCurrentEntry, &RSelList::currentEntry>{"currentEntry"},
         {"deletedEntry", nullptr, &RSelList::getDeletedEntry},
         {"entryIsNew", nullptr, &RSelList::getEntryIsNew},
-        {"entryIsValid", nullptr, &RSelList::getEntryIsValid},
+        QZSRow<nullptr, &RSelList::entryValid>{"entryIsValid"},
         {"highlightedBackgroundColor", &RSelList::setHighlightedBackground,
          &RSelList::getHighlightedBackground},
         {"listBackgroundColor", &RSelList::setListBackground, &RSelList::getListBackground},
         {"listIsFull", nullptr, &RSelList::getListIsFull},
         {"matchedTextColor", &RSelList::setMatchedText, &RSelList::getMatchedText},
         {"normalTextColor", &RSelList::setNormalText, &RSelList::getNormalText},
-        {"notifyDeleted", nullptr, &RSelList::getNotifyDeleted},
+        QZSRow<nullptr, &RSelList::deletedValid>{"notifyDeleted"},
         {"selectedTextColor", &RSelList::setSelectedText, &RSelList::getSelectedText},
-        {"textFont", &RSelList::setTextFontText, &RSelList::getTextFontText},
-        {"textFontID", &RSelList::setTextFontIDText, nullptr},
-        {"textSize", &RSelList::setTextSizeText, &RSelList::getTextSizeText},
-        {"textStyle", &RSelList::setTextStyleText, &RSelList::getTextStyleText},
-        {"visibleLines", &RSelList::setVisibleLinesText, &RSelList::getVisibleLinesText},
+        QZSRow<&RSelList::setTextFont, &RSelList::getTextFontText>{"textFont"},
+        QZSRow<&RSelList::setTextFontID, nullptr, readIntClamped>{"textFontID"},
+        QZSRow<&RSelList::setTextSize, &RSelList::getTextSizeText, readIntClamped>{"textSize"},
+        QZSRow<&RSelList::setTextStyle, &RSelList::getTextStyleText, readIntClamped>{"textStyle"},
+        QZSRow<&RSelList::setVisibleLines, &RSelList::visibleLines, readIntClamped>{"visibleLines"},
     };
     addDataProperties(kData);
     static const QZSMethodRow<RSelList> kMethods[] = {

@@ -63,7 +63,7 @@ void writeUnsigned(void* buffer, unsigned long v) {
 
 using Link = QZLinkToObj<RSmackerMovie>;
 
-QZSR registration("RSmackerMovie", &RSmackerMovie::create);
+QZSR sRSmackerMovieClass("RSmackerMovie", RSmackerMovie::create);
 
 } // namespace
 
@@ -127,12 +127,12 @@ QZScriptableObject* RSmackerMovie::create() {
     if (QZTrinketWindow::firstWindow == nullptr)
         return nullptr;
     const std::string name = nextArg();
-    const std::int32_t x = readInt(nextArg());
-    const std::int32_t y = readInt(nextArg());
+    const std::int32_t x = readIntClamped(nextArg());
+    const std::int32_t y = readIntClamped(nextArg());
     const char* extra = nextArg();
-    const std::int32_t extraBuffer = *extra ? readInt(extra) : -1;
+    const std::int32_t extraBuffer = *extra ? readIntClamped(extra) : -1;
     const char* palette = nextArg();
-    const std::int32_t usePalette = *palette ? readInt(palette) : 1;
+    const std::int32_t usePalette = *palette ? readIntClamped(palette) : 1;
     const bool offscreenMode = std::strcmp(nextArg(), "1") == 0;
     auto* movie = new RSmackerMovie(name.c_str(), x, y, nullptr, extraBuffer, usePalette, 0);
     if (offscreenMode)
@@ -406,7 +406,7 @@ void RSmackerMovie::addSignals() {
         const char* arg = nextArg();
         if (*arg == '\0')
             return;
-        const std::int32_t n = readInt(arg);
+        const std::int32_t n = readIntClamped(arg);
         if (n == -1) {
             for (std::uint32_t f = 0; smack && f < smack->Frames; ++f)
                 if (!hasSignal(std::int32_t(f)))
@@ -424,7 +424,7 @@ void RSmackerMovie::removeSignals() {
         const char* arg = nextArg();
         if (*arg == '\0')
             return;
-        const std::int32_t n = readInt(arg);
+        const std::int32_t n = readIntClamped(arg);
         if (n == -1) {
             signals.flush(true);
             nextSignal.first();
@@ -475,7 +475,7 @@ void RSmackerMovie::getFrameText(void* buffer) {
 
 void RSmackerMovie::setFrameText(void* text) {
     if (smack)
-        win::SmackGoto(smack, std::uint32_t(readInt(static_cast<const char*>(text))));
+        win::SmackGoto(smack, std::uint32_t(readIntClamped(static_cast<const char*>(text))));
 }
 
 void RSmackerMovie::getFramesText(void* buffer) {
@@ -499,7 +499,7 @@ void RSmackerMovie::getSummaryText(void* buffer) {
         summaryIndex = summaryTextIndex = 0;
     const char* arg = nextArg();
     if (*arg)
-        summaryIndex = readInt(arg);
+        summaryIndex = readIntClamped(arg);
     const std::int32_t i = summaryIndex++;
     std::memset(&summary, 0, sizeof summary);
     if (smack)
@@ -518,7 +518,7 @@ void RSmackerMovie::getSummaryLabelText(void* buffer) {
         summaryIndex = summaryTextIndex = 0;
     const char* arg = nextArg();
     if (*arg)
-        summaryTextIndex = readInt(arg);
+        summaryTextIndex = readIntClamped(arg);
     const std::int32_t i = summaryTextIndex++;
     writeResult(buffer, i >= 0 && i < kSummaryCount ? kSummaryLabels[i] : "");
 }
@@ -528,7 +528,7 @@ void RSmackerMovie::getCollectingText(void* buffer) {
 }
 
 void RSmackerMovie::setCollectingText(void* text) {
-    if (readInt(static_cast<const char*>(text)))
+    if (readIntClamped(static_cast<const char*>(text)))
         goOffscreen();
     else
         goOnscreen();

@@ -16,6 +16,7 @@
 
 #include "win/types.h"
 
+#include <cstddef>
 #include <string>
 
 namespace win {
@@ -26,18 +27,50 @@ inline constexpr DWORD INVALID_FILE_SIZE = 0xFFFFFFFFu;
 inline constexpr DWORD INVALID_SET_FILE_POINTER = 0xFFFFFFFFu;
 inline constexpr DWORD MAX_PATH = 260;
 
-// Error codes of GetLastError.
+// Error codes of GetLastError. A failure of the host's file system is the code of the same
+// meaning (ENOENT is ERROR_FILE_NOT_FOUND, EISDIR ERROR_DIRECTORY_NOT_SUPPORTED, EIO
+// ERROR_IO_DEVICE, ...); one that no Windows code means is ERROR_HOST_FLAG plus the host's
+// own number, so that no two host failures share a code.
 inline constexpr DWORD ERROR_SUCCESS = 0;
 inline constexpr DWORD ERROR_FILE_NOT_FOUND = 2;
 inline constexpr DWORD ERROR_PATH_NOT_FOUND = 3;
+inline constexpr DWORD ERROR_TOO_MANY_OPEN_FILES = 4;
 inline constexpr DWORD ERROR_ACCESS_DENIED = 5;
 inline constexpr DWORD ERROR_INVALID_HANDLE = 6;
+inline constexpr DWORD ERROR_NOT_ENOUGH_MEMORY = 8;
+inline constexpr DWORD ERROR_NOT_SAME_DEVICE = 17;
 inline constexpr DWORD ERROR_NO_MORE_FILES = 18;
+inline constexpr DWORD ERROR_WRITE_PROTECT = 19;
 inline constexpr DWORD ERROR_INVALID_PARAMETER = 87;
+inline constexpr DWORD ERROR_DISK_FULL = 112;
+inline constexpr DWORD ERROR_INSUFFICIENT_BUFFER = 122;
+inline constexpr DWORD ERROR_DIR_NOT_EMPTY = 145;
+inline constexpr DWORD ERROR_BUSY = 170;
+inline constexpr DWORD ERROR_ALREADY_EXISTS = 183;
 inline constexpr DWORD ERROR_BAD_EXE_FORMAT = 193;
+inline constexpr DWORD ERROR_FILENAME_EXCED_RANGE = 206;
+inline constexpr DWORD ERROR_FILE_TOO_LARGE = 223;
+inline constexpr DWORD ERROR_MR_MID_NOT_FOUND = 317;
+inline constexpr DWORD ERROR_DIRECTORY_NOT_SUPPORTED = 336;
+inline constexpr DWORD ERROR_IO_DEVICE = 1117;
+inline constexpr DWORD ERROR_DISK_QUOTA_EXCEEDED = 1295;
+inline constexpr DWORD ERROR_PRIVILEGE_NOT_HELD = 1314;
+inline constexpr DWORD ERROR_CANT_RESOLVE_FILENAME = 1921;
+// The application-defined bit of error codes: set, the rest is the host's error number.
+inline constexpr DWORD ERROR_HOST_FLAG = 0x20000000u;
 
 DWORD GetLastError();
 void SetLastError(DWORD code);
+
+// FormatMessageA, for the system's text of an error code only: FORMAT_MESSAGE_FROM_SYSTEM
+// with FORMAT_MESSAGE_IGNORE_INSERTS, into the caller's buffer. The system's texts are the
+// host's own ("Permission denied"), without a line end. Answers the characters written
+// without the zero; 0 for another use (ERROR_INVALID_PARAMETER), a code without a text
+// (ERROR_MR_MID_NOT_FOUND) or a buffer too small (ERROR_INSUFFICIENT_BUFFER).
+inline constexpr DWORD FORMAT_MESSAGE_IGNORE_INSERTS = 0x200;
+inline constexpr DWORD FORMAT_MESSAGE_FROM_SYSTEM = 0x1000;
+DWORD FormatMessageA(DWORD flags, LPCVOID source, DWORD messageId, DWORD languageId, LPSTR buffer,
+                     DWORD size, void* arguments);
 
 // CreateFileA.
 inline constexpr DWORD GENERIC_READ = 0x80000000u;
@@ -62,15 +95,31 @@ inline constexpr DWORD FILE_END = 2;
 struct SECURITY_ATTRIBUTES;
 struct OVERLAPPED;
 
+// Access 0 opens the file for its metadata only (a template, GetFileSize), without reading
+// rights. A folder is never opened (ERROR_DIRECTORY_NOT_SUPPORTED). A file created with a
+// template file (any handle of a plain file) takes the template's permissions.
 HANDLE CreateFileA(LPCSTR name, DWORD access, DWORD share, SECURITY_ATTRIBUTES* security,
                    DWORD creation, DWORD flags, HANDLE templateFile);
 BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD count, DWORD* read, OVERLAPPED* overlapped);
+// Writes all of the bytes or fails: a disk that takes nothing more is ERROR_DISK_FULL.
 BOOL WriteFile(HANDLE file, LPCVOID buffer, DWORD count, DWORD* written, OVERLAPPED* overlapped);
+// Waits until the file's bytes are on the disk.
+BOOL FlushFileBuffers(HANDLE file);
 DWORD SetFilePointer(HANDLE file, LONG distance, LONG* distanceHigh, DWORD method);
 DWORD GetFileSize(HANDLE file, DWORD* sizeHigh);
-// Closes any handle of this layer: files, threads and events.
+// Closes any handle of this layer: files, threads and events. FALSE, with the error, when
+// the host reports a failure at the close of a file (the handle is closed all the same).
 BOOL CloseHandle(HANDLE object);
 BOOL DeleteFileA(LPCSTR name);
+
+// MoveFileExA for a file within its drive. MOVEFILE_REPLACE_EXISTING puts it in place of an
+// existing file at once (without it an existing target fails with ERROR_ALREADY_EXISTS);
+// MOVEFILE_WRITE_THROUGH answers once the move is on the disk: the target's folder is
+// flushed (a folder that cannot be flushed does not undo the move). Other flags are
+// ERROR_INVALID_PARAMETER.
+inline constexpr DWORD MOVEFILE_REPLACE_EXISTING = 0x1;
+inline constexpr DWORD MOVEFILE_WRITE_THROUGH = 0x8;
+BOOL MoveFileExA(LPCSTR existing, LPCSTR target, DWORD flags);
 DWORD GetFileAttributesA(LPCSTR name);
 
 // The full Windows path of a name; answers its length (without the zero), or
@@ -130,6 +179,14 @@ struct StatInfo {
 };
 // 0 when the name exists (filling info when given), -1 otherwise.
 int _stat(const char* name, StatInfo* info);
+
+// Test seam: the host's write and flush behind WriteFile, FlushFileBuffers and
+// MoveFileExA's flush of the folder, replaceable to inject failures and delays (null: the
+// host's own). They take the host's file descriptor and answer as the host's calls do, with
+// errno set on a failure; any thread calls them. Change them while no file is being written.
+using HostWriteCall = LONG_PTR (*)(int fd, const void* bytes, std::size_t count);
+using HostSyncCall = int (*)(int fd);
+void setHostFileCallsForTesting(HostWriteCall write, HostSyncCall sync);
 
 // Layer settings and translation, for the program's set-up and for tests.
 // Maps a drive letter to a host folder (null or empty removes the mapping).

@@ -10,7 +10,8 @@ DWORD GetModuleFileNameA(HMODULE module, LPSTR buffer, DWORD size);
 // The program's own module for a null name; null for any other name.
 // Null: the program's module; "USER32" (or "USER32.DLL", any case): the window layer's.
 HMODULE GetModuleHandleA(LPCSTR name);
-// The window layer's entry points by name ("EnumDisplayMonitors"); null for anything else.
+// The window layer's entry points by name ("EnumDisplayMonitors"), and the exported
+// functions of a module of code that LoadLibraryA loaded; null for anything else.
 FARPROC GetProcAddress(HMODULE module, LPCSTR name);
 
 // Version information. The executable carries one block whose string table

@@ -3,10 +3,13 @@
 // The program's resources come from a table compiled into it (generated at
 // build time from a text manifest) and from tables registered at run time.
 // They answer for a null module and for the program's own module handle.
-// LoadLibraryA never loads native code: a 16-bit resource library is loaded as
-// data (its resources answer FindResourceA and the rest, by number or by name,
-// names without regard to case); any other file fails (ERROR_FILE_NOT_FOUND when
-// it is missing, else ERROR_BAD_EXE_FORMAT). FreeLibrary releases it.
+// LoadLibraryA loads native code only from the program's own folder and those below it
+// (the components beside the executable): a shared object there is loaded as a module of
+// code (GetProcAddress finds its functions). Anywhere else nothing runs: a 16-bit resource
+// library is loaded as data (its resources answer FindResourceA and the rest, by number or
+// by name, names without regard to case); any other file fails (ERROR_FILE_NOT_FOUND when
+// it is missing, else ERROR_BAD_EXE_FORMAT). FreeLibrary releases either; a module loaded
+// twice is one handle, released by its last FreeLibrary.
 #pragma once
 
 #include "win/types.h"

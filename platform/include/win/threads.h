@@ -28,6 +28,9 @@ inline constexpr DWORD WAIT_FAILED = 0xFFFFFFFFu;
 // An event: signalled takes the signal. A thread: signalled once it has ended.
 DWORD WaitForSingleObject(HANDLE object, DWORD milliseconds);
 
+// Gives the rest of the thread's time slice to another thread that is ready to run.
+BOOL SwitchToThread();
+
 struct CRITICAL_SECTION {
     void* impl = nullptr;
 };

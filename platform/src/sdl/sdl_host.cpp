@@ -1,5 +1,8 @@
-// The SDL2 display host.
+// The SDL2 display host: the window and full screen, its events and the waits for them, cursors,
+// message boxes and the clipboard. How the screen is shown in the window is the presenter's
+// (sdl_present.h); keys and text come through the key translator (sdl_keys.cpp).
 #include "win/sdl_host.h"
+#include "sdl_present.h"
 #include "win/sdl_audio.h"
 #include "win/sdl_keys.h"
 
@@ -13,11 +16,9 @@
 #include <cstring>
 #include <ctime>
 #include <deque>
-#include <filesystem>
 #include <string>
 #include <vector>
 
-#include "win/copy.h"
 #include "win/msgbox.h"
 #include "win/screen.h"
 #include "win/startup.h"
@@ -142,6 +143,7 @@ std::string fromUtf8(const char* utf8) {
 
 class SdlHost final : public Host {
 public:
+    explicit SdlHost(Presentation how) : how_(how) {}
     ~SdlHost() override { close(); }
     const char* name() const override { return "sdl"; }
     const char* message() const override { return message_.c_str(); }
@@ -214,32 +216,12 @@ public:
             return false;
         }
         startupMark("sdl window");
-        // Without a graphics device every renderer draws in software: the window's surface
-        // serves at once, without the cost of starting OpenGL only to find that out.
-        if (!noGraphicsDevice())
-            renderer_ = SDL_CreateRenderer(window_, -1, 0);
-        else
-            SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-        if (renderer_ && softwareRenderer(renderer_)) {
-            // Drawing the whole window in software for every change costs more than copying
-            // the changed pixels to the window's own surface.
-            SDL_DestroyRenderer(renderer_);
-            renderer_ = nullptr;
-            // Without this, SDL backs the window's surface on X11 with a texture of that same
-            // software renderer, drawn in full on every update.
-            SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-            if (!SDL_GetWindowSurface(window_))
-                renderer_ = SDL_CreateRenderer(window_, -1, 0);
-        }
-        if (!renderer_ && !SDL_GetWindowSurface(window_)) {
-            message_ = std::string("the window cannot be drawn: ") + SDL_GetError();
+        presenter_ = makePresenter(window_, scale_, how_, message_);
+        if (!presenter_) {
             SDL_DestroyWindow(window_);
             window_ = nullptr;
             return false;
         }
-        if (renderer_)
-            SDL_RenderSetIntegerScale(renderer_, SDL_TRUE);
-        surfK_ = scale_;
         SDL_SysWMinfo info;
         SDL_VERSION(&info.version);
 #if defined(SDL_VIDEO_DRIVER_X11)
@@ -249,7 +231,7 @@ public:
             keepXErrorsFromEndingTheProgram();
         }
 #endif
-        makeTexture(s);
+        takeSize(s);
         if (onTop_)
             setAlwaysOnTop(true);
         SDL_StartTextInput();
@@ -268,14 +250,9 @@ public:
         if (imageCursor_)
             SDL_FreeCursor(imageCursor_);
         imageCursor_ = nullptr;
-        if (texture_)
-            SDL_DestroyTexture(texture_);
-        if (renderer_)
-            SDL_DestroyRenderer(renderer_);
+        presenter_.reset();
         if (window_)
             SDL_DestroyWindow(window_);
-        texture_ = nullptr;
-        renderer_ = nullptr;
         window_ = nullptr;
         xfd_ = -1;
         xDisplay_ = nullptr;
@@ -332,13 +309,13 @@ public:
             // while it reports the desktop's size, and keeps reporting it after: the window is
             // laid over its display here, and given back its place and size.
             SDL_GetWindowPosition(window_, &windowedX_, &windowedY_);
-            SDL_Rect b{0, 0, texW_ * scale_, texH_ * scale_};
+            SDL_Rect b{0, 0, screenW_ * scale_, screenH_ * scale_};
             SDL_GetDisplayBounds(std::max(0, SDL_GetWindowDisplayIndex(window_)), &b);
             SDL_SetWindowPosition(window_, b.x, b.y);
             SDL_SetWindowSize(window_, b.w, b.h);
             SDL_RaiseWindow(window_);
         } else {
-            SDL_SetWindowSize(window_, texW_ * scale_, texH_ * scale_);
+            SDL_SetWindowSize(window_, screenW_ * scale_, screenH_ * scale_);
             SDL_SetWindowPosition(window_, windowedX_, windowedY_);
             emulatedFullscreen_ = false;
         }
@@ -378,8 +355,8 @@ public:
             yieldUntil(lastPresent_ + static_cast<DWORD>(refreshMs_));
             return;
         }
-        if (texW_ != s.width || texH_ != s.height) {
-            makeTexture(s);
+        if (screenW_ != s.width || screenH_ != s.height) {
+            takeSize(s);
             if (!fullscreen_)
                 SDL_SetWindowSize(window_, s.width * scale_, s.height * scale_);
             palette = true;
@@ -387,29 +364,12 @@ public:
         RECT r = palette ? s.bounds() : s.takeDirty();
         if (palette)
             s.takeDirty();
-        if (!renderer_) {
-            presentToSurface(s, r, palette || forceShow_);
-            if (shownFrames_ < 4) {
-                ++shownFrames_;
-                startupMark("frame shown");
-            }
-            shownSerial_ = s.paletteSerial;
-            lastPresent_ = now;
-            presented_ = true;
-            forceShow_ = false;
-            return;
-        }
-        int w = r.right - r.left, h = r.bottom - r.top;
-        if (w > 0 && h > 0) {
-            screenToXrgb(s, r, pixels_.data(), w);
-            SDL_Rect sr{r.left, r.top, w, h};
-            SDL_UpdateTexture(texture_, &sr, pixels_.data(), w * 4);
+        presenter_->present(s, r, palette || forceShow_);
+        if (shownFrames_ < 4) {
+            ++shownFrames_;
+            startupMark("frame shown");
         }
         shownSerial_ = s.paletteSerial;
-        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-        SDL_RenderClear(renderer_);
-        SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
-        SDL_RenderPresent(renderer_);
         lastPresent_ = now;
         presented_ = true;
         forceShow_ = false;
@@ -482,104 +442,6 @@ public:
             if (i != mine)
                 add(i);
         return out;
-    }
-
-    // No device for accelerated drawing (no DRM node), unless the user names a renderer.
-    static bool noGraphicsDevice() {
-        if (std::getenv("SDL_RENDER_DRIVER"))
-            return false;
-        std::error_code ec;
-        return !std::filesystem::exists("/dev/dri", ec) &&
-               !std::filesystem::exists("/dev/nvidia0", ec);
-    }
-
-    // A renderer that draws with the processor (SDL's own, or OpenGL without a graphics card).
-    static bool softwareRenderer(SDL_Renderer* r) {
-        SDL_RendererInfo info;
-        if (SDL_GetRendererInfo(r, &info) != 0)
-            return false;
-        if ((info.flags & SDL_RENDERER_SOFTWARE) || std::strcmp(info.name, "software") == 0)
-            return true;
-        if (std::strncmp(info.name, "opengl", 6) != 0)
-            return false;
-        using GetString = const unsigned char* (*)(unsigned int);
-        auto get = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
-        const auto* name = get ? reinterpret_cast<const char*>(get(0x1F01)) : nullptr; // RENDERER
-        if (!name)
-            return false;
-        for (const char* soft : {"llvmpipe", "softpipe", "Software", "swrast"})
-            if (std::strstr(name, soft))
-                return true;
-        return false;
-    }
-
-    // Copies the rectangle of the screen, scaled, to the window's surface and shows it; the
-    // whole window (with its black border) when all is asked for or the surface changed.
-    void presentToSurface(Screen& s, RECT r, bool all) {
-        SDL_Surface* ws = SDL_GetWindowSurface(window_);
-        if (!ws || ws->format->BytesPerPixel != 4)
-            return;
-        const int k = std::max(1, std::min(ws->w / s.width, ws->h / s.height));
-        const int ox = std::max(0, (ws->w - s.width * k) / 2);
-        const int oy = std::max(0, (ws->h - s.height * k) / 2);
-        surfK_ = k;
-        surfOX_ = ox;
-        surfOY_ = oy;
-        if (ws != shownSurface_ || ws->w != surfW_ || ws->h != surfH_) {
-            shownSurface_ = ws;
-            surfW_ = ws->w;
-            surfH_ = ws->h;
-            all = true;
-        }
-        if (all) {
-            SDL_FillRect(ws, nullptr, SDL_MapRGB(ws->format, 0, 0, 0));
-            r = s.bounds();
-        }
-        if (all || lutSerial_ != s.paletteSerial) {
-            for (int i = 0; i < 256; ++i)
-                lut_[i] = SDL_MapRGB(ws->format, s.palette[i].peRed, s.palette[i].peGreen,
-                                     s.palette[i].peBlue);
-            lutSerial_ = s.paletteSerial;
-        }
-        r.left = std::max<LONG>(r.left, 0);
-        r.top = std::max<LONG>(r.top, 0);
-        r.right = std::min<LONG>(r.right, std::min(s.width, (ws->w - ox) / k));
-        r.bottom = std::min<LONG>(r.bottom, std::min(s.height, (ws->h - oy) / k));
-        if (r.right <= r.left || r.bottom <= r.top) {
-            if (all)
-                SDL_UpdateWindowSurface(window_);
-            return;
-        }
-        if (SDL_MUSTLOCK(ws))
-            SDL_LockSurface(ws);
-        auto* base = static_cast<std::uint8_t*>(ws->pixels);
-        for (LONG y = r.top; y < r.bottom; ++y) {
-            const BYTE* src = s.row(static_cast<int>(y)) + r.left;
-            auto* first = reinterpret_cast<std::uint32_t*>(
-                              base + static_cast<std::ptrdiff_t>(oy + y * k) * ws->pitch) +
-                          ox + r.left * k;
-            std::uint32_t* d = first;
-            for (LONG x = r.left; x < r.right; ++x) {
-                const std::uint32_t v = lut_[*src++];
-                for (int i = 0; i < k; ++i)
-                    *d++ = v;
-            }
-            const std::size_t bytes = static_cast<std::size_t>(d - first) * 4;
-            for (int i = 1; i < k; ++i)
-                CopyMemory(reinterpret_cast<std::uint8_t*>(first) +
-                               static_cast<std::ptrdiff_t>(i) * ws->pitch,
-                           first, bytes);
-        }
-        if (SDL_MUSTLOCK(ws))
-            SDL_UnlockSurface(ws);
-        if (all) {
-            SDL_UpdateWindowSurface(window_);
-        } else {
-            const SDL_Rect d{ox + static_cast<int>(r.left) * k, oy + static_cast<int>(r.top) * k,
-                             static_cast<int>(r.right - r.left) * k,
-                             static_cast<int>(r.bottom - r.top) * k};
-            SDL_UpdateWindowSurfaceRects(window_, &d, 1);
-        }
     }
 
     void idleWait(DWORD timeoutMs, pollfd* fds, int count) override {
@@ -656,7 +518,7 @@ public:
             img.argb.size() != static_cast<std::size_t>(img.width) * img.height ||
             img.inverted.size() != img.argb.size())
             return;
-        const int k = fullscreen_ ? surfK_ : scale_;
+        const int k = presenter_ ? presenter_->pixelScale(fullscreen_) : scale_;
         if (imageCursor_ && img.serial == imageSerial_ && k == imageScale_) {
             SDL_SetCursor(imageCursor_);
             return;
@@ -777,33 +639,14 @@ public:
     int scale() const {
         return scale_;
     }
+    const char* presentation() const {
+        return presenter_ ? presenter_->name() : nullptr;
+    }
 
     bool screenshot(const char* path) {
         int w = 0, h = 0;
         std::vector<std::uint8_t> rgb;
-        if (renderer_) {
-            SDL_GetRendererOutputSize(renderer_, &w, &h);
-            rgb.resize(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 3);
-            if (SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGB24, rgb.data(),
-                                     w * 3) != 0)
-                return false;
-        } else {
-            SDL_Surface* ws = window_ ? SDL_GetWindowSurface(window_) : nullptr;
-            if (!ws || ws->format->BytesPerPixel != 4)
-                return false;
-            w = ws->w;
-            h = ws->h;
-            rgb.resize(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 3);
-            for (int y = 0; y < h; ++y) {
-                const auto* row = reinterpret_cast<const std::uint32_t*>(
-                    static_cast<const std::uint8_t*>(ws->pixels) +
-                    static_cast<std::ptrdiff_t>(y) * ws->pitch);
-                std::uint8_t* out = rgb.data() + static_cast<std::size_t>(y) * w * 3;
-                for (int x = 0; x < w; ++x)
-                    SDL_GetRGB(row[x], ws->format, out + 3 * x, out + 3 * x + 1, out + 3 * x + 2);
-            }
-        }
-        if (w <= 0 || h <= 0)
+        if (!presenter_ || !presenter_->read(w, h, rgb) || w <= 0 || h <= 0)
             return false;
         FILE* f = std::fopen(path, "wb");
         if (!f)
@@ -849,17 +692,10 @@ private:
         return out;
     }
 
-    void makeTexture(const Screen& s) {
-        texW_ = s.width;
-        texH_ = s.height;
-        if (!renderer_)
-            return; // the window's surface is drawn directly
-        if (texture_)
-            SDL_DestroyTexture(texture_);
-        texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
-                                     SDL_TEXTUREACCESS_STREAMING, s.width, s.height);
-        SDL_RenderSetLogicalSize(renderer_, s.width, s.height);
-        pixels_.assign(static_cast<std::size_t>(s.width) * static_cast<std::size_t>(s.height), 0);
+    void takeSize(const Screen& s) {
+        screenW_ = s.width;
+        screenH_ = s.height;
+        presenter_->resize(s);
     }
 
     void push(const HostEvent& e) {
@@ -867,13 +703,9 @@ private:
     }
 
     void mouse(int x, int y) {
-        if (!renderer_) {
-            // Window pixels to screen pixels (the renderer does this itself).
-            x = (x - surfOX_) / surfK_;
-            y = (y - surfOY_) / surfK_;
-        }
-        lastX_ = std::clamp(x, 0, texW_ - 1);
-        lastY_ = std::clamp(y, 0, texH_ - 1);
+        const POINT p = presenter_ ? presenter_->toScreen(x, y) : POINT{x, y};
+        lastX_ = std::clamp(static_cast<int>(p.x), 0, screenW_ - 1);
+        lastY_ = std::clamp(static_cast<int>(p.y), 0, screenH_ - 1);
     }
 
     void translate(const SDL_Event& e) {
@@ -949,28 +781,22 @@ private:
         }
     }
 
+    const Presentation how_;
     SDL_Window* window_ = nullptr;
-    SDL_Renderer* renderer_ = nullptr;
-    SDL_Texture* texture_ = nullptr;
-    // Presenting to the window's surface (no renderer): the surface last drawn and the
-    // palette as its pixel values.
-    SDL_Surface* shownSurface_ = nullptr;
-    int surfW_ = 0, surfH_ = 0;
-    int surfK_ = 1, surfOX_ = 0, surfOY_ = 0;
-    std::uint32_t lut_[256] = {};
-    DWORD lutSerial_ = 0;
+    // Made with the window: shows the screen in it.
+    std::unique_ptr<Presenter> presenter_;
     SDL_Cursor* cursors_[4] = {};
     // The program's cursor picture last made, with the picture's serial and scale.
     SDL_Cursor* imageCursor_ = nullptr;
     std::uint32_t imageSerial_ = 0;
     int imageScale_ = 0;
-    std::vector<std::uint32_t> pixels_;
     std::deque<HostEvent> pending_;
     KeyTranslator keys_;
     std::string message_;
     std::string title_;
     int scale_ = 1;
-    int texW_ = 0, texH_ = 0;
+    // The screen's size the presenter has.
+    int screenW_ = 0, screenH_ = 0;
     int lastX_ = 0, lastY_ = 0;
     int refreshMs_ = 16;
     DWORD lastPresent_ = 0;
@@ -999,12 +825,12 @@ private:
 
 } // namespace
 
-std::unique_ptr<Host> makeHost() {
-    return std::make_unique<SdlHost>();
+std::unique_ptr<Host> makeHost(Presentation how) {
+    return std::make_unique<SdlHost>(how);
 }
 
 void registerHost() {
-    registerHostFactory("sdl", makeHost);
+    registerHostFactory("sdl", [] { return makeHost(); });
     // Sound follows the display host.
     registerAudioHost();
 }
@@ -1022,6 +848,11 @@ int hostScale(Host& h) {
 bool hostScreenshot(Host& h, const char* path) {
     auto* s = dynamic_cast<SdlHost*>(&h);
     return s && s->screenshot(path);
+}
+
+const char* hostPresentation(Host& h) {
+    auto* s = dynamic_cast<SdlHost*>(&h);
+    return s ? s->presentation() : nullptr;
 }
 
 } // namespace win::sdl

@@ -490,7 +490,7 @@ void QZApp::about() {
         return;
     }
     std::string text = std::string(productName ? productName : "") + " " + (version ? version : "");
-    QZAlert(text.c_str(), 0x3000, "About");
+    QZAlert(text.c_str(), kQZAlertStyle, "About");
 }
 void QZApp::onActivate() {
     fire(activateLink);

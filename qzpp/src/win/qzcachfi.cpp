@@ -3,13 +3,12 @@
 #include "qzapp.h"
 #include "qzcachef.h"
 #include "qzpath.h"
+#include "win/crt.h"
 #include "win/files.h"
 #include "win/threads.h"
 
 #include <algorithm>
-#include <sched.h>
 #include <string>
-#include <strings.h>
 
 namespace qzcache {
 namespace {
@@ -135,7 +134,7 @@ win::DWORD QZCachedFile::workerMain(void* self) {
         for (int spin = 0; spin < 200 && !go; ++spin) {
             go = win::WaitForSingleObject(file->goEvent, 0) == win::WAIT_OBJECT_0;
             if (!go)
-                sched_yield();
+                win::SwitchToThread();
         }
         if (!go)
             win::WaitForSingleObject(file->goEvent, win::INFINITE);
@@ -170,7 +169,7 @@ void QZCachedFile::workerAct() {
             char a[win::MAX_PATH], b[win::MAX_PATH];
             bool same = win::GetFullPathNameA(path, sizeof a, a, nullptr) &&
                         win::GetFullPathNameA(destPath, sizeof b, b, nullptr) &&
-                        strcasecmp(a, b) == 0;
+                        win::_stricmp(a, b) == 0;
             if (!same) {
                 destHandle = openRaw(destPath, true);
                 createdCopy_ = destHandle != win::INVALID_HANDLE_VALUE;

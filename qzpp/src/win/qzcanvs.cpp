@@ -191,6 +191,38 @@ void QZCanvas::setClipRegion(const QZRegion* region) {
     }
 }
 
+void QZCanvas::saveState() {
+    if (savedDepth == savedStates.size())
+        savedStates.emplace_back();
+    SavedState& s = savedStates[savedDepth++];
+    s.fillColor = fillColor;
+    s.frameColor = frameColor;
+    s.textColor = textColor;
+    s.font = font;
+    s.fill = fill;
+    s.frame = frame;
+    s.transparent = transparent;
+    s.frameWidth = frameWidth;
+    s.hasClip = hasClip();
+    if (s.hasClip)
+        s.clip.assign(clipRegion);
+}
+
+void QZCanvas::restoreState() {
+    if (savedDepth == 0)
+        return;
+    const SavedState& s = savedStates[--savedDepth];
+    fillColor = s.fillColor;
+    frameColor = s.frameColor;
+    textColor = s.textColor;
+    font = s.font;
+    fill = s.fill;
+    frame = s.frame;
+    transparent = s.transparent;
+    frameWidth = s.frameWidth;
+    setClipRegion(s.hasClip ? &s.clip : nullptr);
+}
+
 win::COLORREF QZCanvas::colorRef(const QZColor& c) {
     if (c.index == kQZColorRGB) {
         return win::PALETTERGB(c.red8(), c.green8(), c.blue8());

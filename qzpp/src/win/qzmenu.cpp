@@ -262,9 +262,7 @@ void QZMenu::setLink(std::int32_t position, const QZLink* link) {
     QZMenuNode* n = nodeAt(position, items.getCount());
     if (!n || n->kind != kQZMenuText)
         return;
-    QZLink* old = n->link;
-    n->link = link ? link->clone() : nullptr;
-    delete old;
+    QZLinkReplace(n->link, link);
 }
 
 QZMenu* QZMenu::getMenu(std::int32_t position) {
@@ -325,9 +323,7 @@ QZMenu* QZMenu::remove(std::int32_t position) {
 }
 
 void QZMenu::setPrepareLink(const QZLink* link) {
-    QZLink* old = prepareLink;
-    prepareLink = link ? link->clone() : nullptr;
-    delete old;
+    QZLinkReplace(prepareLink, link);
 }
 
 void QZMenu::prepareAll() {

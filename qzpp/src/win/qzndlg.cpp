@@ -637,7 +637,7 @@ QZNStaticText::QZNStaticText(QZWindow* w, const QZRect& r, const char* text, QZF
 void QZEdit::setClip(const char* text) {
     QZApp* app = QZApp::getApp();
     if (!OpenClipboard(app ? app->getWindow() : nullptr)) {
-        QZAlert("can't open the clipboard", 1);
+        QZAlert("can't open the clipboard", win::MB_OKCANCEL);
         return;
     }
     EmptyClipboard();
@@ -645,7 +645,7 @@ void QZEdit::setClip(const char* text) {
     HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_DDESHARE, n + 1);
     if (!block) {
         CloseClipboard();
-        QZAlert("can't GlobalAlloc in QZEdit::setClip", 1);
+        QZAlert("can't GlobalAlloc in QZEdit::setClip", win::MB_OKCANCEL);
         return;
     }
     auto* p = static_cast<char*>(GlobalLock(block));
@@ -660,18 +660,21 @@ const char* QZEdit::getClip() {
     QZApp* app = QZApp::getApp();
     gClip.clear();
     if (!OpenClipboard(app ? app->getWindow() : nullptr)) {
-        QZAlert("can't open the clipboard", 1);
+        QZAlert("can't open the clipboard", win::MB_OKCANCEL);
         return gClip.c_str();
     }
     HANDLE data = GetClipboardData(CF_TEXT);
     if (!data) {
         CloseClipboard();
-        QZAlert("can't get clipboard data", 1);
+        QZAlert("can't get clipboard data", win::MB_OKCANCEL);
         return gClip.c_str();
     }
     auto block = reinterpret_cast<HGLOBAL>(data);
-    if (const auto* p = static_cast<const char*>(GlobalLock(block)))
-        gClip.assign(p, strnlen(p, GlobalSize(block)));
+    if (const auto* p = static_cast<const char*>(GlobalLock(block))) {
+        const std::size_t size = GlobalSize(block);
+        const void* end = std::memchr(p, 0, size);
+        gClip.assign(p, end ? static_cast<std::size_t>(static_cast<const char*>(end) - p) : size);
+    }
     GlobalUnlock(block);
     CloseClipboard();
     return gClip.c_str();

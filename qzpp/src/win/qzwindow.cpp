@@ -3,7 +3,6 @@
 #include "qzwindow.h"
 
 #include <cstring>
-#include <optional>
 
 #include "qzapp.h"
 #include "qzcanvas.h"
@@ -423,12 +422,9 @@ void QZWindow::hide() {
     }
     {
         QZGuard guard(*this);
-        std::optional<QZGuard> nextAlive;
-        if (next)
-            nextAlive.emplace(*next);
+        const QZWeak<QZWindow> nextAlive(next);
         loseActivation();
-        if (next && !*nextAlive)
-            next = nullptr; // the deactivate link deleted it
+        next = nextAlive.get(); // null when the deactivate link deleted it
         if (!guard)
             return; // deleted by its deactivate link, which made the next window current
     }

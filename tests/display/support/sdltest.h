@@ -16,20 +16,51 @@ namespace sdltest {
 
 // The sdl host opened over the screen and made the current host; nullptr, with why told, when
 // there is no X display or the host does not open.
-inline win::Host* openHost(std::string& why) {
+inline win::Host* openHost(std::string& why,
+                           win::sdl::Presentation how = win::sdl::Presentation::Best) {
     const char* display = std::getenv("DISPLAY");
     if (!display || !*display) {
         why = "no X display";
         return nullptr;
     }
-    std::unique_ptr<win::Host> h = win::sdl::makeHost();
-    if (!h->open(win::screen(), false)) {
+    // A busy X server may refuse a new connection for a moment (the connect fails with EAGAIN):
+    // SDL then finds no X11 display. Tried a few times.
+    std::unique_ptr<win::Host> h;
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        h = win::sdl::makeHost(how);
+        if (h->open(win::screen(), false))
+            break;
         why = h->message();
-        return nullptr;
+        h.reset();
+        usleep(100 * 1000);
     }
+    if (!h)
+        return nullptr;
     win::Host* host = h.get();
     win::setHost(std::move(h));
     return host;
+}
+
+// The two ways the window shows the screen, each on any machine: the texture path through
+// SDL's software renderer (no graphics card needed), and the window's surface.
+struct Path {
+    const char* name;
+    win::sdl::Presentation how;
+    const char* renderDriver; // SDL_RENDER_DRIVER while the host opens, or null
+};
+inline const Path kPaths[] = {
+    {"surface", win::sdl::Presentation::Surface, nullptr},
+    {"texture", win::sdl::Presentation::Texture, "software"},
+};
+
+// openHost on the path, with the renderer it names.
+inline win::Host* openHost(std::string& why, const Path& path) {
+    if (path.renderDriver)
+        setenv("SDL_RENDER_DRIVER", path.renderDriver, 1);
+    win::Host* h = openHost(why, path.how);
+    if (path.renderDriver)
+        unsetenv("SDL_RENDER_DRIVER");
+    return h;
 }
 
 inline bool haveTool(const char* name) {

@@ -9,6 +9,7 @@
 #include "gamelog.h"
 #include "gamerand.h"
 #include "gametree.h"
+#include "hooks.h"
 #include "qzapp.h"
 #include "qzsound.h"
 #include "qztask.h"

@@ -20,6 +20,6 @@ QZScriptableObject* make() {
     return object;
 }
 
-QZSR record("TestComponent", make);
+QZSR sTestComponentClass("TestComponent", make);
 
 } // namespace

@@ -187,7 +187,7 @@ std::int32_t QZSEventProperty::invoke() {
         // Take the text first: the alert may run code that prepares another one.
         std::string text;
         text.swap(QZScriptableObject::pendingAlert);
-        QZAlert(text.c_str(), 0x3000, nullptr);
+        QZAlert(text.c_str(), kQZAlertStyle, nullptr);
         return 0;
     }
     ScriptCallScope scope;
@@ -440,6 +440,6 @@ void QZScriptableObject::writeResult(void* buffer, std::int32_t value) {
         *static_cast<std::string*>(buffer) = YNumber::formatInt(value);
 }
 
-std::int32_t QZScriptableObject::readInt(const char* text) {
+std::int32_t QZScriptableObject::readIntClamped(const char* text) {
     return text ? YNumber::toInt(text) : 0;
 }

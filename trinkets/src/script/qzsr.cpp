@@ -3,14 +3,14 @@
 #include "qzalert.h"
 #include "qzscrptb.h"
 #include "scriptcalls.h"
+#include "win/files.h"
+#include "win/kernel.h"
+#include "win/resources.h"
 
 #include <algorithm>
 #include <cctype>
-#include <dirent.h>
-#include <dlfcn.h>
 #include <memory>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 QZSR* QZSR::lastFound = nullptr;
@@ -59,27 +59,33 @@ std::string_view componentClass(std::string_view name) {
     return isIdentifier(cls) ? cls : std::string_view{};
 }
 
+// The names in a folder that match a pattern, in name order.
+std::vector<std::string> listFolder(const std::string& folder, const char* pattern) {
+    std::vector<std::string> names;
+    win::WIN32_FIND_DATAA entry;
+    win::HANDLE find = win::FindFirstFileA((folder + '/' + pattern).c_str(), &entry);
+    if (find == win::INVALID_HANDLE_VALUE)
+        return names;
+    do
+        names.emplace_back(entry.cFileName);
+    while (win::FindNextFileA(find, &entry));
+    win::FindClose(find);
+    return names;
+}
+
 // Loads <folder>/<cls>.qcm, the file name matched without regard to case as every file name
 // of the program is; answers the handle or null.
-void* openComponent(std::string_view cls) {
+win::HMODULE openComponent(std::string_view cls) {
     const std::string folder = QZSR::componentFolder();
     if (folder.empty())
         return nullptr;
     std::string file(cls);
     file += kExtension;
-    if (void* module = dlopen((folder + '/' + file).c_str(), RTLD_NOW | RTLD_LOCAL))
+    if (win::HMODULE module = win::LoadLibraryA((folder + '/' + file).c_str()))
         return module;
-    std::vector<std::string> matches;
-    if (DIR* dir = opendir(folder.c_str())) {
-        while (const dirent* entry = readdir(dir)) {
-            if (sameBlind(entry->d_name, file))
-                matches.emplace_back(entry->d_name);
-        }
-        closedir(dir);
-    }
-    std::sort(matches.begin(), matches.end());
-    for (const std::string& match : matches) {
-        if (void* module = dlopen((folder + '/' + match).c_str(), RTLD_NOW | RTLD_LOCAL))
+    // The listing of a name without wildcards holds every spelling of it.
+    for (const std::string& match : listFolder(folder, file.c_str())) {
+        if (win::HMODULE module = win::LoadLibraryA((folder + '/' + match).c_str()))
             return module;
     }
     return nullptr;
@@ -90,7 +96,7 @@ void loadOne(std::string_view cls) {
         return;
     QZList<QZSR>& list = records();
     const QZListElement<QZSR>* before = list.getTail();
-    void* module = openComponent(cls);
+    win::HMODULE module = openComponent(cls);
     if (module == nullptr)
         return;
     QZSR* record = QZSR::lookUp(cls);
@@ -101,8 +107,8 @@ void loadOne(std::string_view cls) {
         text += kExtension;
         text += " registers no class ";
         text += cls;
-        dlclose(module);
-        QZAlert(text.c_str(), 0x3000, nullptr);
+        win::FreeLibrary(module);
+        QZAlert(text.c_str(), kQZAlertStyle, nullptr);
         return;
     }
     // Every record the library added belongs to it.
@@ -171,11 +177,11 @@ bool QZScriptableObject::getAutoLoad() {
 }
 
 std::string QZSR::componentFolder() {
-    std::string exe(4096, '\0');
-    const ssize_t n = readlink("/proc/self/exe", exe.data(), exe.size());
-    if (n <= 0 || static_cast<std::size_t>(n) >= exe.size())
+    std::string exe(4097, '\0');
+    const win::DWORD n = win::GetModuleFileNameA(nullptr, exe.data(), 4097);
+    if (n == 0 || n >= 4096)
         return {};
-    exe.resize(static_cast<std::size_t>(n));
+    exe.resize(n);
     const std::size_t slash = exe.rfind('/');
     if (slash == std::string::npos)
         return {};
@@ -193,17 +199,12 @@ void QZSR::loadComponents(const char* className) {
     // Every "*.qcm" of the folder, from the last name in order down to the first.
     std::vector<std::string> names;
     const std::string folder = componentFolder();
-    if (DIR* dir = folder.empty() ? nullptr : opendir(folder.c_str())) {
-        while (const dirent* entry = readdir(dir)) {
-            const std::string_view file(entry->d_name);
-            if (file.size() > kExtension.size() &&
-                file.substr(file.size() - kExtension.size()) == kExtension &&
-                !componentClass(file).empty())
-                names.emplace_back(file);
-        }
-        closedir(dir);
+    for (const std::string& file : folder.empty() ? names : listFolder(folder, "*")) {
+        if (file.size() > kExtension.size() &&
+            std::string_view(file).substr(file.size() - kExtension.size()) == kExtension &&
+            !componentClass(file).empty())
+            names.push_back(file);
     }
-    std::sort(names.begin(), names.end());
     for (auto it = names.rbegin(); it != names.rend(); ++it)
         loadOne(componentClass(*it));
 }
@@ -219,9 +220,9 @@ void QZSR::unloadComponents(const char* className) {
         if (std::find(modules.begin(), modules.end(), record->module) == modules.end())
             modules.push_back(record->module);
     }
-    // Closing a library destroys its records.
+    // Freeing a library destroys its records.
     for (void* module : modules)
-        dlclose(module);
+        win::FreeLibrary(static_cast<win::HMODULE>(module));
 }
 
 QZScriptableObject* QZSR::callFactory() {
@@ -302,18 +303,15 @@ void QZScriptableObject::copyProperties(QZScriptableObject* source, QZScriptable
         return;
     // A clone link's call may edit lists: walk a copy, skipping properties that died, and
     // stop should either object die.
-    std::vector<QZScriptableObjectProperty*> list;
-    std::vector<std::unique_ptr<QZGuard>> alive;
-    for (const auto* e = source->properties.getHead(); e; e = e->next) {
-        list.push_back(e->data);
-        alive.push_back(std::make_unique<QZGuard>(*e->data));
-    }
+    std::vector<QZWeak<QZScriptableObjectProperty>> list;
+    for (const auto* e = source->properties.getHead(); e; e = e->next)
+        list.emplace_back(e->data);
     QZGuard sourceAlive(*source);
     QZGuard duplicateAlive(*duplicate);
-    for (std::size_t i = 0; i < list.size(); ++i) {
-        if (!*alive[i])
+    for (const QZWeak<QZScriptableObjectProperty>& property : list) {
+        if (!property)
             continue;
-        duplicate->addProperty(list[i]->clone(duplicate));
+        duplicate->addProperty(property->clone(duplicate));
         if (!sourceAlive || !duplicateAlive)
             return;
     }

@@ -70,7 +70,7 @@ YReadDepth::~YReadDepth() {
     if (const YThread* t = YThread::currentThread(); t && !t->scriptName.empty())
         text += " (" + t->scriptName + ")";
     // At the outermost level: whatever the alert runs starts a reading of its own.
-    QZAlert(text.c_str(), 0x3000);
+    QZAlert(text.c_str(), kQZAlertStyle);
 }
 
 struct YHeap::Compiler {

@@ -299,7 +299,7 @@ const char* YHeap::checkSharedTrinket(QZScriptableObject* trinket, std::int32_t*
         text += " and ";
         text += v->name;
         text += " hold the same trinket pointer";
-        QZAlert(text.c_str(), 0x3000, nullptr);
+        QZAlert(text.c_str(), kQZAlertStyle, nullptr);
     }
     return firstName;
 }

@@ -3,6 +3,8 @@
 #include <cstring>
 
 #include "rthread_internal.h"
+#include "rvar.h"
+#include "win/crt.h"
 
 const YKeywordRow kYKeywordTable[] = {
     {"if", kOpIf, 2},
@@ -94,6 +96,7 @@ public:
 
 private:
     enum Result { kOk, kEnd, kClose, kError };
+    static constexpr std::int32_t kNextList = 0;
     enum Context { kInFor, kInProcedure };
 
     struct Frame {
@@ -117,8 +120,19 @@ private:
     bool operandList();
     bool nextOperand();
     std::int32_t operand(std::size_t start);
+    // Appends {op, operand}; kNextList stands for the list that the next operand entry starts.
     bool emit(std::int32_t op, std::int32_t operand);
     bool appendOperand(std::int32_t index);
+    // Writes what the end of a statement's body decides, by the opcode at its first
+    // instruction B (the compiled shapes in rthread.h); E is where the next statement will go.
+    //   procedure: appends return.
+    //   for: appends jump -> B + kForIterationAt; every jump between B and it still at
+    //     kContinueTarget goes to B + kForIterationAt and every one at kBreakTarget to E (an
+    //     inner for has fixed up its own first); the jump-if-false at B + kForExitJumpAt gets E,
+    //     the exit that execFor reads into the loop record.
+    //   check (an if): appends placeholder; the jump-if-false at B + kIfJumpAt gets E.
+    //   else: its own instruction at B becomes a placeholder and the if's placeholder at B-1 a
+    //     jump -> E.
     void closeBlock(std::int32_t begin);
     Result fail(const std::string& message);
     // An operand error not yet reported gets its box.
@@ -230,7 +244,7 @@ bool YCompiler::emit(std::int32_t op, std::int32_t operand) {
         fail("script too large: more than " + std::to_string(kMaxInstructions) + " instructions");
         return false;
     }
-    if (operand == 0)
+    if (operand == kNextList)
         operand = static_cast<std::int32_t>(t.operands.size());
     t.code.push_back({op, static_cast<std::int16_t>(operand)});
     return true;
@@ -278,7 +292,7 @@ bool YCompiler::nextOperand() {
     if (procedureHeader >= 0) {
         std::int32_t header = procedureHeader;
         procedureHeader = -1;
-        if (yheap::kind(index) != 0) {
+        if (yheap::kind(index) != YVariable::kPlain) {
             fail("procedure needs a plain variable name");
             return false;
         }
@@ -300,40 +314,44 @@ bool YCompiler::operandList() {
         if (error)
             return false;
     }
-    return appendOperand(-1);
+    return appendOperand(kListEnd);
 }
 
 void YCompiler::closeBlock(std::int32_t b) {
     std::vector<YInstruction>& code = t.code;
-    switch (code[static_cast<std::size_t>(b)].op) {
+    auto at = [&code](std::int32_t i) -> YInstruction& {
+        return code[static_cast<std::size_t>(i)];
+    };
+    switch (at(b).op) {
     case kOpProcedure:
-        emit(kOpReturn, 0);
+        emit(kOpReturn, kNextList);
         break;
     case kOpFor: {
-        if (!emit(kOpJump, b + 1))
+        const std::int32_t iteration = b + kForIterationAt;
+        if (!emit(kOpJump, iteration))
             return;
-        std::int32_t after = static_cast<std::int32_t>(code.size());
-        for (std::int32_t i = b + 1; i < after - 1; ++i) {
-            YInstruction& in = code[static_cast<std::size_t>(i)];
+        const std::int32_t after = static_cast<std::int32_t>(code.size());
+        for (std::int32_t i = iteration; i < after - 1; ++i) {
+            YInstruction& in = at(i);
             if (in.op != kOpJump)
                 continue;
-            if (in.operand == -2)
-                in.operand = static_cast<std::int16_t>(b + 1);
-            else if (in.operand == -1)
+            if (in.operand == kContinueTarget)
+                in.operand = static_cast<std::int16_t>(iteration);
+            else if (in.operand == kBreakTarget)
                 in.operand = static_cast<std::int16_t>(after);
         }
-        code[static_cast<std::size_t>(b + 2)].operand = static_cast<std::int16_t>(after);
+        at(b + kForExitJumpAt).operand = static_cast<std::int16_t>(after);
         break;
     }
     case kOpCheck:
-        if (!emit(kOpPlaceholder, 0))
+        if (!emit(kOpPlaceholder, kNextList))
             return;
-        code[static_cast<std::size_t>(b + 1)].operand = static_cast<std::int16_t>(code.size());
+        at(b + kIfJumpAt).operand = static_cast<std::int16_t>(code.size());
         break;
     case kOpElse:
-        code[static_cast<std::size_t>(b)].op = kOpPlaceholder;
-        code[static_cast<std::size_t>(b - 1)].op = kOpJump;
-        code[static_cast<std::size_t>(b - 1)].operand = static_cast<std::int16_t>(code.size());
+        at(b).op = kOpPlaceholder;
+        at(b - 1).op = kOpJump;
+        at(b - 1).operand = static_cast<std::int16_t>(code.size());
         break;
     default:
         break;
@@ -361,20 +379,23 @@ YCompiler::Result YCompiler::keywordStatement(const YKeywordRow& row, std::size_
     bool ok = true;
     switch (op) {
     case kOpIf:
-        ok = emit(kOpCheck, 0) && emit(kOpJumpIfFalse, 0);
+        // At B and B + kIfJumpAt.
+        ok = emit(kOpCheck, kNextList) && emit(kOpJumpIfFalse, kNextList);
         break;
     case kOpForKeyword:
-        ok = emit(kOpFor, 0) && emit(kOpLoopIteration, 0) && emit(kOpJumpIfFalse, 0);
+        // At B, B + kForIterationAt and B + kForExitJumpAt.
+        ok = emit(kOpFor, kNextList) && emit(kOpLoopIteration, kNextList) &&
+             emit(kOpJumpIfFalse, kNextList);
         break;
     case kOpProcedureKeyword:
-        ok = emit(kOpProcedure, 0);
+        ok = emit(kOpProcedure, kNextList);
         procedureHeader = begin;
         break;
     case kOpBreak:
-        ok = emit(kOpJump, -1);
+        ok = emit(kOpJump, kBreakTarget);
         break;
     case kOpContinue:
-        ok = emit(kOpJump, -2);
+        ok = emit(kOpJump, kContinueTarget);
         break;
     default:
         ok = emit(op, 0);
@@ -428,12 +449,12 @@ YCompiler::Result YCompiler::include(std::size_t start) {
     if (static_cast<std::int32_t>(frames.size()) > kMaxIncludeDepth)
         return fail("includes nested too deeply: " + name + from);
     for (const Frame& f : frames)
-        if (strcasecmp(f.file.c_str(), name.c_str()) == 0)
+        if (win::_stricmp(f.file.c_str(), name.c_str()) == 0)
             return fail("include cycle: " + name + from);
     std::vector<std::uint8_t> bytes;
     if (!yReadScript(name, t.resolver, bytes))
         return fail("include file not found: " + name + from);
-    if (!bytes.empty() && (bytes[0] == 1 || bytes[0] == 2))
+    if (!bytes.empty() && yIsCompiledTag(bytes[0]))
         return fail("a compiled script cannot be included: " + name + from);
     if (bytes.size() > static_cast<std::size_t>(kMaxScriptBytes))
         return fail("Script too long: " + name + from);
@@ -550,7 +571,7 @@ YCompiler::Result YCompiler::statement(bool body) {
                 pos() = p + 1;
                 return elementList(target);
             }
-            if (!emit(kOpAssign, 0) || !appendOperand(target))
+            if (!emit(kOpAssign, kNextList) || !appendOperand(target))
                 return kError;
             if (s[p] == '&') {
                 ++p;
@@ -574,7 +595,7 @@ YCompiler::Result YCompiler::statement(bool body) {
         }
         // A call of a global function: its name is the first operand.
         std::string word = s.substr(tk, static_cast<std::size_t>(length));
-        if (!emit(kOpRuntimeCall, 0))
+        if (!emit(kOpRuntimeCall, kNextList))
             return kError;
         if (length <= 127 && !YThread::findKeyword(word.c_str()))
             yAlert(word + " is undefined");
@@ -588,7 +609,8 @@ YCompiler::Result YCompiler::statement(bool body) {
 
 bool YCompiler::run() {
     t.code.clear();
-    t.operands.assign({0, 1, 2});
+    // The fixed variables' indices first, so that no list starts at entry 0 (kNextList).
+    t.operands.assign({YHeap::kSystem, YHeap::kReceiver, YHeap::kResult});
     yModule().report = YCompileReport{};
     const std::string& first = cur().text;
     if (std::memchr(first.data(), 0, first.size() - 1) != nullptr) {
@@ -611,7 +633,7 @@ bool YCompiler::run() {
     }
     t.instructionCount = static_cast<std::int32_t>(t.code.size());
     t.operandEntryCount = static_cast<std::int32_t>(t.operands.size());
-    t.pc = 0;
+    t.flow.pc = 0;
     return ok;
 }
 

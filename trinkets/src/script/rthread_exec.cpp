@@ -11,13 +11,18 @@
 #include "qzlink.h"
 #include "qzsys.h"
 #include "rthread_internal.h"
+#include "rvar.h"
 
 namespace {
 
 constexpr std::int32_t kSayLimit = 127;
 constexpr std::int32_t kNameFollowLimit = 64;
+// The ticks of a second of idle or schedule (a tick is a scheduler pass over 100 ms after the
+// last), and the milliseconds of a second of pause.
+constexpr double kTicksPerSecond = 9.0;
+constexpr double kPauseMsPerSecond = 900.0;
 
-// The operand indices of the list that starts at `list`, up to its -1.
+// The operand indices of the list that starts at `list`, up to its kListEnd.
 struct Operands {
     const std::int16_t* begin = nullptr;
     std::int32_t n = 0;
@@ -30,7 +35,7 @@ Operands listAt(const std::vector<std::int16_t>& ops, std::int32_t list) {
         return o;
     o.begin = ops.data() + list;
     std::int32_t limit = static_cast<std::int32_t>(ops.size()) - list;
-    while (o.n < limit && o.begin[o.n] != -1)
+    while (o.n < limit && o.begin[o.n] != kListEnd)
         ++o.n;
     return o;
 }
@@ -110,57 +115,47 @@ void YThread::writeDebug(const char* text) {
 }
 
 bool YThread::push(std::int32_t index) {
-    if (sp >= kReturnStackSize) {
+    if (flow.sp >= kReturnStackSize) {
         report("Return stack overflow in " + scriptName);
         return false;
     }
     if (returnStack.size() < static_cast<std::size_t>(kReturnStackSize))
         returnStack.resize(static_cast<std::size_t>(kReturnStackSize));
-    returnStack[static_cast<std::size_t>(sp++)] =
-        static_cast<std::int16_t>(index == -1 ? pc : index);
+    returnStack[static_cast<std::size_t>(flow.sp++)] =
+        static_cast<std::int16_t>(index == -1 ? flow.pc : index);
     return true;
 }
 
 std::int32_t YThread::pop() {
-    if (sp <= 0)
+    if (flow.sp <= 0)
         return -1;
-    return returnStack[static_cast<std::size_t>(--sp)];
+    return returnStack[static_cast<std::size_t>(--flow.sp)];
 }
 
 void YThread::enterInterrupt(std::int32_t handler) {
     inInterrupt = 1;
-    savedSp = sp;
-    savedCondition = condition;
-    savedPc = pc;
-    savedWaiting = waiting;
-    savedLoopLevel = loopLevel;
-    savedCallPending = callPending;
-    savedPauseDeadline = pauseDeadline;
-    callPending = false;
-    waiting = 0;
-    pauseDeadline = 0;
-    pc = handler;
+    savedFlow = flow;
+    // The handler goes on from the main flow's stack, condition and loops.
+    flow.pc = handler;
+    flow.waiting = 0;
+    flow.callPending = false;
+    flow.pauseDeadline = 0;
+    flow.interruptDepth = 0;
 }
 
 void YThread::leaveInterrupt() {
-    sp = savedSp;
-    condition = savedCondition;
-    pc = savedPc;
-    waiting = savedWaiting;
-    loopLevel = savedLoopLevel;
-    callPending = savedCallPending;
-    pauseDeadline = savedPauseDeadline;
+    flow = savedFlow;
     inInterrupt = 0;
 }
 
 // Stops the thread for good after a fault at run time.
 void YThread::halt(const std::string& why) {
     yAlert(why + " (" + scriptName + ")");
-    pc = std::max<std::int32_t>(0, static_cast<std::int32_t>(code.size()) - 1);
+    flow.pc = std::max<std::int32_t>(0, static_cast<std::int32_t>(code.size()) - 1);
     if (inInterrupt)
         leaveInterrupt();
     running = 0;
-    status = 333;
+    status = kStatusBlocked;
 }
 
 void YThread::report(const std::string& text) {
@@ -181,42 +176,41 @@ void YThread::trace(std::int32_t op, const std::string& details) {
     if (inInterrupt)
         message += "\n\n[interrupt]";
     std::int32_t mask = yModule().traceMask;
-    if (mask & 2)
+    if (mask & kTraceToFile)
         writeDebug(message.c_str());
-    if (mask & 4)
+    if (mask & kTraceToWindow)
         QZDebugWindowPrint(message.c_str());
-    if (mask & 1) {
-        if (QZAlert(message.c_str(), 0x3001) != 1)
+    if (mask & kTraceToBox) {
+        if (QZAlert(message.c_str(), kQZAlertOKCancelStyle) != win::IDOK)
             tracing = 0;
     }
 }
 
 void YThread::step(eventRecord* record) {
-    if (blockedForCompletion && completionGuard && !completionGuard->alive()) {
+    if (blockedForCompletion && completionObject.gone()) {
         // The object we waited for is gone.
         blockedForCompletion = 0;
-        completionGuard.reset();
-        completionObject = nullptr;
+        completionObject.reset();
     }
     if (!running || blockedForCompletion) {
-        status = 333;
+        status = kStatusBlocked;
         return;
     }
     if (record) {
         if (!acceptEvents) {
-            status = 777;
+            status = kStatusEventDone;
             return;
         }
         if (record->timer) {
-            yheap::setText(1, record->receiverName);
+            yheap::setText(YHeap::kReceiver, record->receiverName);
         } else {
-            QZScriptableObject* r = record->receiverAlive() ? record->receiver : nullptr;
-            if (!r && !record->receiver)
+            // A creation handler's receiver is the object being made.
+            QZScriptableObject* r = record->receiver.get();
+            if (!r && !record->forObject())
                 r = yobj::currentObject();
             if (r)
-                yheap::setTrinket(1, r);
+                yheap::setTrinket(YHeap::kReceiver, r);
         }
-        interruptDepth = 0;
         if (inInterrupt) {
             yAlert("Nested interrupt on " +
                    (record->receiverName.empty() ? std::string("someone") : record->receiverName) +
@@ -225,21 +219,22 @@ void YThread::step(eventRecord* record) {
         }
         enterInterrupt(record->handler);
     }
-    status = inHandlerRun ? 1 : yieldMode;
-    if (pauseDeadline != 0 && static_cast<std::int32_t>(QZSysMilliseconds() - pauseDeadline) > 0) {
-        pauseDeadline = 0;
-        waiting = 0;
+    status = inHandlerRun ? kStatusRunOn : yieldMode;
+    if (flow.pauseDeadline != 0 &&
+        static_cast<std::int32_t>(QZSysMilliseconds() - flow.pauseDeadline) > 0) {
+        flow.pauseDeadline = 0;
+        flow.waiting = 0;
     }
-    if (waiting) {
+    if (flow.waiting) {
         // Waiting ends the turn; nothing spins.
-        status = 333;
+        status = kStatusBlocked;
         return;
     }
-    if (pc < 0 || pc >= static_cast<std::int32_t>(code.size())) {
-        status = 333;
+    if (flow.pc < 0 || flow.pc >= static_cast<std::int32_t>(code.size())) {
+        status = kStatusBlocked;
         return;
     }
-    YInstruction in = code[static_cast<std::size_t>(pc++)];
+    YInstruction in = code[static_cast<std::size_t>(flow.pc++)];
     if (in.op != lastBlockedOp)
         blockedLinkArmed = 1;
     QZGuard alive(*this);
@@ -267,7 +262,7 @@ void YThread::execute(const YInstruction& in) {
         execLoopIteration(list, d);
         break;
     case kOpJumpIfFalse:
-        if (condition == 0)
+        if (flow.condition == 0)
             traced = execJump(in.operand, d);
         else
             traced = false;
@@ -276,7 +271,7 @@ void YThread::execute(const YInstruction& in) {
         traced = execJump(in.operand, d);
         break;
     case kOpCheck:
-        condition = checkCondition(listAt(operands, list), tracing != 0, d);
+        flow.condition = checkCondition(listAt(operands, list), tracing != 0, d);
         break;
     case kOpPlaceholder:
         traced = false;
@@ -297,7 +292,7 @@ void YThread::execute(const YInstruction& in) {
         execRuntimeCall(list, d);
         break;
     case kOpWait:
-        waiting = 1;
+        flow.waiting = 1;
         notifyBlocked(in.op);
         break;
     case kOpIdle:
@@ -352,12 +347,12 @@ void YThread::execute(const YInstruction& in) {
             app->quit();
         yModule().quitting = true;
         running = 0;
-        status = 333;
+        status = kStatusBlocked;
         break;
     default:
         // The end of the code, or an instruction without effect: stay on it and end the turn.
-        --pc;
-        status = 333;
+        --flow.pc;
+        status = kStatusBlocked;
         notifyBlocked(in.op);
         traced = false;
         break;
@@ -385,7 +380,7 @@ void YThread::requestSwitch(const std::string& name, bool pushCaller) {
     switchExit = false;
     pendingName = name;
     statusBeforeSwitch = yieldMode;
-    status = -2;
+    status = kStatusSwitching;
     running = 0;
     yModule().pendingSwitchThread = this;
 }
@@ -409,14 +404,14 @@ void YThread::execCall(std::int32_t list, std::string& d) {
     }
     std::int32_t target;
     if (yCodeAddress(code, text, target)) {
-        if (!push(pc)) {
+        if (!push(flow.pc)) {
             halt("Return stack overflow");
             return;
         }
-        pc = target;
-        callPending = true;
+        flow.pc = target;
+        flow.callPending = true;
         if (inInterrupt)
-            ++interruptDepth;
+            ++flow.interruptDepth;
         if (tracing)
             d = fmt("procedure %s=%d", yheap::name(last).c_str(), target);
         return;
@@ -430,11 +425,11 @@ void YThread::execCall(std::int32_t list, std::string& d) {
 }
 
 void YThread::execProcedureHeader(std::int32_t list, std::string& d) {
-    if (!callPending) {
+    if (!flow.callPending) {
         // Reached in sequence: skip the procedure, nested ones included.
         std::int32_t depth = 1;
         std::int32_t n = static_cast<std::int32_t>(code.size());
-        std::int32_t i = pc;
+        std::int32_t i = flow.pc;
         for (; i < n; ++i) {
             std::int32_t op = code[static_cast<std::size_t>(i)].op;
             if (op == kOpProcedure)
@@ -442,15 +437,15 @@ void YThread::execProcedureHeader(std::int32_t list, std::string& d) {
             else if (op == kOpReturn && --depth == 0)
                 break;
         }
-        pc = i < n ? i + 1 : n - 1;
+        flow.pc = i < n ? i + 1 : n - 1;
         d = "skipped";
         return;
     }
-    callPending = false;
+    flow.callPending = false;
     d = "Args: ";
-    if (sp <= 0)
+    if (flow.sp <= 0)
         return;
-    std::int32_t callAt = returnStack[static_cast<std::size_t>(sp - 1)] - 1;
+    std::int32_t callAt = returnStack[static_cast<std::size_t>(flow.sp - 1)] - 1;
     if (callAt < 0 || callAt >= static_cast<std::int32_t>(code.size()) ||
         code[static_cast<std::size_t>(callAt)].op != kOpCall)
         return;
@@ -467,22 +462,22 @@ void YThread::execProcedureHeader(std::int32_t list, std::string& d) {
 
 bool YThread::execReturn(std::string& d) {
     if (tracing)
-        d = fmt("at pc = %d", pc - 1);
-    if (!inInterrupt || interruptDepth > 0) {
-        if (sp <= (inInterrupt ? savedSp : 0)) {
+        d = fmt("at pc = %d", flow.pc - 1);
+    if (!inInterrupt || flow.interruptDepth > 0) {
+        if (flow.sp <= (inInterrupt ? savedFlow.sp : 0)) {
             halt("return without a procedure call");
             return false;
         }
-        pc = pop();
+        flow.pc = pop();
         if (inInterrupt)
-            --interruptDepth;
+            --flow.interruptDepth;
         return true;
     }
     if (tracing)
         trace(kOpReturnFromInterrupt, d);
     leaveInterrupt();
     if (yModule().synchronousEvents)
-        status = 777;
+        status = kStatusEventDone;
     return false;
 }
 
@@ -494,14 +489,14 @@ void YThread::execFor(std::int32_t list, std::string& d) {
         d = fmt("loop while [%s] is true", yheap::name(o[0]).c_str());
         return;
     }
-    if (loopLevel + 1 >= kMaxLoops) {
+    if (flow.loopLevel + 1 >= kMaxLoops) {
         halt("Counted loops nested too deeply");
         return;
     }
-    ++loopLevel;
+    ++flow.loopLevel;
     if (loops.size() < static_cast<std::size_t>(kMaxLoops))
         loops.resize(static_cast<std::size_t>(kMaxLoops));
-    Loop& l = loops[static_cast<std::size_t>(loopLevel)];
+    Loop& l = loops[static_cast<std::size_t>(flow.loopLevel)];
     std::int32_t from = yheap::getInt(o[1]);
     l.counter = from;
     if (o.n < 3) {
@@ -513,9 +508,11 @@ void YThread::execFor(std::int32_t list, std::string& d) {
     }
     l.direction = from < l.target ? 1 : -1;
     bool noRound = l.step == 0 || (from != l.target && (l.step > 0) != (l.direction > 0));
-    l.exitPc = pc + 1 < static_cast<std::int32_t>(code.size())
-                   ? code[static_cast<std::size_t>(pc + 1)].operand
-                   : pc;
+    // The loop's exit: the target that closeBlock gave the jump-if-false of this header.
+    const std::int32_t exitJump = flow.pc - 1 + kForExitJumpAt;
+    l.exitPc = exitJump < static_cast<std::int32_t>(code.size())
+                   ? code[static_cast<std::size_t>(exitJump)].operand
+                   : flow.pc;
     l.roundless = noRound;
     if (noRound)
         l.direction = 0;
@@ -527,33 +524,33 @@ void YThread::execFor(std::int32_t list, std::string& d) {
 void YThread::execLoopIteration(std::int32_t list, std::string& d) {
     Operands o = listAt(operands, list);
     if (o.n < 2) {
-        condition = checkCondition(o, tracing != 0, d);
+        flow.condition = checkCondition(o, tracing != 0, d);
         return;
     }
-    if (loopLevel < 0) {
-        condition = 0;
+    if (flow.loopLevel < 0) {
+        flow.condition = 0;
         return;
     }
-    Loop& l = loops[static_cast<std::size_t>(loopLevel)];
+    Loop& l = loops[static_cast<std::size_t>(flow.loopLevel)];
     std::int64_t next = std::int64_t{l.counter} + l.step;
     if (next < INT32_MIN || next > INT32_MAX) {
-        condition = 0;
+        flow.condition = 0;
         return;
     }
     l.counter = static_cast<std::int32_t>(next);
     std::int32_t var = yheap::resolve(o[0]);
     if (l.roundless) {
-        condition = 0;
+        flow.condition = 0;
     } else {
         // After the last round too: the variable ends one step past it.
         yheap::setInt(var, l.counter);
         if (l.direction == 0) {
-            condition = 0;
+            flow.condition = 0;
         } else if (l.counter == l.target) {
-            condition = 1;
+            flow.condition = 1;
             l.direction = 0;
         } else {
-            condition = l.direction > 0 ? (l.counter < l.target) : (l.counter > l.target);
+            flow.condition = l.direction > 0 ? (l.counter < l.target) : (l.counter > l.target);
         }
     }
     if (tracing)
@@ -565,12 +562,12 @@ bool YThread::execJump(std::int32_t target, std::string& d) {
         halt("Jump out of the code");
         return false;
     }
-    if (loopLevel >= 0 && target == loops[static_cast<std::size_t>(loopLevel)].exitPc) {
+    if (flow.loopLevel >= 0 && target == loops[static_cast<std::size_t>(flow.loopLevel)].exitPc) {
         if (tracing)
-            d = fmt("leaving a loop nested %d jumping ", loopLevel);
-        --loopLevel;
+            d = fmt("leaving a loop nested %d jumping ", flow.loopLevel);
+        --flow.loopLevel;
     }
-    pc = target;
+    flow.pc = target;
     if (!tracing)
         return true;
     const YInstruction& to = code[static_cast<std::size_t>(target)];
@@ -671,11 +668,11 @@ void YThread::execDrop(std::int32_t list, std::string& d) {
         } else if (word == "idle") {
             idleHandler = 0;
         } else if (word == "stack") {
-            sp = 0;
-            savedSp = 0;
+            flow.sp = 0;
+            savedFlow.sp = 0;
         } else if (word == "wait") {
-            waiting = 0;
-            savedWaiting = 0;
+            flow.waiting = 0;
+            savedFlow.waiting = 0;
         } else if (word == "[") {
             takesNext = true;
             if (i + 1 < o.n)
@@ -748,7 +745,7 @@ void YThread::execTimer(std::int32_t list, bool idle, std::string& d) {
                (o.n >= 2 ? yheap::name(o[1]) : std::string()) + " is not a procedure");
         return;
     }
-    double ticks = std::clamp(seconds * 9.0, -2e9, 2e9);
+    double ticks = std::clamp(seconds * kTicksPerSecond, -2e9, 2e9);
     std::int32_t limit = static_cast<std::int32_t>(ticks);
     if (idle) {
         idleHandler = header + 1;
@@ -771,10 +768,10 @@ void YThread::execPause(std::int32_t list, std::string& d) {
     d = fmt("%.1lf seconds", seconds);
     if (seconds == 0 || !std::isfinite(seconds))
         return;
-    double ms = std::clamp(seconds * 900.0, 0.0, 2e9);
+    double ms = std::clamp(seconds * kPauseMsPerSecond, 0.0, 2e9);
     std::uint32_t deadline = QZSysMilliseconds() + static_cast<std::uint32_t>(ms);
-    pauseDeadline = deadline ? deadline : 1;
-    waiting = 1;
+    flow.pauseDeadline = deadline ? deadline : 1;
+    flow.waiting = 1;
     notifyBlocked(kOpPause);
 }
 
@@ -786,9 +783,9 @@ void YThread::execDebug(std::int32_t list, std::string& d) {
     } else if (std::string("off").compare(0, t.size(), t) == 0 && t.size() <= 3) {
         tracing = 0;
     } else {
-        yModule().traceMask = (t.find('m') != std::string::npos ? 1 : 0) +
-                              (t.find('f') != std::string::npos ? 2 : 0) +
-                              (t.find('w') != std::string::npos ? 4 : 0);
+        yModule().traceMask = (t.find('m') != std::string::npos ? kTraceToBox : 0) |
+                              (t.find('f') != std::string::npos ? kTraceToFile : 0) |
+                              (t.find('w') != std::string::npos ? kTraceToWindow : 0);
     }
     d = fmt("%s\n\n%s", t.c_str(), scriptName.c_str());
 }
@@ -874,7 +871,7 @@ void YThread::execSet(std::int32_t list, std::string& d) {
     if (!tracing)
         return;
     std::int32_t written = o[o.n - 1];
-    if (yheap::kind(written) == 1)
+    if (yheap::kind(written) == YVariable::kLiteral)
         d = fmt("%s: property \"%s\" <- [%s]", objectName.c_str(), n.c_str(), value.c_str());
     else if (written != valueVar)
         d = fmt("%s: property \"%s\" <- %s(%s)=[%s]", objectName.c_str(), n.c_str(),
@@ -900,8 +897,8 @@ void YThread::execGet(std::int32_t list, std::string& d) {
     std::string value;
     bool have = false;
     if (n == "name") {
-        if (o[0] == 1) {
-            QZScriptableObject* r = yheap::trinket(1);
+        if (o[0] == YHeap::kReceiver) {
+            QZScriptableObject* r = yheap::trinket(YHeap::kReceiver);
             const char* known = r ? trinketName(r) : nullptr;
             if (known) {
                 value = known;
@@ -937,7 +934,7 @@ void YThread::execGet(std::int32_t list, std::string& d) {
 void YThread::execYield(std::int32_t list, std::string& d) {
     Operands o = listAt(operands, list);
     std::string t = o.n > 0 ? yheap::text(o[0]) : std::string();
-    yieldMode = t.size() == 2 ? 0 : 1;
+    yieldMode = t.size() == 2 ? kStatusStep : kStatusRunOn;
     status = yieldMode;
     d = t;
     if (yieldedLink)
@@ -972,11 +969,10 @@ void YThread::execPlay(std::int32_t list, std::string& d) {
             yobj::pushArg(t);
         }
     }
-    QZGuard objectAlive(yobj::guarded(object));
+    const QZWeak<QZScriptableObject> objectAlive = yobj::weak(object);
     if (sync) {
         blockedForCompletion = 1;
-        completionObject = object;
-        completionGuard = std::make_unique<QZGuard>(yobj::guarded(object));
+        completionObject = objectAlive;
         QZLinkToObj<YThread> done(this, &YThread::completionArrived);
         yobj::setCompletionLink(object, &done);
     }
@@ -991,8 +987,7 @@ void YThread::execPlay(std::int32_t list, std::string& d) {
             yobj::setCompletionLink(object, nullptr);
         if (sync) {
             blockedForCompletion = 0;
-            completionGuard.reset();
-            completionObject = nullptr;
+            completionObject.reset();
         }
         if (!method.empty())
             report("Method " + method + " not found");
@@ -1005,6 +1000,5 @@ void YThread::execPlay(std::int32_t list, std::string& d) {
 
 void YThread::completionArrived() {
     blockedForCompletion = 0;
-    completionGuard.reset();
-    completionObject = nullptr;
+    completionObject.reset();
 }

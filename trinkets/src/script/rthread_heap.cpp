@@ -244,8 +244,8 @@ void setCreationHandler(const std::string& className, const QZLink* link) {
 QZScriptableObject* currentObject() {
     return QZScriptableObject::currentObject;
 }
-const QZGuarded& guarded(QZScriptableObject* object) {
-    return *object;
+QZWeak<QZScriptableObject> weak(QZScriptableObject* object) {
+    return QZWeak<QZScriptableObject>(object);
 }
 
 } // namespace yobj

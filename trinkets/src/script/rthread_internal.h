@@ -22,6 +22,24 @@ inline constexpr std::int32_t kMaxScriptBytes = 65535;
 inline constexpr std::int32_t kReturnStackSize = 2047;
 inline constexpr std::int32_t kMaxLoops = 128;
 inline constexpr std::int32_t kDefaultBudget = 200000;
+// The first heap index of a script's own variables, after SYSTEM, RECEIVER and RESULT; a
+// compiled script stores those from here on.
+inline constexpr std::int32_t kFirstScriptVariable = 3;
+
+// Where the trace goes (YThreadModule::traceMask), in any combination; `debug` sets them from the
+// letters m, f and w.
+enum YTraceOutput : std::int32_t {
+    kTraceToBox = 1,    // an OK/Cancel alert, whose Cancel ends the trace (the start-up mask)
+    kTraceToFile = 2,   // debug.txt
+    kTraceToWindow = 4, // the trace window
+};
+
+// The first byte of a compiled script: its fields in the reader's byte order, or in the other.
+inline constexpr std::uint8_t kCompiledTag = 2;
+inline constexpr std::uint8_t kCompiledTagSwapped = 1;
+inline bool yIsCompiledTag(std::uint8_t byte) {
+    return byte == kCompiledTag || byte == kCompiledTagSwapped;
+}
 
 struct YThreadModule {
     std::vector<YThread*> threads;
@@ -34,7 +52,7 @@ struct YThreadModule {
     bool tick = false;
     std::uint32_t lastTick = 0;
     YThread* pendingSwitchThread = nullptr;
-    std::int32_t traceMask = 1;
+    std::int32_t traceMask = kTraceToBox;
     std::int32_t budget = kDefaultBudget;
     // Set while the heap is cleared: no event reaches a script then.
     bool clearingHeap = false;
@@ -45,7 +63,7 @@ struct YThreadModule {
 
 YThreadModule& yModule();
 
-// Shows an alert (style 0x3000).
+// Shows an alert (kQZAlertStyle).
 void yAlert(const std::string& text);
 // Blocks a path a script names: absolute, with a drive, or climbing out with "..".
 bool yScriptNameRefused(const std::string& name);
@@ -139,6 +157,7 @@ bool connect(QZScriptableObject* object, const std::string& event, const QZLink*
 void setCompletionLink(QZScriptableObject* object, const QZLink* link);
 void setCreationHandler(const std::string& className, const QZLink* link);
 QZScriptableObject* currentObject();
-const QZGuarded& guarded(QZScriptableObject* object);
+// A weak pointer to the object (which this header knows only by name).
+QZWeak<QZScriptableObject> weak(QZScriptableObject* object);
 
 } // namespace yobj

@@ -8,6 +8,7 @@
 #include "qzistream.h"
 #include "qzlink.h"
 #include "rthread_internal.h"
+#include "rvar.h"
 #include "win/commdlg.h"
 
 bool yCompileText(YThread& thread, const std::string& file, std::string text, std::size_t offset);
@@ -18,7 +19,7 @@ YThreadModule& yModule() {
 }
 
 void yAlert(const std::string& text) {
-    QZAlert(text.c_str(), 0x3000);
+    QZAlert(text.c_str(), kQZAlertStyle);
 }
 
 bool yScriptNameRefused(const std::string& name) {
@@ -256,27 +257,28 @@ bool parseImage(const std::uint8_t* data, std::size_t size, bool swap, Image& im
         r.i16(img.operands[static_cast<std::size_t>(i)]);
     std::int32_t v;
     // Each record takes at least 36 bytes.
-    if (!r.i32(v) || v < 3 || v > kMaxHeapIndex + 1 ||
-        static_cast<std::size_t>(v - 3) > r.left() / 36) {
+    if (!r.i32(v) || v < kFirstScriptVariable || v > kMaxHeapIndex + 1 ||
+        static_cast<std::size_t>(v - kFirstScriptVariable) > r.left() / 36) {
         why = "bad variable count";
         return false;
     }
-    for (std::int32_t i = 3; i < v; ++i) {
+    for (std::int32_t i = kFirstScriptVariable; i < v; ++i) {
         yheap::Record rec;
         std::int32_t ops;
         if (!r.i32(rec.kind) || !r.i32(rec.type)) {
             why = "variable record cut short";
             return false;
         }
-        if (rec.kind < 0 || rec.kind > 4 || rec.type < 0 || rec.type > 4) {
+        if (rec.kind < YVariable::kPlain || rec.kind > YVariable::kExpression ||
+            rec.type < YVariable::kEmpty || rec.type > YVariable::kDouble) {
             why = "unknown variable kind or type";
             return false;
         }
-        if (rec.type == 3 && !r.i32(rec.intValue)) {
+        if (rec.type == YVariable::kInteger && !r.i32(rec.intValue)) {
             why = "variable record cut short";
             return false;
         }
-        if (rec.type == 4) {
+        if (rec.type == YVariable::kDouble) {
             std::int16_t len;
             std::string num;
             if (!r.i16(len) || len < 0 || !r.bytes(static_cast<std::size_t>(len), num)) {
@@ -293,7 +295,7 @@ bool parseImage(const std::uint8_t* data, std::size_t size, bool swap, Image& im
             why = "variable record cut short";
             return false;
         }
-        if (rec.ownership < -1 || rec.ownership > 1) {
+        if (rec.ownership < YVariable::kAlias || rec.ownership > YVariable::kBorrows) {
             why = "unknown ownership";
             return false;
         }
@@ -336,30 +338,31 @@ bool parseImage(const std::uint8_t* data, std::size_t size, bool swap, Image& im
             why = "operand list out of range at " + std::to_string(i);
             return false;
         }
-        auto end = std::find(img.operands.begin() + list, img.operands.end(), std::int16_t{-1});
+        auto end = std::find(img.operands.begin() + list, img.operands.end(), kListEnd);
         if (end == img.operands.end()) {
             why = "operand list not terminated at " + std::to_string(i);
             return false;
         }
     }
     for (std::int16_t o : img.operands)
-        if (o != -1 && !validVar(o)) {
+        if (o != kListEnd && !validVar(o)) {
             why = "operand names no variable";
             return false;
         }
     for (std::size_t i = 0; i < img.vars.size(); ++i) {
         yheap::Record& rec = img.vars[i];
-        if (rec.type == 1)
-            rec.type = 0; // no object can be restored
-        if (rec.ownership != -1 && rec.aliasTarget != 0 && !validVar(rec.aliasTarget)) {
+        if (rec.type == YVariable::kTrinket)
+            rec.type = YVariable::kEmpty; // no object can be restored
+        if (rec.ownership != YVariable::kAlias && rec.aliasTarget != 0 &&
+            !validVar(rec.aliasTarget)) {
             why = "element index out of range";
             return false;
         }
         for (std::size_t k = 0; k < rec.operands.size(); ++k) {
             std::int16_t o = rec.operands[k];
             // A substring form's start (a||c) or count (a|n) may be missing.
-            bool optional =
-                rec.kind == 3 && ((k == 1 && rec.length == 2) || (k == 2 && rec.length == 1));
+            bool optional = rec.kind == YVariable::kSubstring &&
+                            ((k == 1 && rec.length == 2) || (k == 2 && rec.length == 1));
             if (!(validVar(o) || (optional && o == -1))) {
                 why = "variable operand out of range";
                 return false;
@@ -367,19 +370,19 @@ bool parseImage(const std::uint8_t* data, std::size_t size, bool swap, Image& im
         }
         std::int32_t count = static_cast<std::int32_t>(rec.operands.size());
         switch (rec.kind) {
-        case 2:
+        case YVariable::kCompound:
             if (!rec.hasName || count != rec.length || count < 1) {
                 why = "bad compound name";
                 return false;
             }
             break;
-        case 3:
+        case YVariable::kSubstring:
             if (!rec.hasName || count != 3 || (rec.length != 1 && rec.length != 2)) {
                 why = "bad substring form";
                 return false;
             }
             break;
-        case 4:
+        case YVariable::kExpression:
             if (!rec.hasName || !rec.hasText || count != rec.length ||
                 !validExpressionCode(rec.text, count)) {
                 why = "bad expression code";
@@ -397,10 +400,11 @@ bool parseImage(const std::uint8_t* data, std::size_t size, bool swap, Image& im
     // Alias chains end.
     for (std::size_t i = 0; i < img.vars.size(); ++i) {
         std::size_t steps = 0;
-        std::int32_t idx = static_cast<std::int32_t>(i) + 3;
-        while (idx >= 3) {
-            const yheap::Record& rec = img.vars[static_cast<std::size_t>(idx - 3)];
-            if (rec.ownership != -1 || rec.aliasTarget == 0)
+        std::int32_t idx = static_cast<std::int32_t>(i) + kFirstScriptVariable;
+        while (idx >= kFirstScriptVariable) {
+            const yheap::Record& rec =
+                img.vars[static_cast<std::size_t>(idx - kFirstScriptVariable)];
+            if (rec.ownership != YVariable::kAlias || rec.aliasTarget == 0)
                 break;
             if (!validVar(rec.aliasTarget) || ++steps > img.vars.size()) {
                 why = "alias chain loops";
@@ -416,12 +420,12 @@ bool parseImage(const std::uint8_t* data, std::size_t size, bool swap, Image& im
 
 bool yLoadCompiledBytes(YThread& t, const std::vector<std::uint8_t>& bytes,
                         const std::string& file) {
-    if (bytes.empty() || (bytes[0] != 1 && bytes[0] != 2))
+    if (bytes.empty() || !yIsCompiledTag(bytes[0]))
         return false;
     Image img;
     std::string why;
     YCompileReport& report = yModule().report;
-    if (!parseImage(bytes.data(), bytes.size(), bytes[0] == 1, img, why)) {
+    if (!parseImage(bytes.data(), bytes.size(), bytes[0] == kCompiledTagSwapped, img, why)) {
         report = YCompileReport{};
         report.file = file;
         report.message = "Bad compiled script " + file + ": " + why;
@@ -436,7 +440,7 @@ bool yLoadCompiledBytes(YThread& t, const std::vector<std::uint8_t>& bytes,
     t.operands = std::move(img.operands);
     t.instructionCount = static_cast<std::int32_t>(t.code.size());
     t.operandEntryCount = static_cast<std::int32_t>(t.operands.size());
-    t.pc = 0;
+    t.flow.pc = 0;
     return true;
 }
 
@@ -458,22 +462,22 @@ PendingSource& pending() {
 
 std::int32_t takeBytes(YThread& t, const std::string& name, const std::vector<std::uint8_t>& bytes,
                        std::int32_t offset) {
-    if (!bytes.empty() && (bytes[0] == 1 || bytes[0] == 2))
-        return yLoadCompiledBytes(t, bytes, name) ? 1 : -1;
+    if (!bytes.empty() && yIsCompiledTag(bytes[0]))
+        return yLoadCompiledBytes(t, bytes, name) ? YThread::kLoadedCompiled : YThread::kLoadFailed;
     if (bytes.size() > static_cast<std::size_t>(kMaxScriptBytes)) {
         YCompileReport& report = yModule().report;
         report = YCompileReport{};
         report.file = name;
         report.message = "Script too long: " + name;
         yAlert(report.message);
-        return -1;
+        return YThread::kLoadFailed;
     }
     PendingSource& p = pending();
     p.file = name;
     p.text = yNormaliseLineEnds(bytes.data(), bytes.size());
     p.offset = static_cast<std::size_t>(std::max(0, offset));
     p.present = true;
-    return 0;
+    return YThread::kLoadedSource;
 }
 
 void failLoad(const std::string& message, const std::string& file) {
@@ -491,7 +495,7 @@ std::int32_t YThread::loadScriptFile(const char* name, std::int32_t offset) {
     std::vector<std::uint8_t> bytes;
     if (!yReadScript(n, resolver, bytes)) {
         failLoad((resolver ? "unknown script " : "can't find ") + n, n);
-        return -1;
+        return kLoadFailed;
     }
     return takeBytes(*this, n, bytes, offset);
 }
@@ -500,7 +504,7 @@ std::int32_t YThread::loadScriptResource(QZIStream* stream, std::int32_t offset)
     std::vector<std::uint8_t> bytes;
     if (!readStream(stream, bytes)) {
         failLoad("unknown script", "");
-        return -1;
+        return kLoadFailed;
     }
     std::string name;
     if (std::strcmp(stream->getClassName(), "QZIStreamFile") == 0) {
@@ -524,16 +528,16 @@ bool YThread::compile() {
 
 bool YThread::loadFileAndCompile(const char* name) {
     std::int32_t r = loadScriptFile(name, 0);
-    if (r < 0)
+    if (r == kLoadFailed)
         return false;
-    return r == 1 || compile();
+    return r == kLoadedCompiled || compile();
 }
 
 bool YThread::loadResourceAndCompile(QZIStream* stream) {
     std::int32_t r = loadScriptResource(stream, 0);
-    if (r < 0)
+    if (r == kLoadFailed)
         return false;
-    return r == 1 || compile();
+    return r == kLoadedCompiled || compile();
 }
 
 bool YThread::loadCompiled(const char* name, bool) {
@@ -576,7 +580,7 @@ void putSized(std::vector<std::uint8_t>& out, bool has, const std::string& s) {
 
 std::vector<std::uint8_t> yCompiledBytes(const YThread& t) {
     std::vector<std::uint8_t> out;
-    out.push_back(2);
+    out.push_back(kCompiledTag);
     std::size_t n = t.code.size();
     if (n > 0 && t.code.back().op == kOpEnd)
         --n;
@@ -590,13 +594,13 @@ std::vector<std::uint8_t> yCompiledBytes(const YThread& t) {
         put16(out, o);
     std::int32_t v = yheap::count();
     put32(out, v);
-    for (std::int32_t i = 3; i < v; ++i) {
+    for (std::int32_t i = kFirstScriptVariable; i < v; ++i) {
         yheap::Record rec = yheap::record(i);
         put32(out, rec.kind);
         put32(out, rec.type);
-        if (rec.type == 3) {
+        if (rec.type == YVariable::kInteger) {
             put32(out, rec.intValue);
-        } else if (rec.type == 4) {
+        } else if (rec.type == YVariable::kDouble) {
             char buf[32];
             int len = std::snprintf(buf, sizeof buf, "%.15g", rec.doubleValue);
             put16(out, len);

@@ -1,6 +1,7 @@
 // Thread lifecycle, the scheduler task, timers, event handlers and script switching.
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include "qzapp.h"
 #include "qzlink.h"
@@ -9,16 +10,15 @@
 #include "qztask.h"
 #include "rthread_internal.h"
 #include "rvar.h"
+#include "win/crt.h"
 #include "win/user.h"
 
 // ---- event records ------------------------------------------------------------------
 
 eventRecord::eventRecord(YThread* thread, std::int32_t handler, QZScriptableObject* receiver,
                          const char* receiverName, const char* eventName)
-    : thread(thread), handler(handler), receiver(receiver),
+    : thread(thread), handler(handler), receiver(yobj::weak(receiver)),
       receiverName(receiverName ? receiverName : ""), eventName(eventName ? eventName : "") {
-    if (receiver)
-        receiverGuard = std::make_unique<QZGuard>(yobj::guarded(receiver));
     yModule().eventRecords.push_back(this);
 }
 
@@ -26,8 +26,8 @@ eventRecord::~eventRecord() {
     auto& list = yModule().eventRecords;
     list.erase(std::remove(list.begin(), list.end(), this), list.end());
     // Nothing may call this record once it is gone.
-    if (connected && receiverAlive())
-        yobj::connect(receiver, eventName, nullptr, nullptr);
+    if (connected && receiver)
+        yobj::connect(receiver.get(), eventName, nullptr, nullptr);
     if (!className.empty())
         yobj::setCreationHandler(className, nullptr);
 }
@@ -64,7 +64,7 @@ void deleteAllRecords() {
 
 // Records of receivers that died have nothing left to do.
 void pruneDead() {
-    deleteRecords([](eventRecord* r) { return r->receiver && !r->receiverAlive(); });
+    deleteRecords([](eventRecord* r) { return r->receiver.gone(); });
 }
 
 void runAllThunk(void*) {
@@ -105,8 +105,8 @@ void YThread::removeHandlers(QZScriptableObject* trinket, const char* eventName)
 
 void YThread::removeClassHandler(const std::string& className) {
     deleteRecords([&](eventRecord* r) {
-        return !r->receiver && !r->timer &&
-               strcasecmp(r->className.c_str(), className.c_str()) == 0;
+        return !r->forObject() && !r->timer &&
+               win::_stricmp(r->className.c_str(), className.c_str()) == 0;
     });
     yobj::setCreationHandler(className, nullptr);
 }
@@ -136,21 +136,14 @@ const char* YThread::trinketName(QZScriptableObject* trinket) {
 // ---- lifecycle --------------------------------------------------------------------
 
 void YThread::resetFields() {
-    tracing = inInterrupt = blockedForCompletion = waiting = running = 0;
+    tracing = inInterrupt = blockedForCompletion = running = 0;
     idleTicks = scheduleTicks = idleLimit = scheduleLimit = idleHandler = scheduleHandler = 0;
-    condition = 1;
     acceptEvents = 1;
-    pc = sp = status = 0;
-    yieldMode = 0;
-    loopLevel = -1;
-    savedPc = savedWaiting = savedSp = 0;
-    savedCondition = 1;
-    savedLoopLevel = -1;
-    callPending = savedCallPending = false;
-    pauseDeadline = savedPauseDeadline = 0;
-    interruptDepth = 0;
-    completionGuard.reset();
-    completionObject = nullptr;
+    status = kStatusStep;
+    yieldMode = kStatusStep;
+    flow = YFlow{};
+    savedFlow = YFlow{};
+    completionObject.reset();
     code.clear();
     operands.clear();
     instructionCount = operandEntryCount = 0;
@@ -282,12 +275,13 @@ bool YThread::switchTo(const std::string& name) {
         std::int32_t pc, count, entries;
     };
     const auto save = [this] {
-        return Saved{std::move(code), std::move(operands), pc, instructionCount, operandEntryCount};
+        return Saved{std::move(code), std::move(operands), flow.pc, instructionCount,
+                     operandEntryCount};
     };
     const auto restore = [this](Saved& old) {
         code = std::move(old.code);
         operands = std::move(old.operands);
-        pc = old.pc;
+        flow.pc = old.pc;
         instructionCount = old.count;
         operandEntryCount = old.entries;
     };
@@ -441,8 +435,8 @@ void YThread::runAll() {
     for (const YThread* t : m.threads) {
         if (t->idleHandler || t->scheduleHandler)
             win::yieldUntil(m.lastTick + kTickMs + 1);
-        if (t->pauseDeadline != 0)
-            win::yieldUntil(t->pauseDeadline + 1);
+        if (t->flow.pauseDeadline != 0)
+            win::yieldUntil(t->flow.pauseDeadline + 1);
     }
     if (YThread* t = m.pendingSwitchThread) {
         m.pendingSwitchThread = nullptr;
@@ -462,7 +456,7 @@ std::int32_t YThread::runSlice() {
         step(nullptr);
         if (!alive)
             return 1;
-        if (status == 0 || status == 777 || status == 333)
+        if (status == kStatusStep || status == kStatusEventDone || status == kStatusBlocked)
             break;
         if (--budget <= 0) {
             // A run-on thread gives up its turn here and goes on in the next pass, at once.
@@ -476,31 +470,35 @@ std::int32_t YThread::runSlice() {
 bool YThread::checkTimers() {
     ++scheduleTicks;
     ++idleTicks;
-    if (scheduleHandler && scheduleTicks > scheduleLimit) {
-        auto* rec = new eventRecord(this, scheduleHandler, nullptr, "schedule", nullptr);
+    // Runs a due timer's handler as an interrupt of this thread. Unless the handler finished or
+    // was refused (kStatusEventDone), answers what checkTimers answers: true when the thread is
+    // gone or no switch is pending; otherwise nothing, and the next timer is looked at.
+    const auto fire = [this](std::int32_t handler, const char* name) -> std::optional<bool> {
+        auto* rec = new eventRecord(this, handler, nullptr, name, nullptr);
         rec->timer = true;
+        QZGuard alive(*this);
+        step(rec);
+        delete rec;
+        if (!alive)
+            return true;
+        if (status != kStatusEventDone)
+            return status != kStatusSwitching;
+        return std::nullopt;
+    };
+    if (scheduleHandler && scheduleTicks > scheduleLimit) {
+        // A schedule fires once; it starts both counts again.
+        const std::int32_t handler = scheduleHandler;
         scheduleHandler = 0;
         idleTicks = 0;
         scheduleTicks = 0;
-        QZGuard alive(*this);
-        step(rec);
-        delete rec;
-        if (!alive)
-            return true;
-        if (status != 777)
-            return status >= 0;
+        if (const std::optional<bool> ends = fire(handler, "schedule"))
+            return *ends;
     }
     if (idleHandler && idleTicks > idleLimit) {
-        auto* rec = new eventRecord(this, idleHandler, nullptr, "idle", nullptr);
-        rec->timer = true;
+        // The idle handler fires again and again.
         idleTicks = 0;
-        QZGuard alive(*this);
-        step(rec);
-        delete rec;
-        if (!alive)
-            return true;
-        if (status != 777)
-            return status >= 0;
+        if (const std::optional<bool> ends = fire(idleHandler, "idle"))
+            return *ends;
     }
     return false;
 }
@@ -510,11 +508,11 @@ void YThread::runSynchronously(void* argument) {
     if (m.pendingSwitchThread || m.clearingHeap || !isRecord(argument))
         return;
     auto* record = static_cast<eventRecord*>(argument);
-    if (record->receiver && !record->receiverAlive())
+    if (record->receiver.gone())
         return;
     bool sync = m.synchronousEvents != 0;
-    std::int32_t remembered = status;
-    std::int32_t rememberedMode = yieldMode;
+    YStatus remembered = status;
+    YStatus rememberedMode = yieldMode;
     bool wasInHandler = inHandlerRun;
     inHandlerRun = sync;
     std::int32_t budget = m.budget;
@@ -525,7 +523,8 @@ void YThread::runSynchronously(void* argument) {
         if (!alive)
             return;
         first = nullptr;
-        if (status == 0 || m.pendingSwitchThread || status == 777 || status == 333)
+        if (status == kStatusStep || m.pendingSwitchThread || status == kStatusEventDone ||
+            status == kStatusBlocked)
             break;
         if (--budget <= 0)
             break; // the rest of the handler runs in later turns
@@ -542,15 +541,15 @@ void YThread::runSynchronously(void* argument) {
 
 void YThread::setResult(const char* text) {
     if (yheap::ready())
-        yheap::setText(2, text ? text : "");
+        yheap::setText(YHeap::kResult, text ? text : "");
 }
 void YThread::setResultInt(std::int32_t value) {
     if (yheap::ready())
-        yheap::setInt(2, value);
+        yheap::setInt(YHeap::kResult, value);
 }
 void YThread::setResultDouble(double value) {
     if (yheap::ready())
-        yheap::setDouble(2, value);
+        yheap::setDouble(YHeap::kResult, value);
 }
 void YThread::setSynchronousEvents(std::int32_t on) {
     yModule().synchronousEvents = on ? 1 : 0;
@@ -572,6 +571,10 @@ void setForAll(std::int32_t YThread::*field, std::int32_t value) {
     for (YThread* t : yModule().threads)
         t->*field = value;
 }
+void setWaitingForAll(std::int32_t value) {
+    for (YThread* t : yModule().threads)
+        t->flow.waiting = value;
+}
 } // namespace
 
 void YThread::resetIdleAll() {
@@ -584,10 +587,10 @@ void YThread::clearBlockedForCompletionAll() {
     setForAll(&YThread::blockedForCompletion, 0);
 }
 void YThread::setWaitingAll() {
-    setForAll(&YThread::waiting, 1);
+    setWaitingForAll(1);
 }
 void YThread::clearWaitingAll() {
-    setForAll(&YThread::waiting, 0);
+    setWaitingForAll(0);
 }
 
 void YThread::setInstructionBudget(std::int32_t budget) {
@@ -600,7 +603,7 @@ void YThread::resetModule() {
     m.pendingSwitchThread = nullptr;
     m.tick = false;
     m.lastTick = 0;
-    m.traceMask = 1;
+    m.traceMask = kTraceToBox;
     m.quitting = false;
     m.budget = kDefaultBudget;
     m.report = YCompileReport{};

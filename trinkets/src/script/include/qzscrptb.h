@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 class QZScriptableObject;
 
@@ -107,12 +108,49 @@ struct QZSParameter {
     std::string text;
 };
 
-// A row of a class's table of data properties: the name and the members of T that set and
-// get the value (null for a value that cannot be set, or read).
+// A link to a plain function of the object it is bound to, rebound like a QZLinkToObj when
+// its property is copied: the setter and getter of a row bound to members (QZSRow).
+template <class T> class QZSMemberLink : public QZLink {
+public:
+    using Function = void (*)(T& object, void* argument);
+
+    QZSMemberLink(T* object, Function function) : object(object), function(function) {}
+
+    void call() override { invoke(argument); }
+    void callWith(void* given) override { invoke(given); }
+    QZLink* clone() const override { return new QZSMemberLink(*this); }
+    void setObject(void* newObject) override { object = static_cast<T*>(newObject); }
+    void* getObject() const override { return object; }
+
+private:
+    // The function runs last: nothing of the link is touched after it.
+    void invoke(void* given) {
+        if (object != nullptr)
+            function(*object, given);
+    }
+
+    T* object;
+    Function function;
+};
+
+// A row of a class's table of data properties: the name and either the members of T that set
+// and get the value text (null for a value that cannot be set, or read), or, for the rows
+// that QZSRow makes, the functions it made for the members named there.
 template <class T> struct QZSDataRow {
+    using Member = typename QZLinkToObj<T>::MemberWithArg;
+    using Bound = typename QZSMemberLink<T>::Function;
+    struct BoundTag {};
+
+    constexpr QZSDataRow(const char* name, Member set, Member get)
+        : name(name), set(set), get(get) {}
+    constexpr QZSDataRow(BoundTag, const char* name, Bound set, Bound get)
+        : name(name), boundSet(set), boundGet(get) {}
+
     const char* name;
-    typename QZLinkToObj<T>::MemberWithArg set;
-    typename QZLinkToObj<T>::MemberWithArg get;
+    Member set = nullptr;
+    Member get = nullptr;
+    Bound boundSet = nullptr;
+    Bound boundGet = nullptr;
 };
 
 // A row of a class's table of methods.
@@ -147,6 +185,13 @@ public:
     template <class T, std::size_t N> void addDataProperties(const QZSDataRow<T> (&rows)[N]) {
         T* self = static_cast<T*>(this);
         for (const QZSDataRow<T>& row : rows) {
+            if (row.boundSet || row.boundGet) {
+                const QZSMemberLink<T> setter(self, row.boundSet);
+                const QZSMemberLink<T> getter(self, row.boundGet);
+                addDataProperty(row.name, row.boundSet ? &setter : nullptr,
+                                row.boundGet ? &getter : nullptr);
+                continue;
+            }
             const QZLinkToObj<T> setter(self, row.set);
             const QZLinkToObj<T> getter(self, row.get);
             addDataProperty(row.name, row.set ? &setter : nullptr, row.get ? &getter : nullptr);
@@ -238,8 +283,14 @@ public:
     static void writeResult(void* buffer, std::string_view text);
     static void writeResult(void* buffer, std::int32_t value);
     // The decimal integer at the start of a value text: leading blanks, a sign, digits; 0
-    // for a text without digits or null; clamped to the 32-bit range.
-    static std::int32_t readInt(const char* text);
+    // for a text without digits or null; clamped to the 32-bit range ("4294967297" reads
+    // 2147483647). The game reads its own numbers with parseScriptNumberWrapped, which keeps
+    // the low 32 bits instead.
+    static std::int32_t readIntClamped(const char* text);
+    // The same of the value text a setter link is called with.
+    static std::int32_t readIntClamped(const void* value) {
+        return readIntClamped(static_cast<const char*>(value));
+    }
 
     // ---- shared state
     // An argument whose first byte is 1 ends a variable argument list.
@@ -275,11 +326,132 @@ private:
     const char* className = nullptr;
 };
 
+// The setter of a row whose value is taken and thrown away: the set succeeds.
+struct QZSIgnoreValue {};
+inline constexpr QZSIgnoreValue kQZSIgnoreValue{};
+
+// How a number row reads the value text (QZScriptableObject::readIntClamped, or the game's
+// parseScriptNumberWrapped).
+using QZSNumberParser = std::int32_t (*)(const char* text);
+
+namespace qzsrow {
+
+template <class> struct SetterArg;
+template <class R, class A> struct SetterArg<R (*)(A)> { using type = std::remove_cvref_t<A>; };
+template <class R, class C, class A> struct SetterArg<R (C::*)(A)> {
+    using type = std::remove_cvref_t<A>;
+};
+template <class R, class C, class A> struct SetterArg<R (C::*)(A) noexcept> {
+    using type = std::remove_cvref_t<A>;
+};
+
+template <class V> constexpr bool kIsNumber = std::is_arithmetic_v<V> || std::is_enum_v<V>;
+
+template <class V> void write(void* buffer, const V& value) {
+    if constexpr (kIsNumber<V>)
+        QZScriptableObject::writeResult(buffer, static_cast<std::int32_t>(value));
+    else
+        QZScriptableObject::writeResult(buffer, std::string_view(value));
+}
+
+template <class T, auto Get> void get(T& object, void* buffer) {
+    if constexpr (std::is_member_object_pointer_v<decltype(Get)>)
+        write(buffer, object.*Get);
+    else if constexpr (!std::is_member_pointer_v<decltype(Get)>)
+        write(buffer, Get());
+    else if constexpr (std::is_invocable_v<decltype(Get), T&, void*>)
+        (object.*Get)(buffer);
+    else
+        write(buffer, (object.*Get)());
+}
+
+// Told by the template argument itself: a comparison of function addresses is not a constant
+// expression in every build (the sanitizers').
+template <QZSNumberParser Parse> constexpr bool kHasParser = true;
+template <> inline constexpr bool kHasParser<nullptr> = false;
+
+template <class V, QZSNumberParser Parse> V read(const char* text) {
+    if constexpr (kIsNumber<V>) {
+        static_assert(kHasParser<Parse>, "a number row names its parser");
+        return static_cast<V>(Parse(text));
+    } else {
+        return V(text);
+    }
+}
+
+template <class T, auto Set, QZSNumberParser Parse> void set(T& object, void* value) {
+    const char* text = static_cast<const char*>(value);
+    if constexpr (std::is_member_object_pointer_v<decltype(Set)>) {
+        using V = std::remove_cvref_t<decltype(object.*Set)>;
+        static_assert(!std::is_pointer_v<V>, "a text member keeps its own copy");
+        object.*Set = read<V, Parse>(text);
+    } else if constexpr (!std::is_member_pointer_v<decltype(Set)>) {
+        using V = typename SetterArg<decltype(Set)>::type;
+        Set(read<V, Parse>(text));
+    } else if constexpr (std::is_same_v<typename SetterArg<decltype(Set)>::type, void*>) {
+        (object.*Set)(value);
+    } else {
+        using V = typename SetterArg<decltype(Set)>::type;
+        (object.*Set)(read<V, Parse>(text));
+    }
+}
+
+template <class T> void ignore(T&, void*) {}
+
+template <class T, auto Set, QZSNumberParser Parse>
+constexpr typename QZSDataRow<T>::Bound setterOf() {
+    if constexpr (std::is_null_pointer_v<decltype(Set)>)
+        return nullptr;
+    else if constexpr (std::is_same_v<std::remove_cv_t<decltype(Set)>, QZSIgnoreValue>)
+        return &ignore<T>;
+    else
+        return &set<T, Set, Parse>;
+}
+
+template <class T, auto Get> constexpr typename QZSDataRow<T>::Bound getterOf() {
+    if constexpr (std::is_null_pointer_v<decltype(Get)>)
+        return nullptr;
+    else
+        return &get<T, Get>;
+}
+
+} // namespace qzsrow
+
+// A row bound to members in place of a hand-written setter and getter: Set and Get each name
+// a data member, or a member function (a setter that takes the value, a getter that answers
+// it, or one written as a link's, taking the value text or the result buffer as void*), or a
+// class-wide (static) setter or getter of a value the class keeps for all its objects; Set
+// may also be nullptr (a set fails, errorCode 2) or kQZSIgnoreValue (a set succeeds and
+// changes nothing), Get nullptr ("undefined"). Numbers (any arithmetic or enum type) are
+// read with Parse and cast to the member's type, which keeps the low bits of a narrower one,
+// and written as "%d" of the value taken as 32 bits; anything else is text, set from the value
+// text and written as it is. Stands in a QZSDataRow table beside the hand-written rows:
+//     QZSNumberRow<&RPegGame::pegMovingZ, readIntClamped>{"pegMovingZ"},
+//     QZSRow<&QZTrinket::setX, &QZTrinket::getX, readIntClamped>{"x"},
+//     QZSRow<kQZSIgnoreValue, &RPuzzle::isSolved>{"isSolved"},
+//     QZSRow<&RMap::setFinishX, &RMap::finishX>{"finishX"},
+template <auto Set, auto Get, QZSNumberParser Parse = nullptr> struct QZSRow {
+    const char* name;
+
+    template <class T> constexpr operator QZSDataRow<T>() const {
+        return QZSDataRow<T>(typename QZSDataRow<T>::BoundTag{}, name,
+                             qzsrow::setterOf<T, Set, Parse>(), qzsrow::getterOf<T, Get>());
+    }
+};
+
+// A number kept in a data member, read and written.
+template <auto Member, QZSNumberParser Parse> using QZSNumberRow = QZSRow<Member, Member, Parse>;
+// A text kept in a data member, read and written.
+template <auto Member> using QZSTextRow = QZSRow<Member, Member>;
+
 // A factory reads its arguments with QZScriptableObject::nextArg ("" = not given).
 using QZSFactory = QZScriptableObject* (*)();
 
 // One record of the class registry. Every scriptable module constructs one static record
-// (class name literal, factory) in its static initialisers; its exit destroys it.
+// (class name literal, factory) in its static initialisers; its exit destroys it. A module
+// spells it, in its unnamed namespace,
+//     QZSR sRPegGameClass("RPegGame", RPegGame::create);
+// not const: the registry writes the record's creation handler and component module.
 class QZSR {
 public:
     QZSR(const char* name, QZSFactory factory);
