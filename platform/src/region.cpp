@@ -65,7 +65,7 @@ public:
         top_ = static_cast<LONG>(top);
         bottom_ = static_cast<LONG>(bottom);
     }
-    void span(i64 left, i64 right) {
+    [[gnu::always_inline]] void span(i64 left, i64 right) {
         out_.push_back({static_cast<LONG>(left), top_, static_cast<LONG>(right), bottom_});
     }
     void endBand() {
@@ -582,9 +582,14 @@ void Region::setUnion(std::span<const RECT> list) {
     thread_local std::vector<RECT> waiting;
     thread_local std::vector<RECT> active;
     waiting.clear();
+    // The box of the union is the box of its rectangles.
+    RECT box{std::numeric_limits<LONG>::max(), std::numeric_limits<LONG>::max(),
+             std::numeric_limits<LONG>::min(), std::numeric_limits<LONG>::min()};
     for (const RECT& r : list) {
         if (r.left < r.right && r.top < r.bottom) {
             waiting.push_back(r);
+            box = RECT{std::min(box.left, r.left), std::min(box.top, r.top),
+                       std::max(box.right, r.right), std::max(box.bottom, r.bottom)};
         }
     }
     if (waiting.size() < 2) {
@@ -593,7 +598,9 @@ void Region::setUnion(std::span<const RECT> list) {
     }
     std::sort(waiting.begin(), waiting.end(),
               [](const RECT& a, const RECT& b) { return a.top < b.top; });
-    active.resize(waiting.size());
+    if (active.size() < waiting.size()) {
+        active.resize(waiting.size());
+    }
     RECT* const act = active.data();
     std::size_t live = 0;
     std::vector<RECT>& out = scratch();
@@ -643,7 +650,7 @@ void Region::setUnion(std::span<const RECT> list) {
         return;
     }
     many_.swap(out);
-    setBoxFromList();
+    box_ = box;
 }
 
 bool Region::setEllipse(LONG left, LONG top, LONG right, LONG bottom) {
