@@ -1,6 +1,6 @@
 // Animation resources over arbitrary bytes: the checks and byte-order conversion, then every
-// frame decoded in every direction into a small canvas (whole and clipped) and recoloured, the
-// first frames hit-tested at every pixel.
+// frame decoded in every direction into a small canvas (whole and clipped, with its row table
+// and without) and recoloured, the first frames hit-tested at every pixel.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -36,16 +36,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                      values};
     for (std::int32_t i = 0; i < v.frameCount; ++i) {
         std::uint8_t* f = v.frame(i);
+        const std::uint32_t* rows = v.rowsOf(i);
         const std::int32_t x = static_cast<std::int8_t>(f[2] ^ f[4]) % 20;
         const std::int32_t y = static_cast<std::int8_t>(f[3] ^ f[5]) % 20;
         for (std::uint8_t dir = 0; dir < 9; ++dir) {
             const QZRect clip(x + 1, y - 2, x + 9, y + 7);
             aoDecode(t8, x, y, f, &clip, dir);
-            aoDecode(t32, -x, -y, f, &clip, dir);
+            aoDecode(t8, x, y, f, &clip, dir, rows);
+            aoDecode(t32, -x, -y, f, &clip, dir, rows);
             std::int32_t w, h;
             aoDrawnSize(f, dir, w, h);
-            if (w <= kSide && h <= kSide)
+            if (w <= kSide && h <= kSide) {
                 aoDecode(t8, 0, 0, f, nullptr, dir);
+                aoDecode(t8, kSide - w, kSide - h, f, nullptr, dir, rows);
+            }
             // The hit test at every pixel of the first frames.
             for (std::int32_t py = -1; i < 8 && py <= kSide; ++py)
                 for (std::int32_t px = -1; px <= kSide; ++px)

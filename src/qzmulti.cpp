@@ -25,6 +25,8 @@ bool nonEmpty(const QZRect& r) {
 QZMultiTrinket::QZMultiTrinket(QZTrinketWindow* window, std::int32_t updateMode)
     : QZTrinket(window, updateMode) {
     bounds = QZRect::emptyRect;
+    // Hit where its children are, whatever its own bounds.
+    hitsBeyondBounds = true;
 }
 
 QZMultiTrinket::~QZMultiTrinket() {

@@ -103,8 +103,24 @@ bool sameTables(const Surface& a, const Surface& b) {
         }
         return true;
     }
+    // Read in place (the screen's table is PALETTEENTRYs): every copy to the screen compares.
+    auto colour = [](const Surface& s, int i) -> COLORREF {
+        if (s.entries != nullptr) {
+            return RGB(s.entries[i].peRed, s.entries[i].peGreen, s.entries[i].peBlue);
+        }
+        return RGB(s.quads[i].rgbRed, s.quads[i].rgbGreen, s.quads[i].rgbBlue);
+    };
+    if ((a.entries == nullptr && a.quads == nullptr) ||
+        (b.entries == nullptr && b.quads == nullptr)) {
+        for (int i = 0; i < n; ++i) {
+            if (a.tableColor(i) != b.tableColor(i)) {
+                return false;
+            }
+        }
+        return true;
+    }
     for (int i = 0; i < n; ++i) {
-        if (a.tableColor(i) != b.tableColor(i)) {
+        if (colour(a, i) != colour(b, i)) {
             return false;
         }
     }
@@ -191,9 +207,7 @@ void copyPiece(Surface& dst, const RECT& r, const Surface& src, int sx, int sy, 
         }
         const std::ptrdiff_t dstep = dst.topDown ? dst.pitch : -std::ptrdiff_t{dst.pitch};
         const std::ptrdiff_t sstep = src.topDown ? src.pitch : -std::ptrdiff_t{src.pitch};
-        for (int y = 0; y < rows; ++y, d0 += dstep, s0 += sstep) {
-            CopyMemory(d0, s0, bytes);
-        }
+        CopyRows(d0, dstep, s0, sstep, bytes, static_cast<std::size_t>(rows));
         return;
     }
     if (dst.bpp == 8 && src.bpp == 8 && keyed && op == 0xCC) {
@@ -327,6 +341,49 @@ void blitSurface(HDC dstDC, Target& dt, int dx, int dy, const Surface& srcIn, HD
     }
     // The screen keeps one changed box: told once, of all the pieces.
     RECT touched{0, 0, 0, 0};
+    auto touchedWith = [&touched](const RECT& piece) {
+        touched = isEmpty(touched)
+                      ? piece
+                      : RECT{std::min(touched.left, piece.left), std::min(touched.top, piece.top),
+                             std::max(touched.right, piece.right),
+                             std::max(touched.bottom, piece.bottom)};
+    };
+    Surface& ds = dt.surface;
+    if (conv.mode == Converter::Mode::Raw && op == 0xCC && !keyed && ds.bpp >= 8 &&
+        src.bpp == ds.bpp) {
+        // Plain copies, the common case: a clip region may hold hundreds of pieces, each a
+        // block of rows at strides worked out once.
+        const std::ptrdiff_t bpp = ds.bpp / 8;
+        const std::ptrdiff_t dstep = ds.topDown ? ds.pitch : -std::ptrdiff_t{ds.pitch};
+        const std::ptrdiff_t sstep = src.topDown ? src.pitch : -std::ptrdiff_t{src.pitch};
+        BYTE* const d0 = ds.row(0);
+        const BYTE* const s0 = src.row(0);
+        const std::ptrdiff_t ox = cs.left - drect.left;
+        const std::ptrdiff_t oy = cs.top - drect.top;
+        for (const RECT& a : dt.area.rects()) {
+            const RECT piece = intersect(a, drect);
+            if (isEmpty(piece)) {
+                continue;
+            }
+            const auto bytes = static_cast<std::size_t>((piece.right - piece.left) * bpp);
+            const auto rows = static_cast<std::size_t>(piece.bottom - piece.top);
+            BYTE* const d = d0 + piece.top * dstep + piece.left * bpp;
+            const BYTE* const s = s0 + (piece.top + oy) * sstep + (piece.left + ox) * bpp;
+            if (rows > 1 && dstep == sstep && bytes == static_cast<std::size_t>(ds.pitch)) {
+                // Whole rows stored one after another in the same order on both sides.
+                const std::ptrdiff_t last =
+                    std::min<std::ptrdiff_t>(0, dstep) * static_cast<std::ptrdiff_t>(rows - 1);
+                CopyMemory(d + last, s + last, bytes * rows);
+            } else {
+                CopyRows(d, dstep, s, sstep, bytes, rows);
+            }
+            touchedWith(piece);
+        }
+        if (!isEmpty(touched)) {
+            touch(ds, touched);
+        }
+        return;
+    }
     for (const RECT& a : dt.area.rects()) {
         const RECT piece = intersect(a, drect);
         if (isEmpty(piece)) {
@@ -334,11 +391,7 @@ void blitSurface(HDC dstDC, Target& dt, int dx, int dy, const Surface& srcIn, HD
         }
         copyPiece(dt.surface, piece, src, cs.left + (piece.left - drect.left),
                   cs.top + (piece.top - drect.top), op, pattern, conv, keyed, key);
-        touched = isEmpty(touched)
-                      ? piece
-                      : RECT{std::min(touched.left, piece.left), std::min(touched.top, piece.top),
-                             std::max(touched.right, piece.right),
-                             std::max(touched.bottom, piece.bottom)};
+        touchedWith(piece);
     }
     if (!isEmpty(touched)) {
         touch(dt.surface, touched);

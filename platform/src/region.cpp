@@ -8,6 +8,8 @@
 #include <limits>
 #include <utility>
 
+#include "win/copy.h"
+
 namespace win {
 namespace {
 
@@ -63,7 +65,7 @@ public:
         top_ = static_cast<LONG>(top);
         bottom_ = static_cast<LONG>(bottom);
     }
-    void span(i64 left, i64 right) {
+    [[gnu::always_inline]] void span(i64 left, i64 right) {
         out_.push_back({static_cast<LONG>(left), top_, static_cast<LONG>(right), bottom_});
     }
     void endBand() {
@@ -98,7 +100,9 @@ public:
         if (e == q) {
             return;
         }
-        out_.insert(out_.end(), e, q);
+        const std::size_t at = out_.size();
+        out_.resize(at + static_cast<std::size_t>(q - e));
+        CopyMemory(out_.data() + at, e, static_cast<std::size_t>(q - e) * sizeof(RECT));
         const RECT* last = q - 1;
         while (last != e && (last - 1)->top == last->top) {
             --last;
@@ -371,8 +375,16 @@ void Region::assignBanded(std::span<const RECT> list) {
         many_.clear();
         return;
     }
-    many_.assign(list.begin(), list.end());
+    copyList(list.data(), list.size());
     setBoxFromList();
+}
+
+void Region::copyList(const RECT* list, std::size_t n) {
+    // Growing sets only the new places before they are overwritten.
+    many_.resize(n);
+    if (n != 0) {
+        CopyMemory(many_.data(), list, n * sizeof(RECT));
+    }
 }
 
 void Region::setBoxFromList() {
@@ -484,7 +496,7 @@ bool Region::combine(const Region& a, const Region& b, int mode) {
     auto copyOf = [this](const Region& src) {
         if (&src != this) {
             box_ = src.box_;
-            many_ = src.many_;
+            copyList(src.many_.data(), src.many_.size());
         }
         return true;
     };
@@ -570,9 +582,14 @@ void Region::setUnion(std::span<const RECT> list) {
     thread_local std::vector<RECT> waiting;
     thread_local std::vector<RECT> active;
     waiting.clear();
+    // The box of the union is the box of its rectangles.
+    RECT box{std::numeric_limits<LONG>::max(), std::numeric_limits<LONG>::max(),
+             std::numeric_limits<LONG>::min(), std::numeric_limits<LONG>::min()};
     for (const RECT& r : list) {
         if (r.left < r.right && r.top < r.bottom) {
             waiting.push_back(r);
+            box = RECT{std::min(box.left, r.left), std::min(box.top, r.top),
+                       std::max(box.right, r.right), std::max(box.bottom, r.bottom)};
         }
     }
     if (waiting.size() < 2) {
@@ -581,7 +598,9 @@ void Region::setUnion(std::span<const RECT> list) {
     }
     std::sort(waiting.begin(), waiting.end(),
               [](const RECT& a, const RECT& b) { return a.top < b.top; });
-    active.resize(waiting.size());
+    if (active.size() < waiting.size()) {
+        active.resize(waiting.size());
+    }
     RECT* const act = active.data();
     std::size_t live = 0;
     std::vector<RECT>& out = scratch();
@@ -631,7 +650,7 @@ void Region::setUnion(std::span<const RECT> list) {
         return;
     }
     many_.swap(out);
-    setBoxFromList();
+    box_ = box;
 }
 
 bool Region::setEllipse(LONG left, LONG top, LONG right, LONG bottom) {

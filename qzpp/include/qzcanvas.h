@@ -18,6 +18,7 @@ class QZCursor;
 class QZWindow;
 class QZFont;
 class QZSysFont;
+class QZMemCanvas;
 
 // Bit 31 of a raster operation asks for a copy that leaves out the source's transparent colour.
 inline constexpr std::uint32_t kQZCanvasTransparentCopy = 0x80000000u;
@@ -103,6 +104,8 @@ protected:
     // Clips a copy whose source is this canvas to what the screen shows of it (window canvases).
     virtual void clipToWindow(QZRect&, QZRect&) {}
     bool hasClip() const { return clipRegion.getHandle() != nullptr; }
+    // blt between memory canvases of one depth without a clip: the rows copied directly.
+    void copyFromMemory(QZMemCanvas* src, const QZRect& srect, const QZRect& drect);
 
     QZRegion clipRegion;
     std::int32_t depth;

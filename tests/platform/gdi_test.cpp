@@ -227,6 +227,63 @@ TEST(GdiBitBlt, TheSourceClipLimitsOnlyWhereACopyLands) {
     }
 }
 
+// Plain copies at every depth and row order through clips of several pieces: a hole (pieces
+// of part rows) and two bands of whole rows.
+TEST(GdiBitBlt, PlainCopiesThroughEveryPieceOfTheClip) {
+    struct Case {
+        const char* name;
+        int dx, dy, w, h, sx, sy;
+        bool hole;
+    };
+    const Case cases[] = {
+        {"hole, moved", 1, 2, 10, 7, 2, 0, true},
+        {"whole rows", 0, 0, 12, 10, 0, 1, false},
+    };
+    for (const Case& c : cases) {
+        for (int depth : {8, 16, 24, 32}) {
+            for (int order = 0; order < 4; ++order) {
+                const bool srcDown = order & 1, dstDown = order & 2;
+                SCOPED_TRACE(testing::Message()
+                             << c.name << ", " << depth << " bits, order " << order);
+                Dib src(12, 10, depth, srcDown);
+                Dib dst(12, 10, depth, dstDown);
+                const int bpp = depth / 8;
+                for (int y = 0; y < 10; ++y) {
+                    for (int i = 0; i < 12 * bpp; ++i) {
+                        src.row(y)[i] = static_cast<BYTE>(7 * i + 31 * y + 1);
+                    }
+                }
+                dst.fill(0xEE);
+                HRGN clip = CreateRectRgn(1, 1, 11, 9);
+                HRGN cut = c.hole ? CreateRectRgn(4, 3, 7, 6) : CreateRectRgn(0, 4, 12, 6);
+                if (!c.hole) {
+                    SetRectRgn(clip, 0, 1, 12, 9);
+                }
+                CombineRgn(clip, clip, cut, RGN_DIFF);
+                ASSERT_EQ(SelectClipRgn(dst.dc, clip), COMPLEXREGION);
+                ASSERT_TRUE(BitBlt(dst.dc, c.dx, c.dy, c.w, c.h, src.dc, c.sx, c.sy, SRCCOPY));
+                for (int y = 0; y < 10; ++y) {
+                    for (int x = 0; x < 12; ++x) {
+                        const bool inClip = c.hole ? x >= 1 && x < 11 && y >= 1 && y < 9 &&
+                                                         !(x >= 4 && x < 7 && y >= 3 && y < 6)
+                                                   : y >= 1 && y < 9 && !(y >= 4 && y < 6);
+                        const int u = x - c.dx + c.sx, v = y - c.dy + c.sy;
+                        const bool lands = inClip && x >= c.dx && x < c.dx + c.w && y >= c.dy &&
+                                           y < c.dy + c.h && u < 12 && v < 10;
+                        for (int b = 0; b < bpp; ++b) {
+                            const BYTE want = lands ? src.row(v)[u * bpp + b] : BYTE{0xEE};
+                            ASSERT_EQ(dst.row(y)[x * bpp + b], want) << x << "," << y;
+                        }
+                    }
+                }
+                SelectClipRgn(dst.dc, nullptr);
+                DeleteObject(clip);
+                DeleteObject(cut);
+            }
+        }
+    }
+}
+
 TEST(GdiBitBlt, SourceOutsideItsBitmapMovesTheDestination) {
     Dib src(4, 4);
     Dib dst(8, 8);

@@ -2,7 +2,9 @@
 // pixel stores, the hit test, the colour tools and the palette records.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "anim_support.h"
@@ -134,6 +136,221 @@ TEST(AODecode, DirectionExamples) {
     animtest::fill8(c, 0);
     aoDecodeFrame(0, 0, b.data(), &c, 8, nullptr);
     EXPECT_EQ(animtest::pixels8(c), std::vector<int>(16, 0));
+}
+
+// Frames as a checked resource holds them: with their row tables and the read slack after the
+// bytes, which is what the vector rows need.
+struct Resource {
+    std::shared_ptr<AOResourceBytes> bytes;
+    const std::uint8_t* frame(int i) const { return bytes->getView().frame(i); }
+    const std::uint32_t* rows(int i) const { return bytes->getView().rowsOf(i); }
+};
+
+Resource resourceOf(std::vector<AseqFrame> frames) {
+    AseqAnimation a;
+    a.frames = std::move(frames);
+    a.sequences.push_back({aseqShow(0), aseqCommand(kAseqEnd)});
+    const Bytes b = buildAseq(a);
+    return Resource{AOResourceBytes::make(b.data(), std::int32_t(b.size()))};
+}
+
+// A frame of the given codes, written as they are.
+AseqFrame codedFrame(int w, int h, Bytes codes) {
+    AseqFrame f;
+    f.width = std::int16_t(w);
+    f.height = std::int16_t(h);
+    f.codes = std::move(codes);
+    return f;
+}
+
+// Random pixels: about a third transparent (255), runs of a few colours, literal noise.
+std::vector<std::uint8_t> noise(int w, int h, unsigned seed) {
+    std::mt19937 rng(seed);
+    std::vector<std::uint8_t> px(static_cast<std::size_t>(w * h));
+    for (auto& p : px) {
+        const unsigned k = rng() % 10;
+        p = static_cast<std::uint8_t>(k < 3 ? 255 : k < 7 ? 1 + rng() % 3 : rng() % 255);
+    }
+    return px;
+}
+
+// Rows of runs and literals of every length from 1 pixel to 250, between skips, coded by the
+// reader's own row coder (whose counts stop at 250).
+AseqFrame everyLength(int w, int h) {
+    std::mt19937 rng(11);
+    std::vector<std::uint8_t> px(static_cast<std::size_t>(w * h), 255);
+    for (int y = 0; y < h; ++y) {
+        int x = y % 3;
+        for (int len = 1 + y; x < w; len = len >= 250 ? 1 : std::min(250, len * 3 / 2 + 1)) {
+            const bool run = (len + y) % 2 == 0;
+            const auto colour = static_cast<std::uint8_t>(rng() % 255);
+            for (int i = 0; i < len && x < w; ++i, ++x)
+                px[static_cast<std::size_t>(y * w + x)] =
+                    run ? colour : static_cast<std::uint8_t>(rng() % 255);
+            x += (len + y) % 4;
+        }
+    }
+    Bytes codes(static_cast<std::size_t>(w) * 2 + 2);
+    Bytes all;
+    for (int y = 0; y < h; ++y) {
+        const std::int32_t n =
+            aoEncodeRow(codes.data(), &px[static_cast<std::size_t>(y * w)], w, 255);
+        all.insert(all.end(), codes.begin(), codes.begin() + n);
+    }
+    return codedFrame(w, h, all);
+}
+
+// An 8-bit target over memory of its own, top-down or bottom-up, with guard bytes around the
+// pixels that no drawing may touch.
+struct Memory {
+    static constexpr int kGuard = 64;
+    int w, h;
+    bool bottomUp;
+    std::vector<std::uint8_t> bytes;
+    AODrawTarget target;
+
+    Memory(int width, int height, bool up, std::uint8_t bg)
+        : w(width), h(height), bottomUp(up),
+          bytes(static_cast<std::size_t>(width * height + 2 * kGuard), 0xEE) {
+        std::fill(bytes.begin() + kGuard, bytes.end() - kGuard, bg);
+        std::uint8_t* first = bytes.data() + kGuard;
+        target = AODrawTarget{
+            up ? first + std::ptrdiff_t(h - 1) * w : first, up ? -w : w, w, h, 1, nullptr};
+    }
+    std::vector<int> pixels() const {
+        std::vector<int> out;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                out.push_back(target.row0[std::ptrdiff_t(y) * target.pitch + x]);
+        return out;
+    }
+    bool guardsKept() const {
+        for (int i = 0; i < kGuard; ++i)
+            if (bytes[static_cast<std::size_t>(i)] != 0xEE || bytes[bytes.size() - 1 - i] != 0xEE)
+                return false;
+        return true;
+    }
+};
+
+TEST(AODecode, RowTablesDrawEveryFrameDirectionAndClipAsTheReference) {
+    std::vector<std::uint8_t> disc(64 * 64, 255);
+    {
+        std::mt19937 rng(1);
+        for (int y = 0; y < 64; ++y)
+            for (int x = 0; x < 64; ++x)
+                if ((x - 32) * (x - 32) + (y - 32) * (y - 32) < 900)
+                    disc[std::size_t(y * 64 + x)] = rng() % 4
+                                                        ? std::uint8_t(10 + (x / 8 + y / 8) % 3)
+                                                        : std::uint8_t(rng() % 255);
+    }
+    struct Case {
+        const char* name;
+        AseqFrame frame;
+    };
+    const std::vector<Case> cases = {
+        {"mixed 11 x 7", aseqFrame(11, 7, noise(11, 7, 3), 255)},
+        {"one pixel", aseqFrame(1, 1, {9}, 255)},
+        {"a disc of 64 x 64 with noise", aseqFrame(64, 64, disc, 255)},
+        {"wider than 64", aseqFrame(97, 5, noise(97, 5, 8), 255)},
+        {"codes of every length up to 250", everyLength(300, 9)},
+        {"the plain coder's codes up to 255",
+         aseqFrame(600, 3, std::vector<std::uint8_t>(1800, 4))},
+        {"codes of no pixels",
+         codedFrame(5, 2, {0x00, 0x00, 0xFF, 7,    0x00, 0x03, 1, 2, 3, 0xFF, 8,
+                           0x00, 0x00, 0x02, 0x00, 0x00, 0x05, 4, 5, 6, 7,    8})},
+        {"a row ending in a literal of one pixel at the end of the bytes",
+         codedFrame(3, 1, {0x00, 0x02, 0x01, 200})},
+    };
+    constexpr int kBack = 100;
+    for (const Case& c : cases) {
+        const Resource res = resourceOf({c.frame});
+        ASSERT_TRUE(res.bytes->isValid()) << c.name;
+        const std::uint8_t* f = res.frame(0);
+        ASSERT_NE(res.rows(0), nullptr) << c.name;
+        const animtest::Grid g = animtest::expand(f);
+        // A square canvas with room around the frame in every direction.
+        const int W = std::max(g.w, g.h) + 21, H = W;
+        for (int dir = 0; dir < 8; ++dir) {
+            std::int32_t dw, dh;
+            aoDrawnSize(f, std::uint8_t(dir), dw, dh);
+            const int x = (W - dw) / 2, y = (H - dh) / 2;
+            struct Place {
+                const char* name;
+                int x, y;
+                QZRect clip; // the empty rectangle: unclipped
+            };
+            const Place places[] = {
+                {"inside", x, y, QZRect::emptyRect},
+                {"at the canvas's last pixel", W - dw, H - dh, QZRect::emptyRect},
+                {"past the left edge", -dw / 3 - 1, y, QZRect(0, 0, W, H)},
+                {"past the right edge", W - dw * 2 / 3, y, QZRect(0, 0, W, H)},
+                {"past the top edge", x, -dh / 2 - 1, QZRect(0, 0, W, H)},
+                {"past the bottom edge", x, H - dh / 2, QZRect(0, 0, W, H)},
+                {"clip through the middle", x, y,
+                 QZRect(x + dw / 4, y + dh / 4, x + dw * 3 / 4 + 1, y + dh * 3 / 4 + 1)},
+                {"clip of one column", x, y, QZRect(x + dw / 2, y, x + dw / 2 + 1, y + dh)},
+                {"clip of one row", x, y, QZRect(x, y + dh / 2, x + dw, y + dh / 2 + 1)},
+            };
+            for (const Place& p : places) {
+                for (bool up : {false, true}) {
+                    SCOPED_TRACE(testing::Message() << c.name << ", direction " << dir << ", "
+                                                    << p.name << (up ? ", bottom-up" : ""));
+                    Memory m(W, H, up, kBack);
+                    const bool whole = p.clip.isEmptyRect();
+                    aoDecode(m.target, p.x, p.y, f, whole ? nullptr : &p.clip, std::uint8_t(dir),
+                             res.rows(0));
+                    const QZRect lim = whole ? QZRect(0, 0, W, H) : p.clip;
+                    ASSERT_EQ(m.pixels(),
+                              animtest::reference(g, dir, p.x, p.y, W, H, kBack, lim.left, lim.top,
+                                                  lim.right, lim.bottom));
+                    ASSERT_TRUE(m.guardsKept());
+                }
+            }
+        }
+    }
+}
+
+TEST(AOResourceView, RowTablesOnlyWhereTheBytesHaveTheirSlack) {
+    AseqAnimation a;
+    a.frames = {aseqFrame(4, 3, noise(4, 3, 2), 255), aseqFrame(0, 5, {}),
+                aseqFrame(6, 2, noise(6, 2, 4), 255)};
+    a.sequences.push_back({aseqShow(0), aseqShow(2), aseqCommand(kAseqEnd)});
+    Bytes b = buildAseq(a);
+    const Resource res{AOResourceBytes::make(b.data(), std::int32_t(b.size()))};
+    ASSERT_TRUE(res.bytes->isValid());
+    EXPECT_EQ(res.bytes->size(), std::int32_t(b.size()));
+    // Each row's start, then the end: the codes of a row add up to its width.
+    for (int i : {0, 2}) {
+        const std::uint32_t* rows = res.rows(i);
+        ASSERT_NE(rows, nullptr);
+        const animtest::Grid g = animtest::expand(res.frame(i));
+        EXPECT_EQ(rows[0], std::uint32_t(kAOFrameHeaderSize));
+        for (int r = 0; r < g.h; ++r) {
+            Bytes one(res.frame(i), res.frame(i) + kAOFrameHeaderSize);
+            one[4] = 1; // a frame of that row alone
+            one[5] = 0;
+            one.insert(one.end(), res.frame(i) + rows[r], res.frame(i) + rows[r + 1]);
+            const animtest::Grid row = animtest::expand(one.data());
+            EXPECT_TRUE(std::equal(row.px.begin(), row.px.end(), g.px.begin() + r * g.w)) << r;
+        }
+    }
+    // A frame without pixels has no table; a view of bytes without the slack gives none.
+    EXPECT_EQ(res.rows(1), nullptr);
+    AOResourceView plain;
+    ASSERT_TRUE(aoParseResource(b.data(), std::int32_t(b.size()), plain));
+    EXPECT_EQ(plain.rowsOf(0), nullptr);
+    EXPECT_EQ(res.rows(-1), nullptr);
+    EXPECT_EQ(res.rows(3), nullptr);
+    // Frames at one offset share one table.
+    AseqAnimation shared;
+    shared.frames = {a.frames[0], a.frames[0]};
+    shared.frameOffsets = {0, 0};
+    shared.sequences.push_back({aseqShow(1), aseqCommand(kAseqEnd)});
+    const Bytes sb = buildAseq(shared);
+    const Resource two{AOResourceBytes::make(sb.data(), std::int32_t(sb.size()))};
+    ASSERT_TRUE(two.bytes->isValid());
+    EXPECT_NE(two.rows(0), nullptr);
+    EXPECT_EQ(two.rows(0), two.rows(1));
 }
 
 TEST(AOPixelFormat, ChannelsIntoTheirMasks) {

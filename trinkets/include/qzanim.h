@@ -284,6 +284,10 @@ private:
     void colorTool(const char* what, std::int32_t count, const std::uint8_t* from,
                    const std::uint8_t* to, std::int32_t frame);
     bool lastUser() const;
+    // The row table of the frame shown, for that frame; null for any other.
+    const std::uint32_t* rowsOf(const std::uint8_t* frame) const {
+        return frame == currentFrameData ? currentFrameRows : nullptr;
+    }
     AOSoundRecord* recordOf(std::int16_t id) const;
     void hookSound(AOSoundRecord* r, bool awaitStart);
     void unhookSound(AOSoundRecord* r);
@@ -315,6 +319,8 @@ private:
     std::vector<std::uint8_t> ownsSequence;
     std::int32_t state = kQZAnimPlaying;
     const std::uint8_t* currentFrameData = nullptr;
+    // Its row table (AOResourceView::rowsOf), for the decoders.
+    const std::uint32_t* currentFrameRows = nullptr;
     std::int32_t position = 0;
     std::int32_t sequence = 0;
     std::int32_t shownPosition = 0;

@@ -158,6 +158,9 @@ public:
     std::int32_t corralled = 1;
     QZRect snapArea;
     QZRect bounds;
+    // Set by a class whose contains may answer true outside bounds; the window's hit test
+    // passes over the others where their bounds miss the point.
+    bool hitsBeyondBounds = false;
     std::int32_t z = 0;
     std::int32_t userValue = 0;
     std::int32_t tag = 0;

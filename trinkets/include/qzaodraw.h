@@ -75,18 +75,21 @@ void aoDrawnSize(const std::uint8_t* frame, std::uint8_t direction, std::int32_t
 
 // Decodes a frame at (x, y) into the target, drawing only what falls inside clip and the
 // target (null clip: the frame must lie wholly inside the target). Directions above 7 draw
-// nothing.
+// nothing. rows is the frame's row table from its resource (AOResourceView::rowsOf), or null:
+// with it, rows above the clip are not read, and 8-bit rows of directions 0 to 3 are drawn a
+// vector at a time.
 void aoDecode(const AODrawTarget& t, std::int32_t x, std::int32_t y, const std::uint8_t* frame,
-              const QZRect* clip, std::uint8_t direction);
+              const QZRect* clip, std::uint8_t direction, const std::uint32_t* rows = nullptr);
 
 // The same into a memory canvas, which is locked for the time; deep canvases take their colours
 // from the palette record (or the canvas's own palette without one). A frame not wholly inside
 // the canvas is clipped to it.
 void aoDecodeFrame(std::int32_t x, std::int32_t y, const std::uint8_t* frame, QZMemCanvas* canvas,
-                   std::uint8_t direction, const AOPaletteRecord* palette);
+                   std::uint8_t direction, const AOPaletteRecord* palette,
+                   const std::uint32_t* rows = nullptr);
 void aoDecodeFrameClipped(std::int32_t x, std::int32_t y, const std::uint8_t* frame,
                           QZMemCanvas* canvas, const QZRect& clip, std::uint8_t direction,
-                          const AOPaletteRecord* palette);
+                          const AOPaletteRecord* palette, const std::uint32_t* rows = nullptr);
 
 // Whether the pixel at (u, v) from the drawn frame's top-left corner is opaque (a run or a
 // literal, whatever its index).

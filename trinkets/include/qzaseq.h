@@ -26,6 +26,9 @@ inline constexpr std::int16_t kAOSpecial = -500; // and below
 
 inline constexpr std::int32_t kAOHeaderSize = 10;
 inline constexpr std::int32_t kAOFrameHeaderSize = 6;
+// Zero bytes kept after the bytes of a shared resource copy, so that decoders may read whole
+// vectors past a frame's last code.
+inline constexpr std::int32_t kAOReadSlack = 32;
 
 // The reader's view of a checked resource. Pointers lead into the bytes it was made from.
 struct AOResourceView {
@@ -38,9 +41,18 @@ struct AOResourceView {
     const std::uint8_t* frameOffsets = nullptr; // frameCount native u32, unaligned
     std::uint8_t* frameArea = nullptr;
     std::vector<AOEntry*> sequences; // first entry of each sequence
+    // Where the rows of every frame begin: frameCount positions of each frame's table in this
+    // vector (0: none), then the tables, height + 1 offsets from the frame's first byte (the last
+    // where its codes end). Frames without pixels have none; frames at one offset share one.
+    std::shared_ptr<const std::vector<std::uint32_t>> rowIndex;
+    // The bytes are followed by kAOReadSlack readable bytes.
+    bool readSlack = false;
 
     // Frame i's header, or null outside 0..frameCount - 1.
     std::uint8_t* frame(std::int32_t i) const;
+    // Frame i's row table when the bytes have their read slack (what the vector decoders need),
+    // else null.
+    const std::uint32_t* rowsOf(std::int32_t i) const;
 };
 
 // Width and height from a frame header; the pixel codes follow at kAOFrameHeaderSize.
@@ -66,8 +78,9 @@ std::uint8_t* aoFirstFrameOfResource(std::uint8_t* bytes, std::int32_t size);
 std::int32_t aoEncodeRow(std::uint8_t* out, const std::uint8_t* row, std::int32_t width,
                          std::uint8_t t);
 
-// A private writable copy of a resource's bytes with its view, shared by the animations that
-// play it. A bad resource keeps no bytes and a view without sequences.
+// A private writable copy of a resource's bytes (followed by kAOReadSlack zero bytes) with its
+// view, shared by the animations that play it. A bad resource keeps no bytes and a view without
+// sequences.
 class AOResourceBytes {
 public:
     static std::shared_ptr<AOResourceBytes> make(const void* bytes, std::int32_t size);
@@ -81,10 +94,11 @@ public:
     bool isValid() const { return valid; }
     const AOResourceView& getView() const { return view; }
     std::uint8_t* data() { return bytes.data(); }
-    std::int32_t size() const { return static_cast<std::int32_t>(bytes.size()); }
+    std::int32_t size() const { return byteCount; }
 
 private:
     std::vector<std::uint8_t> bytes;
+    std::int32_t byteCount = 0;
     AOResourceView view;
     bool valid = false;
     std::string source; // the name it is shared under; empty when it is not

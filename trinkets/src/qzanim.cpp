@@ -143,6 +143,7 @@ void QZAnimation::construct(std::int32_t x, std::int32_t y) {
     if (first >= 0) {
         const AOEntry& e = entries[first];
         currentFrameData = view.frame(e.frame);
+        currentFrameRows = view.rowsOf(e.frame);
         shownPosition = first;
         x += e.dx;
         y += e.dy;
@@ -177,7 +178,7 @@ QZAnimation::QZAnimation(const QZAnimation& o)
       stopPosition(o.stopPosition), resourceId(o.resourceId), shared(o.shared), view(o.view),
       sequenceCount(o.sequenceCount), resourceFrameCount(o.resourceFrameCount),
       framesPerSecond(o.framesPerSecond), state(o.state), currentFrameData(o.currentFrameData),
-      drawDirection(o.drawDirection) {
+      currentFrameRows(o.currentFrameRows), drawDirection(o.drawDirection) {
     if (palette)
         palette->use();
     ++shared->users;
@@ -750,6 +751,7 @@ void QZAnimation::updateFrame(std::int32_t force) {
     if (!g)
         return;
     currentFrameData = view.frame(e.frame);
+    currentFrameRows = view.rowsOf(e.frame);
     std::int32_t w = 0, h = 0;
     if (currentFrameData)
         aoDrawnSize(currentFrameData, drawDirection, w, h);
@@ -1124,7 +1126,7 @@ void QZAnimation::buildFrameCache() {
                                          window->getBackBuffer()->getDepth(), 1);
     slot->setBkgdColor(QZColor(0, 0, 0, kQZColorRGB));
     slot->setTransparentColor(QZColor(0, 0, 0, kQZColorRGB));
-    aoDecodeFrame(0, 0, f, slot.get(), drawDirection, palette);
+    aoDecodeFrame(0, 0, f, slot.get(), drawDirection, palette, view.rowsOf(cachedFrame));
 }
 
 void QZAnimation::draw() {
@@ -1151,13 +1153,14 @@ void QZAnimation::draw() {
 void QZAnimation::drawFrameAt(std::int32_t x, std::int32_t y, const std::uint8_t* frame,
                               std::uint8_t direction) {
     if (window)
-        aoDecodeFrame(x, y, frame, window->getBackBuffer(), direction, palette);
+        aoDecodeFrame(x, y, frame, window->getBackBuffer(), direction, palette, rowsOf(frame));
 }
 
 void QZAnimation::drawFrameClipped(std::int32_t x, std::int32_t y, const std::uint8_t* frame,
                                    const QZRect& clip, std::uint8_t direction) {
     if (window)
-        aoDecodeFrameClipped(x, y, frame, window->getBackBuffer(), clip, direction, palette);
+        aoDecodeFrameClipped(x, y, frame, window->getBackBuffer(), clip, direction, palette,
+                             rowsOf(frame));
 }
 
 void QZAnimation::drawAtClipped(const QZPoint& p, const QZRect& clip) {
@@ -1181,19 +1184,19 @@ void QZAnimation::drawInto(std::int32_t x, std::int32_t y, QZMemCanvas* canvas) 
     if (currentFrameData && canvas)
         aoDecodeFrameClipped(x, y, currentFrameData, canvas,
                              QZRect(0, 0, canvas->getWidth(), canvas->getHeight()), drawDirection,
-                             palette);
+                             palette, currentFrameRows);
 }
 
 void QZAnimation::drawFrameInto(std::int32_t n, std::int32_t x, std::int32_t y,
                                 QZMemCanvas* canvas) {
     if (const std::uint8_t* f = view.frame(n))
-        aoDecodeFrame(x, y, f, canvas, drawDirection, palette);
+        aoDecodeFrame(x, y, f, canvas, drawDirection, palette, view.rowsOf(n));
 }
 
 void QZAnimation::drawFrameIntoClipped(std::int32_t n, std::int32_t x, std::int32_t y,
                                        QZMemCanvas* canvas, const QZRect& clip) {
     if (const std::uint8_t* f = view.frame(n))
-        aoDecodeFrameClipped(x, y, f, canvas, clip, drawDirection, palette);
+        aoDecodeFrameClipped(x, y, f, canvas, clip, drawDirection, palette, view.rowsOf(n));
 }
 
 bool QZAnimation::contains(const QZPoint& p) {

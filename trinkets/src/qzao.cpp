@@ -83,16 +83,16 @@ QZTrinket::QZTrinket(QZTrinketWindow* w, std::int32_t mode)
 QZTrinket::QZTrinket(const QZTrinket& o)
     : QZScriptableObject(), redrawMode(o.redrawMode), window(o.window),
       captureState(o.captureState), flags(o.flags), corralled(o.corralled), snapArea(o.snapArea),
-      bounds(o.bounds), z(o.z), userValue(o.userValue), tag(o.tag), corral(o.corral),
-      touchy(o.touchy), gridX(o.gridX), gridY(o.gridY), gridOriginX(o.gridOriginX),
-      gridOriginY(o.gridOriginY), overshootX(o.overshootX), overshootY(o.overshootY),
-      hasOvershootX(o.hasOvershootX), hasOvershootY(o.hasOvershootY), visible(o.visible),
-      movable(o.movable), stamped(o.stamped), mouseDownLink(QZLinkClone(o.mouseDownLink)),
-      mouseUpLink(QZLinkClone(o.mouseUpLink)), mouseDragLink(QZLinkClone(o.mouseDragLink)),
-      doubleClickLink(QZLinkClone(o.doubleClickLink)), keyDownLink(QZLinkClone(o.keyDownLink)),
-      focusLostLink(QZLinkClone(o.focusLostLink)), flyOnLink(QZLinkClone(o.flyOnLink)),
-      flyOffLink(QZLinkClone(o.flyOffLink)), hoverCursor(o.hoverCursor),
-      pressCursor(o.pressCursor) {
+      bounds(o.bounds), hitsBeyondBounds(o.hitsBeyondBounds), z(o.z), userValue(o.userValue),
+      tag(o.tag), corral(o.corral), touchy(o.touchy), gridX(o.gridX), gridY(o.gridY),
+      gridOriginX(o.gridOriginX), gridOriginY(o.gridOriginY), overshootX(o.overshootX),
+      overshootY(o.overshootY), hasOvershootX(o.hasOvershootX), hasOvershootY(o.hasOvershootY),
+      visible(o.visible), movable(o.movable), stamped(o.stamped),
+      mouseDownLink(QZLinkClone(o.mouseDownLink)), mouseUpLink(QZLinkClone(o.mouseUpLink)),
+      mouseDragLink(QZLinkClone(o.mouseDragLink)), doubleClickLink(QZLinkClone(o.doubleClickLink)),
+      keyDownLink(QZLinkClone(o.keyDownLink)), focusLostLink(QZLinkClone(o.focusLostLink)),
+      flyOnLink(QZLinkClone(o.flyOnLink)), flyOffLink(QZLinkClone(o.flyOffLink)),
+      hoverCursor(o.hoverCursor), pressCursor(o.pressCursor) {
     for (int b = 0; b < 2; ++b) {
         updateState[b] = o.updateState[b];
         updateRegion[b] = o.updateRegion[b];

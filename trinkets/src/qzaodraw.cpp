@@ -195,67 +195,193 @@ void clipToFrame(const QZRect& clip, std::int32_t x, std::int32_t y, std::int32_
     r1 = std::min(r1, h);
 }
 
-// n pixels of one index from d on, in whole-word stores (the last may overlap the one before).
-inline void fillBytes(std::uint8_t* d, std::uint8_t v, std::int32_t n) {
-    const std::uint64_t word = 0x0101010101010101ull * v;
-    if (n >= 8) {
-        std::int32_t i = 0;
-        for (; i + 8 < n; i += 8)
-            std::memcpy(d + i, &word, 8);
-        std::memcpy(d + n - 8, &word, 8);
+// Rows of 8-bit pixels a vector at a time (directions 0 to 3 of frames from a checked resource,
+// whose bytes are followed by kAOReadSlack readable bytes): every code stores its first sixteen
+// pixels at once, whatever its length, and a store that reaches past its code is overwritten by
+// the next code's. No store depends on a code's length, which the processor cannot foresee.
+
+using Vec16 = std::uint8_t __attribute__((vector_size(16)));
+
+inline Vec16 load16(const std::uint8_t* p) {
+    Vec16 v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+inline void store16(std::uint8_t* p, Vec16 v) {
+    std::memcpy(p, &v, sizeof v);
+}
+
+// Sixteen copies of every index: the first sixteen pixels of a run are one load from here.
+struct RunRows {
+    alignas(16) std::uint8_t row[256][16];
+};
+
+constexpr RunRows makeRunRows() {
+    RunRows r{};
+    for (int i = 0; i < 256; ++i)
+        for (int j = 0; j < 16; ++j)
+            r.row[i][j] = static_cast<std::uint8_t>(i);
+    return r;
+}
+
+constexpr RunRows kRunRows = makeRunRows();
+
+// The pixels of a code after its first sixteen, sixteen at a time (the last store may reach
+// fifteen bytes past the code, as the first does).
+[[gnu::noinline]] void copyRest(std::uint8_t* d, const std::uint8_t* s, std::int32_t n) {
+    for (std::int32_t i = 16; i < n; i += 16)
+        store16(d + i, load16(s + i));
+}
+
+[[gnu::noinline]] void fillRest(std::uint8_t* d, std::uint8_t v, std::int32_t n) {
+    const Vec16 run = load16(kRunRows.row[v]);
+    for (std::int32_t i = 16; i < n; i += 16)
+        store16(d + i, run);
+}
+
+// One row's codes into out[0, w) (which holds w + 16 bytes; the codes are followed by 16
+// readable bytes): literals from the codes, runs from kRunRows. Each run of opaque pixels between
+// skips is handed to emit(from, to) as soon as a skip or the row's end closes it. Answers where
+// the next row's codes begin.
+template <class Emit>
+inline const std::uint8_t* decodeRowVec(const std::uint8_t* p, std::int32_t w, std::uint8_t* out,
+                                        Emit&& emit) {
+    std::int32_t c = 0, open = 0;
+    while (c < w) {
+        const std::uint32_t code = p[0];
+        if (code - 1u < 254u) {
+            store16(out + c, load16(p + 1));
+            if (code > 16) [[unlikely]]
+                copyRest(out + c, p + 1, static_cast<std::int32_t>(code));
+            c += static_cast<std::int32_t>(code);
+            p += 1 + code;
+        } else if (code != 0) {
+            const std::int32_t n = p[2];
+            store16(out + c, load16(kRunRows.row[p[1]]));
+            if (n > 16) [[unlikely]]
+                fillRest(out + c, p[1], n);
+            c += n;
+            p += 3;
+        } else {
+            if (open < c)
+                emit(open, c);
+            c += p[1];
+            p += 2;
+            open = c;
+        }
+    }
+    if (open < c)
+        emit(open, c);
+    return p;
+}
+
+// n bytes from s to d (blocks that do not overlap): two stores that may overlap for up to 16
+// bytes, sixteen at a time above.
+inline void copyExact(std::uint8_t* d, const std::uint8_t* s, std::int32_t n) {
+    if (n >= 16) {
+        for (std::int32_t i = 0; i + 16 < n; i += 16)
+            store16(d + i, load16(s + i));
+        store16(d + n - 16, load16(s + n - 16));
+    } else if (n >= 8) {
+        std::uint64_t a, b;
+        std::memcpy(&a, s, 8);
+        std::memcpy(&b, s + n - 8, 8);
+        std::memcpy(d, &a, 8);
+        std::memcpy(d + n - 8, &b, 8);
     } else if (n >= 4) {
-        const auto half = static_cast<std::uint32_t>(word);
-        std::memcpy(d, &half, 4);
-        std::memcpy(d + n - 4, &half, 4);
+        std::uint32_t a, b;
+        std::memcpy(&a, s, 4);
+        std::memcpy(&b, s + n - 4, 4);
+        std::memcpy(d, &a, 4);
+        std::memcpy(d + n - 4, &b, 4);
     } else if (n >= 2) {
-        const auto pair = static_cast<std::uint16_t>(word);
-        std::memcpy(d, &pair, 2);
-        std::memcpy(d + n - 2, &pair, 2);
+        std::uint16_t a, b;
+        std::memcpy(&a, s, 2);
+        std::memcpy(&b, s + n - 2, 2);
+        std::memcpy(d, &a, 2);
+        std::memcpy(d + n - 2, &b, 2);
     } else if (n == 1) {
-        *d = v;
+        *d = *s;
     }
 }
 
-// The common case: 8-bit pixels, rows left to right, the whole frame inside the canvas. Each
-// code is one block fill or copy, short ones inline.
-void decodeRows8(const AODrawTarget& t, const std::uint8_t* frame, const Mapping& m) {
+// d[i] := s[n - 1 - i].
+void copyReversed(std::uint8_t* d, const std::uint8_t* s, std::int32_t n) {
+    if (n < 16) {
+        for (std::int32_t i = 0; i < n; ++i)
+            d[i] = s[n - 1 - i];
+        return;
+    }
+    // Sixteen bytes at a time as two byte-swapped halves; the last block may overlap the one
+    // before, both writing the same bytes there.
+    for (std::int32_t i = 0;; i += 16) {
+        if (i > n - 16)
+            i = n - 16;
+        std::uint64_t lo, hi;
+        std::memcpy(&lo, s + n - 16 - i, 8);
+        std::memcpy(&hi, s + n - 8 - i, 8);
+        hi = __builtin_bswap64(hi);
+        lo = __builtin_bswap64(lo);
+        std::memcpy(d + i, &hi, 8);
+        std::memcpy(d + i + 8, &lo, 8);
+        if (i == n - 16)
+            break;
+    }
+}
+
+// The scratch row of decodeRowsVec (w + 16 bytes), 64-byte aligned.
+std::uint8_t* rowScratch(std::int32_t w) {
+    thread_local std::vector<std::uint8_t> bytes;
+    const std::size_t need = static_cast<std::size_t>(w) + 16 + 64;
+    if (bytes.size() < need)
+        bytes.resize(need);
+    const auto at = reinterpret_cast<std::uintptr_t>(bytes.data());
+    return bytes.data() + ((64 - (at & 63)) & 63);
+}
+
+// Frame rows [r0, r1) and columns [c0, c1) of an 8-bit frame in directions 0 to 3 with its row
+// table: each row is decoded into the scratch row, and its opaque spans inside [c0, c1) are
+// copied to the canvas, mirrored for directions 1 and 3. The canvas is only written.
+void decodeRowsVec(const AODrawTarget& t, const std::uint8_t* frame, const std::uint32_t* rows,
+                   const Mapping& m, std::int32_t c0, std::int32_t c1, std::int32_t r0,
+                   std::int32_t r1) {
     const std::int32_t w = aoFrameWidth(frame);
-    const std::int32_t h = aoFrameHeight(frame);
-    const std::uint8_t* p = frame + kAOFrameHeaderSize;
-    std::uint8_t* row = t.row0 + m.base;
-    for (std::int32_t r = 0; r < h; ++r, row += m.stepR) {
-        std::int32_t c = 0;
-        while (c < w) {
-            const std::uint8_t code = p[0];
-            if (code == 0x00) {
-                c += p[1];
-                p += 2;
-                continue;
-            }
-            if (code == 0xFF) {
-                const std::int32_t n = std::min<std::int32_t>(p[2], w - c);
-                fillBytes(row + c, p[1], n);
-                c += n;
-                p += 3;
-                continue;
-            }
-            const std::int32_t n = std::min<std::int32_t>(code, w - c);
-            win::CopyMemory(row + c, p + 1, std::size_t(n));
-            c += n;
-            p += 1 + code;
+    std::uint8_t* out = rowScratch(w);
+    for (std::int32_t r = r0; r < r1; ++r) {
+        std::uint8_t* row = t.row0 + m.base + std::ptrdiff_t(r) * m.stepR;
+        const std::uint8_t* p = frame + rows[r];
+        if (m.stepC > 0) {
+            decodeRowVec(p, w, out, [&](std::int32_t a, std::int32_t e) {
+                a = std::max(a, c0);
+                e = std::min(e, c1);
+                if (a < e)
+                    copyExact(row + a, out + a, e - a);
+            });
+        } else {
+            decodeRowVec(p, w, out, [&](std::int32_t a, std::int32_t e) {
+                a = std::max(a, c0);
+                e = std::min(e, c1);
+                if (a < e)
+                    copyReversed(row - (e - 1), out + a, e - a);
+            });
         }
     }
 }
 
+// Any depth and direction, a code at a time; with a row table the rows above the clip are not
+// read.
 template <int B, bool Clip>
-void decodeRows(const AODrawTarget& t, const std::uint8_t* frame, const Mapping& m, std::int32_t c0,
-                std::int32_t c1, std::int32_t r0, std::int32_t r1) {
+void decodeRows(const AODrawTarget& t, const std::uint8_t* frame, const std::uint32_t* rows,
+                const Mapping& m, std::int32_t c0, std::int32_t c1, std::int32_t r0,
+                std::int32_t r1) {
     const std::int32_t w = aoFrameWidth(frame);
     const std::int32_t h = aoFrameHeight(frame);
-    const std::uint8_t* p = frame + kAOFrameHeaderSize;
+    const std::int32_t first = Clip && rows ? r0 : 0;
+    const std::uint8_t* p = frame + (first ? rows[first] : kAOFrameHeaderSize);
     const bool contiguous = m.stepC == B || m.stepC == -B;
     const std::int32_t rowEnd = Clip ? r1 : h;
-    for (std::int32_t r = 0; r < rowEnd; ++r) {
+    for (std::int32_t r = first; r < rowEnd; ++r) {
         const bool rowIn = !Clip || r >= r0;
         std::uint8_t* row = t.row0 + m.base + r * m.stepR;
         std::int32_t c = 0;
@@ -326,27 +452,28 @@ void decodeRows(const AODrawTarget& t, const std::uint8_t* frame, const Mapping&
 
 template <int B>
 void decodeAs(const AODrawTarget& t, std::int32_t x, std::int32_t y, const std::uint8_t* frame,
-              const QZRect* clip, std::uint8_t dir) {
+              const QZRect* clip, std::uint8_t dir, const std::uint32_t* rows) {
     const std::int32_t w = aoFrameWidth(frame);
     const std::int32_t h = aoFrameHeight(frame);
     const Mapping m = mapping(t, x, y, w, h, dir);
-    if (!clip) {
-        if (B == 1 && m.stepC == 1)
-            decodeRows8(t, frame, m);
-        else
-            decodeRows<B, false>(t, frame, m, 0, w, 0, h);
-        return;
+    std::int32_t c0 = 0, c1 = w, r0 = 0, r1 = h;
+    if (clip) {
+        clipToFrame(*clip, x, y, w, h, dir, c0, c1, r0, r1);
+        if (c0 >= c1 || r0 >= r1)
+            return;
     }
-    std::int32_t c0, c1, r0, r1;
-    clipToFrame(*clip, x, y, w, h, dir, c0, c1, r0, r1);
-    if (c0 < c1 && r0 < r1)
-        decodeRows<B, true>(t, frame, m, c0, c1, r0, r1);
+    if (B == 1 && rows && dir < 4)
+        decodeRowsVec(t, frame, rows, m, c0, c1, r0, r1);
+    else if (clip)
+        decodeRows<B, true>(t, frame, rows, m, c0, c1, r0, r1);
+    else
+        decodeRows<B, false>(t, frame, rows, m, 0, w, 0, h);
 }
 
 } // namespace
 
 void aoDecode(const AODrawTarget& t, std::int32_t x, std::int32_t y, const std::uint8_t* frame,
-              const QZRect* clip, std::uint8_t direction) {
+              const QZRect* clip, std::uint8_t direction, const std::uint32_t* rows) {
     if (!frame || !t.row0 || direction >= kAODirections)
         return;
     QZRect c;
@@ -359,16 +486,16 @@ void aoDecode(const AODrawTarget& t, std::int32_t x, std::int32_t y, const std::
     }
     switch (t.bytesPerPixel) {
     case 1:
-        decodeAs<1>(t, x, y, frame, clip, direction);
+        decodeAs<1>(t, x, y, frame, clip, direction, rows);
         break;
     case 2:
-        decodeAs<2>(t, x, y, frame, clip, direction);
+        decodeAs<2>(t, x, y, frame, clip, direction, rows);
         break;
     case 3:
-        decodeAs<3>(t, x, y, frame, clip, direction);
+        decodeAs<3>(t, x, y, frame, clip, direction, rows);
         break;
     case 4:
-        decodeAs<4>(t, x, y, frame, clip, direction);
+        decodeAs<4>(t, x, y, frame, clip, direction, rows);
         break;
     default:
         break;
@@ -429,30 +556,31 @@ bool insideCanvas(std::int32_t x, std::int32_t y, const std::uint8_t* frame, std
 } // namespace
 
 void aoDecodeFrame(std::int32_t x, std::int32_t y, const std::uint8_t* frame, QZMemCanvas* canvas,
-                   std::uint8_t direction, const AOPaletteRecord* palette) {
+                   std::uint8_t direction, const AOPaletteRecord* palette,
+                   const std::uint32_t* rows) {
     if (!frame || !canvas || direction >= kAODirections)
         return;
     AODrawTarget t;
     std::uint32_t pixels[256];
     beginFrameDraw(canvas, palette, t, pixels);
     if (insideCanvas(x, y, frame, direction, t)) {
-        aoDecode(t, x, y, frame, nullptr, direction);
+        aoDecode(t, x, y, frame, nullptr, direction, rows);
     } else {
         const QZRect all(0, 0, t.width, t.height);
-        aoDecode(t, x, y, frame, &all, direction);
+        aoDecode(t, x, y, frame, &all, direction, rows);
     }
     canvas->unlock();
 }
 
 void aoDecodeFrameClipped(std::int32_t x, std::int32_t y, const std::uint8_t* frame,
                           QZMemCanvas* canvas, const QZRect& clip, std::uint8_t direction,
-                          const AOPaletteRecord* palette) {
+                          const AOPaletteRecord* palette, const std::uint32_t* rows) {
     if (!frame || !canvas || direction >= kAODirections)
         return;
     AODrawTarget t;
     std::uint32_t pixels[256];
     beginFrameDraw(canvas, palette, t, pixels);
-    aoDecode(t, x, y, frame, &clip, direction);
+    aoDecode(t, x, y, frame, &clip, direction, rows);
     canvas->unlock();
 }
 

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <string_view>
@@ -25,14 +26,17 @@ std::uint32_t read32(const std::uint8_t* p, bool big) {
 }
 
 // The byte length of a frame's rows when every row adds up to exactly its width within the
-// limit; -1 otherwise.
-std::int64_t frameLength(const std::uint8_t* frame, std::int64_t avail) {
+// limit; -1 otherwise. With rows, each row's start is appended to it, then the end.
+std::int64_t frameLength(const std::uint8_t* frame, std::int64_t avail,
+                         std::vector<std::uint32_t>* rows = nullptr) {
     const std::int32_t w = aoFrameWidth(frame);
     const std::int32_t h = aoFrameHeight(frame);
     if (w < 0 || h < 0)
         return -1;
     std::int64_t at = kAOFrameHeaderSize;
     for (std::int32_t r = 0; r < h; ++r) {
+        if (rows)
+            rows->push_back(static_cast<std::uint32_t>(at));
         std::int32_t c = 0;
         while (c < w) {
             if (at >= avail)
@@ -60,7 +64,33 @@ std::int64_t frameLength(const std::uint8_t* frame, std::int64_t avail) {
         if (c != w)
             return -1;
     }
+    if (rows)
+        rows->push_back(static_cast<std::uint32_t>(at));
     return at;
+}
+
+// The row tables of a checked resource's frames (the layout of AOResourceView::rowIndex). A
+// frame with pixels takes at least two bytes a row, so the tables stay within twice the
+// resource's size.
+std::shared_ptr<const std::vector<std::uint32_t>> rowIndexOf(const AOResourceView& v) {
+    auto index =
+        std::make_shared<std::vector<std::uint32_t>>(static_cast<std::size_t>(v.frameCount), 0u);
+    std::vector<std::pair<std::uint32_t, std::int32_t>> byOffset; // frame offset, frame
+    for (std::int32_t i = 0; i < v.frameCount; ++i)
+        byOffset.emplace_back(read32(v.frameOffsets + 4 * i, false), i);
+    std::sort(byOffset.begin(), byOffset.end());
+    std::uint32_t at = 0;
+    for (std::size_t k = 0; k < byOffset.size(); ++k) {
+        const std::uint8_t* f = v.frameArea + byOffset[k].first;
+        if (aoFrameWidth(f) <= 0 || aoFrameHeight(f) <= 0)
+            continue;
+        if (k == 0 || byOffset[k].first != byOffset[k - 1].first || at == 0) {
+            at = static_cast<std::uint32_t>(index->size());
+            frameLength(f, INT64_MAX, index.get());
+        }
+        (*index)[static_cast<std::size_t>(byOffset[k].second)] = at;
+    }
+    return index;
 }
 
 // Header counts, the walk of the sequence tables and the frame headers, bounds-checked in the
@@ -127,6 +157,13 @@ std::uint8_t* AOResourceView::frame(std::int32_t i) const {
     return frameArea + read32(frameOffsets + 4 * i, false);
 }
 
+const std::uint32_t* AOResourceView::rowsOf(std::int32_t i) const {
+    if (!readSlack || !rowIndex || i < 0 || i >= frameCount)
+        return nullptr;
+    const std::uint32_t at = (*rowIndex)[static_cast<std::size_t>(i)];
+    return at ? rowIndex->data() + at : nullptr;
+}
+
 std::int32_t aoFrameWidth(const std::uint8_t* frame) {
     return read16(frame + 2, false);
 }
@@ -185,6 +222,7 @@ bool aoParseResource(std::uint8_t* bytes, std::int32_t size, AOResourceView& vie
             extents[i - 1].first + extents[i - 1].second > extents[i].first)
             return false;
     }
+    v.rowIndex = rowIndexOf(v);
     view = std::move(v);
     return true;
 }
@@ -303,10 +341,16 @@ std::shared_ptr<AOResourceBytes> AOResourceBytes::make(const void* bytes, std::i
     auto r = std::make_shared<AOResourceBytes>();
     if (bytes && size >= kAOHeaderSize) {
         const auto* b = static_cast<const std::uint8_t*>(bytes);
+        r->bytes.reserve(static_cast<std::size_t>(size) + kAOReadSlack);
         r->bytes.assign(b, b + size);
+        r->bytes.resize(static_cast<std::size_t>(size) + kAOReadSlack, 0);
         r->valid = aoParseResource(r->bytes.data(), size, r->view);
-        if (!r->valid)
+        if (r->valid) {
+            r->byteCount = size;
+            r->view.readSlack = true;
+        } else {
             r->bytes.clear();
+        }
     }
     return r;
 }

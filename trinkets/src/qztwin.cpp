@@ -423,14 +423,25 @@ std::int32_t QZTrinketWindow::indexOf(QZTrinket* t) const {
 
 // ---- hit testing and hover
 
+namespace {
+// The hover follows every move of every trinket: most are passed over by their bounds.
+inline bool missedByBounds(const QZTrinket* t, const QZPoint& p) {
+    const QZRect& b = t->bounds;
+    return !t->hitsBeyondBounds &&
+           (p.x < b.left || p.x >= b.right || p.y < b.top || p.y >= b.bottom);
+}
+} // namespace
+
 bool QZTrinketWindow::isHitCandidate(QZTrinket* t, const QZPoint& p) const {
+    if (missedByBounds(t, p))
+        return false;
     return t->isTouchy() && t->isVisible() && !(t->flags & kQZTrinketNoMouseDown) &&
            t->z >= minLiveZ && t->contains(p);
 }
 
 QZTrinket* QZTrinketWindow::topCandidate(const QZPoint& p) const {
     for (const QZListElement<QZTrinket>* e = trinkets.getTail(); e; e = e->prev)
-        if (isHitCandidate(e->data, p))
+        if (!missedByBounds(e->data, p) && isHitCandidate(e->data, p))
             return e->data;
     return nullptr;
 }

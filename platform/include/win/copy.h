@@ -84,6 +84,22 @@ inline void CopyMemory(void* dst, const void* src, std::size_t n) {
         copy_detail::copyLarge.load(std::memory_order_relaxed)(dst, src, n);
 }
 
+// Copies rows rows of n bytes, each row pitch bytes after the one before on its side (rows that
+// do not overlap): the copy for the row length is chosen once.
+[[gnu::flatten]] inline void CopyRows(void* dst, std::ptrdiff_t dstPitch, const void* src,
+                                      std::ptrdiff_t srcPitch, std::size_t n, std::size_t rows) {
+    auto* d = static_cast<unsigned char*>(dst);
+    const auto* s = static_cast<const unsigned char*>(src);
+    if (n <= 128) {
+        for (; rows > 0; --rows, d += dstPitch, s += srcPitch)
+            copy_detail::copySmall(d, s, n);
+        return;
+    }
+    const copy_detail::Large large = copy_detail::copyLarge.load(std::memory_order_relaxed);
+    for (; rows > 0; --rows, d += dstPitch, s += srcPitch)
+        large(d, s, n);
+}
+
 // Copies n bytes; the blocks may overlap.
 inline void MoveMemory(void* dst, const void* src, std::size_t n) {
     if (n <= 128)

@@ -42,8 +42,18 @@ public:
     Region() = default;
     Region(LONG left, LONG top, LONG right, LONG bottom) { setRect(left, top, right, bottom); }
     explicit Region(const RECT& r) { setRect(r.left, r.top, r.right, r.bottom); }
-    Region(const Region&) = default;
-    Region& operator=(const Region&) = default;
+    // Copies move the rectangle list with CopyMemory: a region of some hundred rectangles is
+    // kilobytes, where the C library's copy can be many times slower.
+    Region(const Region& other) : box_(other.box_) {
+        copyList(other.many_.data(), other.many_.size());
+    }
+    Region& operator=(const Region& other) {
+        if (&other != this) {
+            box_ = other.box_;
+            copyList(other.many_.data(), other.many_.size());
+        }
+        return *this;
+    }
     // A moved-from region is empty.
     Region(Region&& other) noexcept : box_(other.box_), many_(std::move(other.many_)) {
         other.setEmpty();
@@ -121,6 +131,8 @@ public:
 
 private:
     void setBoxFromList();
+    // many_ := the n rectangles at list.
+    void copyList(const RECT* list, std::size_t n);
 
     RECT box_{0, 0, 0, 0};
     // The rectangles when there are two or more; empty otherwise (box_ is the one rectangle).

@@ -342,6 +342,42 @@ void QZCanvas::setTransparentColor(const QZColor& c) {
     }
 }
 
+void QZCanvas::copyFromMemory(QZMemCanvas* s, const QZRect& srect, const QZRect& drect) {
+    auto* d = static_cast<QZMemCanvas*>(this);
+    if (s->getDepth() != depth) {
+        QZ_WARN_IF(true, "QZCanvasDIBToDIB - memory canvases must be the same size for blt!");
+        return;
+    }
+    void* sp = nullptr;
+    void* dp = nullptr;
+    std::int32_t spitch = 0;
+    std::int32_t dpitch = 0;
+    if (s->lock(sp, spitch) && d->lock(dp, dpitch)) {
+        const std::size_t bpp = static_cast<std::size_t>(depth / 8);
+        const std::size_t bytes = static_cast<std::size_t>(drect.width()) * bpp;
+        const std::size_t rows = static_cast<std::size_t>(drect.height());
+        const auto* from = static_cast<const std::uint8_t*>(sp) +
+                           static_cast<std::size_t>(srect.top) * spitch + srect.left * bpp;
+        auto* to = static_cast<std::uint8_t*>(dp) + static_cast<std::size_t>(drect.top) * dpitch +
+                   drect.left * bpp;
+        // Whole rows on both sides are one block; otherwise rows of one canvas moving down are
+        // copied from the bottom up.
+        if (bytes == static_cast<std::size_t>(spitch) && spitch == dpitch) {
+            win::MoveMemory(to, from, bytes * rows);
+        } else if (s != d) {
+            win::CopyRows(to, dpitch, from, spitch, bytes, rows);
+        } else {
+            const bool bottomUp = drect.top > srect.top;
+            for (std::size_t i = 0; i < rows; ++i) {
+                const std::ptrdiff_t y = static_cast<std::ptrdiff_t>(bottomUp ? rows - 1 - i : i);
+                win::MoveMemory(to + y * dpitch, from + y * spitch, bytes);
+            }
+        }
+    }
+    d->unlock();
+    s->unlock();
+}
+
 void QZCanvas::blt(QZCanvas* src, std::int32_t sx, std::int32_t sy, std::int32_t w, std::int32_t h,
                    std::int32_t dx, std::int32_t dy, std::uint32_t rop, QZRegion* clip) {
     // A clip without a handle is the empty region: the copy reaches nothing.
@@ -362,6 +398,14 @@ void QZCanvas::blt(QZCanvas* src, std::int32_t sx, std::int32_t sy, std::int32_t
     }
     clipToCanvas(QZRect(0, 0, getWidth(), getHeight()), drect, srect);
     if (drect.isEmptyRect()) {
+        return;
+    }
+    const bool keyed = (rop & kQZCanvasTransparentCopy) != 0;
+    const bool memToMem = srcIsMemory && getClassID() == QZMemCanvas::classID();
+    // Between memory canvases without a clip the pixels are copied directly: no device context
+    // takes part.
+    if (memToMem && !keyed && !hasClip() && clip == nullptr && !usingDirectDraw()) {
+        copyFromMemory(static_cast<QZMemCanvas*>(src), srect, drect);
         return;
     }
     if (!src->getDCClipped(nullptr, false)) {
@@ -389,8 +433,6 @@ void QZCanvas::blt(QZCanvas* src, std::int32_t sx, std::int32_t sy, std::int32_t
     }
     const std::int32_t cw = drect.width();
     const std::int32_t ch = drect.height();
-    const bool keyed = (rop & kQZCanvasTransparentCopy) != 0;
-    const bool memToMem = srcIsMemory && getClassID() == QZMemCanvas::classID();
     if (usingDirectDraw()) {
         win::RECT from{srect.left, srect.top, srect.right, srect.bottom};
         if (!clipping) {
@@ -409,41 +451,6 @@ void QZCanvas::blt(QZCanvas* src, std::int32_t sx, std::int32_t sy, std::int32_t
         // Leaves out the source's transparent colour.
         win::TransparentBlt(dc, drect.left, drect.top, cw, ch, src->dc, srect.left, srect.top, cw,
                             ch, src->colorRef(src->transparentColor));
-    } else if (memToMem && !clipping) {
-        auto* s = static_cast<QZMemCanvas*>(src);
-        auto* d = static_cast<QZMemCanvas*>(this);
-        if (s->getDepth() != depth) {
-            QZ_WARN_IF(true, "QZCanvasDIBToDIB - memory canvases must be the same size for blt!");
-        } else {
-            void* sp = nullptr;
-            void* dp = nullptr;
-            std::int32_t spitch = 0;
-            std::int32_t dpitch = 0;
-            if (s->lock(sp, spitch) && d->lock(dp, dpitch)) {
-                const std::size_t bpp = static_cast<std::size_t>(depth / 8);
-                const std::size_t bytes = static_cast<std::size_t>(cw) * bpp;
-                const auto* from = static_cast<const std::uint8_t*>(sp) +
-                                   static_cast<std::size_t>(srect.top) * spitch + srect.left * bpp;
-                auto* to = static_cast<std::uint8_t*>(dp) +
-                           static_cast<std::size_t>(drect.top) * dpitch + drect.left * bpp;
-                // Whole rows on both sides are one block; otherwise rows of one canvas moving
-                // down are copied from the bottom up.
-                const bool bottomUp = s == d && drect.top > srect.top;
-                if (bytes == static_cast<std::size_t>(spitch) && spitch == dpitch) {
-                    win::MoveMemory(to, from, bytes * static_cast<std::size_t>(ch));
-                } else if (s != d) {
-                    for (std::int32_t y = 0; y < ch; ++y)
-                        win::CopyMemory(to + y * dpitch, from + y * spitch, bytes);
-                } else {
-                    for (std::int32_t i = 0; i < ch; ++i) {
-                        const std::ptrdiff_t y = bottomUp ? ch - 1 - i : i;
-                        win::MoveMemory(to + y * dpitch, from + y * spitch, bytes);
-                    }
-                }
-            }
-            d->unlock();
-            s->unlock();
-        }
     } else {
         win::BitBlt(dc, drect.left, drect.top, cw, ch, src->dc, srect.left, srect.top,
                     rop & 0xFFFFFF);
