@@ -50,15 +50,15 @@ const RECT* firstBelow(const RECT* p, const RECT* end, i64 y) {
 }
 
 // Scratch list for results, reused so that combining allocates nothing once it has grown.
-std::vector<RECT>& scratch() {
-    thread_local std::vector<RECT> list;
+RectList& scratch() {
+    thread_local RectList list;
     return list;
 }
 
 // Appends bands in order; a band that touches the band above with equal spans is merged into it.
 class BandWriter {
 public:
-    explicit BandWriter(std::vector<RECT>& out) : out_(out) { out_.clear(); }
+    explicit BandWriter(RectList& out) : out_(out) { out_.clear(); }
 
     void beginBand(i64 top, i64 bottom) {
         start_ = out_.size();
@@ -123,7 +123,7 @@ private:
         return true;
     }
 
-    std::vector<RECT>& out_;
+    RectList& out_;
     std::size_t start_ = 0;
     std::size_t prevStart_ = 0;
     std::size_t prevCount_ = 0;
@@ -500,7 +500,7 @@ bool Region::combine(const Region& a, const Region& b, int mode) {
         }
         return true;
     };
-    std::vector<RECT>& out = scratch();
+    RectList& out = scratch();
     switch (mode) {
     case RGN_COPY:
         return copyOf(a);
@@ -579,8 +579,8 @@ bool Region::combine(const Region& a, const Region& b, int mode) {
 
 void Region::setUnion(std::span<const RECT> list) {
     // Rectangles waiting by top, and those crossing the current band ordered by left.
-    thread_local std::vector<RECT> waiting;
-    thread_local std::vector<RECT> active;
+    thread_local RectList waiting;
+    thread_local RectList active;
     waiting.clear();
     // The box of the union is the box of its rectangles.
     RECT box{std::numeric_limits<LONG>::max(), std::numeric_limits<LONG>::max(),
@@ -603,7 +603,7 @@ void Region::setUnion(std::span<const RECT> list) {
     }
     RECT* const act = active.data();
     std::size_t live = 0;
-    std::vector<RECT>& out = scratch();
+    RectList& out = scratch();
     BandWriter w(out);
     const RECT* next = waiting.data();
     const RECT* const end = next + waiting.size();

@@ -369,12 +369,64 @@ void decodeRowsVec(const AODrawTarget& t, const std::uint8_t* frame, const std::
     }
 }
 
+// n pixels of one index from d on, in whole-word stores (the last may overlap the one before).
+inline void fillBytes(std::uint8_t* d, std::uint8_t v, std::int32_t n) {
+    const std::uint64_t word = 0x0101010101010101ull * v;
+    if (n >= 8) {
+        std::int32_t i = 0;
+        for (; i + 8 < n; i += 8)
+            std::memcpy(d + i, &word, 8);
+        std::memcpy(d + n - 8, &word, 8);
+    } else if (n >= 4) {
+        const auto half = static_cast<std::uint32_t>(word);
+        std::memcpy(d, &half, 4);
+        std::memcpy(d + n - 4, &half, 4);
+    } else if (n >= 2) {
+        const auto pair = static_cast<std::uint16_t>(word);
+        std::memcpy(d, &pair, 2);
+        std::memcpy(d + n - 2, &pair, 2);
+    } else if (n == 1) {
+        *d = v;
+    }
+}
+
+// 8-bit pixels, rows left to right, the whole frame inside the canvas, without a row table:
+// each code is one block fill or copy, short ones inline.
+void decodeRows8(const AODrawTarget& t, const std::uint8_t* frame, const Mapping& m) {
+    const std::int32_t w = aoFrameWidth(frame);
+    const std::int32_t h = aoFrameHeight(frame);
+    const std::uint8_t* p = frame + kAOFrameHeaderSize;
+    std::uint8_t* row = t.row0 + m.base;
+    for (std::int32_t r = 0; r < h; ++r, row += m.stepR) {
+        std::int32_t c = 0;
+        while (c < w) {
+            const std::uint8_t code = p[0];
+            if (code == 0x00) {
+                c += p[1];
+                p += 2;
+                continue;
+            }
+            if (code == 0xFF) {
+                const std::int32_t n = std::min<std::int32_t>(p[2], w - c);
+                fillBytes(row + c, p[1], n);
+                c += n;
+                p += 3;
+                continue;
+            }
+            const std::int32_t n = std::min<std::int32_t>(code, w - c);
+            win::CopyMemory(row + c, p + 1, std::size_t(n));
+            c += n;
+            p += 1 + code;
+        }
+    }
+}
+
 // Any depth and direction, a code at a time; with a row table the rows above the clip are not
 // read.
 template <int B, bool Clip>
-void decodeRows(const AODrawTarget& t, const std::uint8_t* frame, const std::uint32_t* rows,
-                const Mapping& m, std::int32_t c0, std::int32_t c1, std::int32_t r0,
-                std::int32_t r1) {
+[[gnu::noinline]] void decodeRows(const AODrawTarget& t, const std::uint8_t* frame,
+                                  const std::uint32_t* rows, const Mapping& m, std::int32_t c0,
+                                  std::int32_t c1, std::int32_t r0, std::int32_t r1) {
     const std::int32_t w = aoFrameWidth(frame);
     const std::int32_t h = aoFrameHeight(frame);
     const std::int32_t first = Clip && rows ? r0 : 0;
@@ -464,6 +516,8 @@ void decodeAs(const AODrawTarget& t, std::int32_t x, std::int32_t y, const std::
     }
     if (B == 1 && rows && dir < 4)
         decodeRowsVec(t, frame, rows, m, c0, c1, r0, r1);
+    else if (B == 1 && !clip && m.stepC == 1)
+        decodeRows8(t, frame, m);
     else if (clip)
         decodeRows<B, true>(t, frame, rows, m, c0, c1, r0, r1);
     else

@@ -15,11 +15,28 @@
 #include "win/types.h"
 
 #include <cstddef>
+#include <memory>
+#include <new>
 #include <span>
 #include <utility>
 #include <vector>
 
 namespace win {
+
+// An allocator that leaves the new places of a growing list unset (a list is grown only to be
+// written over), where std::allocator would clear each one first.
+template <class T> struct UnsetAllocator : std::allocator<T> {
+    template <class U> struct rebind { using other = UnsetAllocator<U>; };
+    UnsetAllocator() = default;
+    template <class U> UnsetAllocator(const UnsetAllocator<U>&) noexcept {}
+    template <class U> void construct(U* p) noexcept { ::new (static_cast<void*>(p)) U; }
+    template <class U, class... Args> void construct(U* p, Args&&... args) {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+};
+
+// A region's rectangle list.
+using RectList = std::vector<RECT, UnsetAllocator<RECT>>;
 
 // Combination modes of CombineRgn.
 inline constexpr int RGN_AND = 1;
@@ -136,7 +153,7 @@ private:
 
     RECT box_{0, 0, 0, 0};
     // The rectangles when there are two or more; empty otherwise (box_ is the one rectangle).
-    std::vector<RECT> many_;
+    RectList many_;
 };
 
 struct RegionObject : GdiObject {
