@@ -12,8 +12,6 @@
 #include "racont.h"
 #include "ranim.h"
 
-#include <deque>
-
 using namespace actiontest;
 using namespace fixtures;
 
@@ -21,7 +19,6 @@ namespace {
 
 // Four frames at 10 per second, then the given last command; registered at (30, 40).
 QZIStream* animationStream(std::int16_t last) {
-    static std::deque<Bytes> kept;
     AseqAnimation a;
     a.framesPerSecond = 10;
     for (int i = 0; i < 4; ++i)
@@ -29,8 +26,7 @@ QZIStream* animationStream(std::int16_t last) {
     a.sequences.push_back({aseqShow(0), aseqShow(1), aseqCommand(last), aseqShow(2), aseqShow(3),
                            aseqCommand(kAseqEnd)});
     setAseqRegistration(a, 30, 40, 0);
-    kept.push_back(buildAseq(a));
-    return new QZIStreamMem(kept.back().data(), static_cast<std::int32_t>(kept.back().size()));
+    return keptStream(a);
 }
 
 int gStreams = 0;

@@ -10,8 +10,6 @@
 #include "racont.h"
 #include "rcharctr.h"
 
-#include <deque>
-
 using namespace actiontest;
 using namespace fixtures;
 
@@ -20,7 +18,6 @@ namespace {
 // 10 the settle pose (loops); 30 two frames to its end; 40 a speech sequence with sound 5
 // that ends at a pause point. 10 frames a second.
 QZIStream* source(std::int16_t id) {
-    static std::deque<Bytes> kept;
     const AseqEntry end = aseqCommand(kAseqEnd);
     std::vector<AseqEntry> seq;
     if (id == 10)
@@ -35,8 +32,7 @@ QZIStream* source(std::int16_t id) {
     for (int i = 0; i < 2; ++i)
         a.frames.push_back(aseqSolidFrame(8, 6, static_cast<std::uint8_t>(20 + i)));
     a.sequences.push_back(seq);
-    kept.push_back(buildAseq(a));
-    return new QZIStreamMem(kept.back().data(), static_cast<std::int32_t>(kept.back().size()));
+    return keptStream(a);
 }
 
 class CharacterActions : public ActionTest {

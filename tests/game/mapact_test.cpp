@@ -9,8 +9,6 @@
 #include "racont.h"
 #include "rmap.h"
 
-#include <deque>
-
 using namespace actiontest;
 using namespace fixtures;
 
@@ -18,14 +16,12 @@ namespace {
 
 // 11: a trail picture of 10 x 10.
 QZIStream* source(std::int16_t id) {
-    static std::deque<Bytes> kept;
     if (id != 11)
         return nullptr;
     AseqAnimation a;
     a.frames.push_back(aseqSolidFrame(10, 10, 30));
     a.sequences.push_back({aseqShow(0), aseqCommand(kAseqPause), aseqCommand(kAseqEnd)});
-    kept.push_back(buildAseq(a));
-    return new QZIStreamMem(kept.back().data(), static_cast<std::int32_t>(kept.back().size()));
+    return keptStream(a);
 }
 
 class MapActions : public ActionTest {

@@ -9,23 +9,19 @@
 #include "racont.h"
 #include "ranim.h"
 
-#include <deque>
-
 using namespace actiontest;
 using namespace fixtures;
 
 namespace {
 
 QZIStream* framesStream() {
-    static std::deque<Bytes> kept;
     AseqAnimation a;
     a.framesPerSecond = 10;
     for (int i = 0; i < 2; ++i)
         a.frames.push_back(aseqSolidFrame(8, 6, static_cast<std::uint8_t>(20 + i)));
     a.sequences.push_back(
         {aseqShow(0), aseqShow(1), aseqShow(0), aseqCommand(kAseqLoop), aseqCommand(kAseqEnd)});
-    kept.push_back(buildAseq(a));
-    return new QZIStreamMem(kept.back().data(), static_cast<std::int32_t>(kept.back().size()));
+    return keptStream(a);
 }
 
 class MoveActions : public ActionTest {

@@ -13,7 +13,6 @@
 #include "rmap.h"
 #include "rsmkmov.h"
 
-#include <deque>
 #include <functional>
 
 using namespace actiontest;
@@ -24,7 +23,6 @@ namespace {
 // 10 a looping settle pose, 30 two frames to the end, 11 a still trail picture; any other id
 // a looping two-frame animation.
 QZIStream* source(std::int16_t id) {
-    static std::deque<Bytes> kept;
     AseqAnimation a;
     a.framesPerSecond = 10;
     for (int i = 0; i < 2; ++i)
@@ -36,8 +34,7 @@ QZIStream* source(std::int16_t id) {
         a.sequences.push_back({aseqShow(0), aseqCommand(kAseqPause), end});
     else
         a.sequences.push_back({aseqShow(0), aseqShow(1), aseqCommand(kAseqLoop), end});
-    kept.push_back(buildAseq(a));
-    return new QZIStreamMem(kept.back().data(), static_cast<std::int32_t>(kept.back().size()));
+    return keptStream(a);
 }
 
 class FreshQueue : public ActionTest {

@@ -10,7 +10,6 @@
 #include "win/headless.h"
 #include "win/user.h"
 
-#include <deque>
 #include <memory>
 
 using namespace actiontest;
@@ -30,9 +29,7 @@ AseqAnimation makeAseq(std::vector<AseqEntry> seq, int fps = 10) {
 }
 
 QZIStream* streamOf(const AseqAnimation& a) {
-    static std::deque<Bytes> kept;
-    kept.push_back(buildAseq(a));
-    return new QZIStreamMem(kept.back().data(), static_cast<std::int32_t>(kept.back().size()));
+    return keptStream(a);
 }
 
 // Id 7: frame 0, a command entry, frame 1, loop.

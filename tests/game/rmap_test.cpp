@@ -13,7 +13,6 @@
 #include "win/headless.h"
 #include "win/user.h"
 
-#include <deque>
 #include <utility>
 
 using namespace actiontest;
@@ -22,9 +21,7 @@ using namespace fixtures;
 namespace {
 
 QZIStream* streamOf(const AseqAnimation& a) {
-    static std::deque<Bytes> kept;
-    kept.push_back(buildAseq(a));
-    return new QZIStreamMem(kept.back().data(), static_cast<std::int32_t>(kept.back().size()));
+    return keptStream(a);
 }
 
 AseqAnimation solid(int w, int h, int x, int y, int frames) {

@@ -9,7 +9,6 @@
 #include "qzistream.h"
 #include "rpeg.h"
 
-#include <deque>
 #include <set>
 #include <tuple>
 
@@ -20,15 +19,13 @@ namespace {
 
 // Id 5: a peg of 20 x 20 pixels registered at (600, 400).
 QZIStream* source(std::int16_t id) {
-    static std::deque<Bytes> kept;
     if (id != 5)
         return nullptr;
     AseqAnimation a;
     a.frames.push_back(aseqSolidFrame(20, 20, 33));
     a.sequences.push_back({aseqShow(0), aseqCommand(kAseqLoop), aseqCommand(kAseqEnd)});
     setAseqRegistration(a, 600, 400, 0);
-    kept.push_back(buildAseq(a));
-    return new QZIStreamMem(kept.back().data(), static_cast<std::int32_t>(kept.back().size()));
+    return keptStream(a);
 }
 
 // Hole n (1 to 15) in row r and place c of its row.

@@ -8,7 +8,6 @@
 #include "qzistream.h"
 #include "rpento.h"
 
-#include <deque>
 #include <memory>
 
 using namespace actiontest;
@@ -17,9 +16,7 @@ using namespace fixtures;
 namespace {
 
 QZIStream* streamOf(const AseqAnimation& a) {
-    static std::deque<Bytes> kept;
-    kept.push_back(buildAseq(a));
-    return new QZIStreamMem(kept.back().data(), static_cast<std::int32_t>(kept.back().size()));
+    return keptStream(a);
 }
 
 // The rows of a 25-cell shape, as "XX/-X/XX", as wide and high as the shape.

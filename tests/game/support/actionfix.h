@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -12,9 +14,11 @@
 
 #include "action.h"
 #include "apptest.h"
+#include "aseqfix.h"
 #include "deathint.h"
 #include "qzao.h"
 #include "qzapp.h"
+#include "qzistream.h"
 #include "qzlink.h"
 #include "qzscrptb.h"
 #include "qzsobexc.h"
@@ -26,6 +30,14 @@
 namespace actiontest {
 
 using Lines = std::vector<std::string>;
+
+// A stream over the animation's bytes, which stay for the rest of the test program (an
+// animation reads them for as long as it lives).
+inline QZIStream* keptStream(const fixtures::AseqAnimation& a) {
+    static std::deque<fixtures::Bytes> kept;
+    kept.push_back(fixtures::buildAseq(a));
+    return new QZIStreamMem(kept.back().data(), static_cast<std::int32_t>(kept.back().size()));
+}
 
 // What happened, in order.
 inline Lines& journal() {
