@@ -343,9 +343,9 @@ std::uint8_t* rowScratch(std::int32_t w) {
 // Frame rows [r0, r1) and columns [c0, c1) of an 8-bit frame in directions 0 to 3 with its row
 // table: each row is decoded into the scratch row, and its opaque spans inside [c0, c1) are
 // copied to the canvas, mirrored for directions 1 and 3. The canvas is only written.
-void decodeRowsVec(const AODrawTarget& t, const std::uint8_t* frame, const std::uint32_t* rows,
-                   const Mapping& m, std::int32_t c0, std::int32_t c1, std::int32_t r0,
-                   std::int32_t r1) {
+[[gnu::noinline]] void decodeRowsVec(const AODrawTarget& t, const std::uint8_t* frame,
+                                     const std::uint32_t* rows, const Mapping& m, std::int32_t c0,
+                                     std::int32_t c1, std::int32_t r0, std::int32_t r1) {
     const std::int32_t w = aoFrameWidth(frame);
     std::uint8_t* out = rowScratch(w);
     for (std::int32_t r = r0; r < r1; ++r) {
@@ -424,9 +424,11 @@ void decodeRows8(const AODrawTarget& t, const std::uint8_t* frame, const Mapping
 // Any depth and direction, a code at a time; with a row table the rows above the clip are not
 // read.
 template <int B, bool Clip>
-[[gnu::noinline]] void decodeRows(const AODrawTarget& t, const std::uint8_t* frame,
-                                  const std::uint32_t* rows, const Mapping& m, std::int32_t c0,
-                                  std::int32_t c1, std::int32_t r0, std::int32_t r1) {
+void decodeRows(const AODrawTarget& t, const std::uint8_t* frame, const std::uint32_t* rows,
+                const Mapping& mapped, std::int32_t c0, std::int32_t c1, std::int32_t r0,
+                std::int32_t r1) {
+    // A copy of its own: the pixel stores could otherwise be the mapping's, to the compiler.
+    const Mapping m = mapped;
     const std::int32_t w = aoFrameWidth(frame);
     const std::int32_t h = aoFrameHeight(frame);
     const std::int32_t first = Clip && rows ? r0 : 0;
