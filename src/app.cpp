@@ -173,6 +173,29 @@ bool isWaitCursorShown() {
     return state().waitShown;
 }
 
+namespace {
+
+// The press and hover cursors later trinkets of each class take, by the set-up's numbers
+// (cursor answers none to clear them).
+void setClassCursors(QZCursor* (*cursor)(std::int16_t)) {
+    QZTrinket::defaultPressCursor = cursor(27);
+    QZTrinket::defaultHoverCursor = cursor(27);
+    RAnimation::setDefaultPressCursor(cursor(25));
+    RAnimation::setDefaultHoverCursor(cursor(25));
+    RAnswer::setDefaultPressCursor(cursor(29));
+    RAnswer::setDefaultHoverCursor(cursor(28));
+    RCharacter::setDefaultPressCursor(cursor(26));
+    RCharacter::setDefaultHoverCursor(cursor(26));
+    RQuibbit::setCursor(cursor(25));
+    RMap::setCursor(cursor(25));
+    RPButton::setDefaultPressCursor(cursor(26));
+    RPButton::setDefaultHoverCursor(cursor(26));
+    RTrigger::setDefaultPressCursor(cursor(29));
+    RTrigger::setDefaultHoverCursor(cursor(28));
+}
+
+} // namespace
+
 void appInit(std::int32_t displayMode) {
     AppState& s = state();
     s.app = std::make_unique<QZApp>(displayMode, QZRect(0, 0, 640, 480), QZColor::fromRGB8(0, 0, 0),
@@ -201,20 +224,7 @@ void appInit(std::int32_t displayMode) {
     QZTrinket::defaultCursor = pointer;
     if (pointer && s.window->managesCursors && s.window->getCanvas())
         s.window->getCanvas()->setCursor(pointer);
-    QZTrinket::defaultPressCursor = getCursor(27);
-    QZTrinket::defaultHoverCursor = getCursor(27);
-    RAnimation::setDefaultPressCursor(getCursor(25));
-    RAnimation::setDefaultHoverCursor(getCursor(25));
-    RAnswer::setDefaultPressCursor(getCursor(29));
-    RAnswer::setDefaultHoverCursor(getCursor(28));
-    RCharacter::setDefaultPressCursor(getCursor(26));
-    RCharacter::setDefaultHoverCursor(getCursor(26));
-    RQuibbit::setCursor(getCursor(25));
-    RMap::setCursor(getCursor(25));
-    RPButton::setDefaultPressCursor(getCursor(26));
-    RPButton::setDefaultHoverCursor(getCursor(26));
-    RTrigger::setDefaultPressCursor(getCursor(29));
-    RTrigger::setDefaultHoverCursor(getCursor(28));
+    setClassCursors(getCursor);
     // getCursor, for the classes whose scripts name cursors by id.
     installCursorHooks();
 
@@ -237,20 +247,7 @@ void appTerm() {
     s.paletteSaved = false;
     s.quitDialogOpen = 0;
     QZTrinket::defaultCursor = nullptr;
-    QZTrinket::defaultPressCursor = nullptr;
-    QZTrinket::defaultHoverCursor = nullptr;
-    RAnimation::setDefaultPressCursor(nullptr);
-    RAnimation::setDefaultHoverCursor(nullptr);
-    RAnswer::setDefaultPressCursor(nullptr);
-    RAnswer::setDefaultHoverCursor(nullptr);
-    RPButton::setDefaultPressCursor(nullptr);
-    RPButton::setDefaultHoverCursor(nullptr);
-    RCharacter::setDefaultPressCursor(nullptr);
-    RCharacter::setDefaultHoverCursor(nullptr);
-    RMap::setCursor(nullptr);
-    RQuibbit::setCursor(nullptr);
-    RTrigger::setDefaultPressCursor(nullptr);
-    RTrigger::setDefaultHoverCursor(nullptr);
+    setClassCursors([](std::int16_t) -> QZCursor* { return nullptr; });
     removeCursorHooks();
     if (s.window && s.window->getCanvas())
         s.window->getCanvas()->setCursor(nullptr);

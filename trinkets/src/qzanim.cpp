@@ -22,13 +22,6 @@ using AnimLink = QZLinkToObj<QZAnimation>;
 // An entry value that no command uses: skipped by the player.
 constexpr std::int16_t kNoCommand = -3;
 
-// The range checks of the editing operations end the process with these texts.
-#define QZ_ANIM_CHECK(cond, text, msg)                                                             \
-    do {                                                                                           \
-        if (cond)                                                                                  \
-            QZDebugFatal(text, msg, __FILE__, __LINE__);                                           \
-    } while (0)
-
 // The screen palette that loadPalette made last.
 AOPaletteRecord* gScreenPalette = nullptr;
 
@@ -383,8 +376,8 @@ std::int32_t QZAnimation::frameCount() const {
 AOEntry* QZAnimation::entryAt(std::int32_t pos) {
     if (pos == -1)
         pos = position;
-    QZ_ANIM_CHECK(!entries || (pos < 0) || (pos > lastPosition), "(pos < 0) || (pos > lastSeqPos)",
-                  "Invalid sequence position");
+    QZ_FATAL_IF_AS(!entries || (pos < 0) || (pos > lastPosition), "(pos < 0) || (pos > lastSeqPos)",
+                   "Invalid sequence position");
     return entries + pos;
 }
 
@@ -1028,8 +1021,8 @@ void QZAnimation::addSequence(const AOEntry* list) {
 void QZAnimation::removeSequence(std::int32_t seq) {
     if (seq == -1)
         seq = sequence;
-    QZ_ANIM_CHECK((seq < 0) || (seq >= sequenceCount), "(seq < 0) || (seq >= numberOfSequences)",
-                  "Invalid sequence");
+    QZ_FATAL_IF_AS((seq < 0) || (seq >= sequenceCount), "(seq < 0) || (seq >= numberOfSequences)",
+                   "Invalid sequence");
     if (sequenceCount <= 1)
         return; // the table keeps at least one sequence
     const auto s = static_cast<std::size_t>(seq);
@@ -1047,8 +1040,8 @@ void QZAnimation::removeSequence(std::int32_t seq) {
 void QZAnimation::setEntry(const AOEntry& entry, std::int32_t pos) {
     if (pos == -1)
         pos = position;
-    QZ_ANIM_CHECK(!entries || (pos < 0) || (pos >= lastPosition),
-                  "(pos < 0) || (pos >= lastSeqPos)", "Invalid sequence position");
+    QZ_FATAL_IF_AS(!entries || (pos < 0) || (pos >= lastPosition),
+                   "(pos < 0) || (pos >= lastSeqPos)", "Invalid sequence position");
     if (entry.frame >= resourceFrameCount || entry.frame == kAOEnd)
         return; // no frame from nowhere, no end in the middle
     if (!ownsSequence[static_cast<std::size_t>(sequence)])
@@ -1065,8 +1058,8 @@ void QZAnimation::setEntryValues(std::int16_t frame, std::int16_t dx, std::int16
 void QZAnimation::removeEntry(std::int32_t pos) {
     if (pos == -1)
         pos = position;
-    QZ_ANIM_CHECK(!entries || (pos < 0) || (pos >= lastPosition),
-                  "(pos < 0) || (pos >= lastSeqPos)", "Invalid sequence position");
+    QZ_FATAL_IF_AS(!entries || (pos < 0) || (pos >= lastPosition),
+                   "(pos < 0) || (pos >= lastSeqPos)", "Invalid sequence position");
     if (pos == position)
         gotoEntry(pos + 1, 0);
     if (!ownsSequence[static_cast<std::size_t>(sequence)])
@@ -1083,8 +1076,8 @@ void QZAnimation::removeEntry(std::int32_t pos) {
 void QZAnimation::insertEntry(const AOEntry& entry, std::int32_t pos) {
     if (pos == -1)
         pos = position;
-    QZ_ANIM_CHECK(!entries || (pos < 0) || (pos > lastPosition), "(pos < 0) || (pos > lastSeqPos)",
-                  "Invalid sequence position");
+    QZ_FATAL_IF_AS(!entries || (pos < 0) || (pos > lastPosition), "(pos < 0) || (pos > lastSeqPos)",
+                   "Invalid sequence position");
     if (entry.frame >= resourceFrameCount || entry.frame == kAOEnd)
         return;
     ownSequence(1);

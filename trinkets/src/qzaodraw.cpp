@@ -276,36 +276,6 @@ inline const std::uint8_t* decodeRowVec(const std::uint8_t* p, std::int32_t w, s
     return p;
 }
 
-// n bytes from s to d (blocks that do not overlap): two stores that may overlap for up to 16
-// bytes, sixteen at a time above.
-inline void copyExact(std::uint8_t* d, const std::uint8_t* s, std::int32_t n) {
-    if (n >= 16) {
-        for (std::int32_t i = 0; i + 16 < n; i += 16)
-            store16(d + i, load16(s + i));
-        store16(d + n - 16, load16(s + n - 16));
-    } else if (n >= 8) {
-        std::uint64_t a, b;
-        std::memcpy(&a, s, 8);
-        std::memcpy(&b, s + n - 8, 8);
-        std::memcpy(d, &a, 8);
-        std::memcpy(d + n - 8, &b, 8);
-    } else if (n >= 4) {
-        std::uint32_t a, b;
-        std::memcpy(&a, s, 4);
-        std::memcpy(&b, s + n - 4, 4);
-        std::memcpy(d, &a, 4);
-        std::memcpy(d + n - 4, &b, 4);
-    } else if (n >= 2) {
-        std::uint16_t a, b;
-        std::memcpy(&a, s, 2);
-        std::memcpy(&b, s + n - 2, 2);
-        std::memcpy(d, &a, 2);
-        std::memcpy(d + n - 2, &b, 2);
-    } else if (n == 1) {
-        *d = *s;
-    }
-}
-
 // d[i] := s[n - 1 - i].
 void copyReversed(std::uint8_t* d, const std::uint8_t* s, std::int32_t n) {
     if (n < 16) {
@@ -356,7 +326,7 @@ std::uint8_t* rowScratch(std::int32_t w) {
                 a = std::max(a, c0);
                 e = std::min(e, c1);
                 if (a < e)
-                    copyExact(row + a, out + a, e - a);
+                    win::CopyMemory(row + a, out + a, std::size_t(e - a));
             });
         } else {
             decodeRowVec(p, w, out, [&](std::int32_t a, std::int32_t e) {
