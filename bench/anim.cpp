@@ -1,6 +1,7 @@
 // Animation frames: decoding a 64x64 frame (a character-like picture: a transparent margin,
-// runs and literals) into a 640x480 8-bit canvas, unclipped and clipped, against the plain
-// transparent-key copy of the same picture already expanded to a bitmap; and the trinket
+// runs and literals) into a 640x480 8-bit canvas, unclipped and clipped, without and with the
+// row and span tables of a checked resource, against the plain transparent-key copy of the
+// same picture already expanded to a bitmap; and the trinket
 // window's headline frame (640x480, image background, 50 moving 64x64 pictures: step, dirty
 // redraw, one flush) with 50 real animations beside the same frame with 50 bitmap copies.
 #include <benchmark/benchmark.h>
@@ -13,6 +14,7 @@
 #include "qzanim.h"
 #include "qzaodraw.h"
 #include "qzapp.h"
+#include "qzaseq.h"
 #include "qzcanvas.h"
 #include "qzistream.h"
 #include "win/headless.h"
@@ -87,6 +89,27 @@ void BM_DecodeFrame64Clipped(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_DecodeFrame64Clipped);
+
+// The same frame from a checked resource, with its row and span tables: direction 0 goes
+// straight into the canvas, direction 1 (mirrored) through the scratch row.
+void BM_DecodeFrame64Rows(benchmark::State& state) {
+    needHeadlessApp();
+    QZMemCanvas canvas(640, 480, 8, 0);
+    fixtures::AseqAnimation a;
+    a.frames.push_back(fixtures::aseqFrame(64, 64, picture(), 0));
+    a.sequences.push_back({fixtures::aseqShow(0), fixtures::aseqCommand(fixtures::kAseqEnd)});
+    const fixtures::Bytes bytes = fixtures::buildAseq(a);
+    const auto res = AOResourceBytes::make(bytes.data(), std::int32_t(bytes.size()));
+    const std::uint8_t* f = res->getView().frame(0);
+    const std::uint32_t* rows = res->getView().rowsOf(0);
+    const auto dir = static_cast<std::uint8_t>(state.range(0));
+    for (auto _ : state) {
+        aoDecodeFrame(200, 100, f, &canvas, dir, nullptr, rows);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_DecodeFrame64Rows)->Arg(0)->Arg(1);
 
 // ---- the headline frame
 

@@ -1,6 +1,7 @@
 // Animation resources over arbitrary bytes: the checks and byte-order conversion, then every
 // frame decoded in every direction into a small canvas (whole and clipped, with its row table
-// and without) and recoloured, the first frames hit-tested at every pixel.
+// and without, the whole frames' pixels compared) and recoloured, the first frames hit-tested at
+// every pixel.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -47,8 +48,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             std::int32_t w, h;
             aoDrawnSize(f, dir, w, h);
             if (w <= kSide && h <= kSide) {
-                aoDecode(t8, 0, 0, f, nullptr, dir);
-                aoDecode(t8, kSide - w, kSide - h, f, nullptr, dir, rows);
+                // Whole frames with their tables draw as the plain decoder does.
+                const std::int32_t places[][2] = {
+                    {0, 0}, {kSide - w, kSide - h}, {0, kSide - h}, {kSide - w, 0}};
+                for (const auto& at : places) {
+                    static std::uint8_t plain[kSide * kSide];
+                    std::memset(pixels, 7, sizeof pixels);
+                    aoDecode(t8, at[0], at[1], f, nullptr, dir);
+                    std::memcpy(plain, pixels, sizeof plain);
+                    std::memset(pixels, 7, sizeof pixels);
+                    aoDecode(t8, at[0], at[1], f, nullptr, dir, rows);
+                    if (std::memcmp(plain, pixels, sizeof plain) != 0)
+                        std::abort();
+                }
             }
             // The hit test at every pixel of the first frames.
             for (std::int32_t py = -1; i < 8 && py <= kSide; ++py)

@@ -310,6 +310,48 @@ TEST(AODecode, RowTablesDrawEveryFrameDirectionAndClipAsTheReference) {
     }
 }
 
+// Frames drawn whole with their tables go straight into the canvas and may touch the sixteen
+// bytes after a row's span, giving them back; past the memory's last row there are none to
+// touch. These canvases end where their memory ends, so that the address checks see any byte
+// beyond.
+TEST(AODecode, FramesAtTheEndOfTheCanvasMemoryStayInside) {
+    const std::vector<AseqFrame> frames = {
+        aseqFrame(11, 7, noise(11, 7, 5), 255),
+        aseqFrame(11, 7, std::vector<std::uint8_t>(77, 4), 255),
+    };
+    for (const AseqFrame& frame : frames) {
+        const Resource res = resourceOf({frame});
+        const std::uint8_t* f = res.frame(0);
+        const animtest::Grid g = animtest::expand(f);
+        for (int W : {11, 12, 26, 27, 28, 40}) {
+            const int H = 9;
+            for (bool up : {false, true})
+                for (int dir : {0, 1, 2, 3})
+                    for (int x : {0, W - 11, std::max(0, W - 27), std::max(0, W - 28)})
+                        for (int y : {0, 1, H - 7}) {
+                            SCOPED_TRACE(testing::Message()
+                                         << "width " << W << ", direction " << dir << " at " << x
+                                         << ", " << y << (up ? ", bottom-up" : ""));
+                            std::vector<std::uint8_t> bytes(std::size_t(W * H), 100);
+                            const AODrawTarget t{
+                                up ? bytes.data() + std::ptrdiff_t(H - 1) * W : bytes.data(),
+                                up ? -W : W,
+                                W,
+                                H,
+                                1,
+                                nullptr};
+                            aoDecode(t, x, y, f, nullptr, std::uint8_t(dir), res.rows(0));
+                            std::vector<int> drawn;
+                            for (int row = 0; row < H; ++row)
+                                for (int col = 0; col < W; ++col)
+                                    drawn.push_back(t.row0[std::ptrdiff_t(row) * t.pitch + col]);
+                            ASSERT_EQ(drawn,
+                                      animtest::reference(g, dir, x, y, W, H, 100, 0, 0, W, H));
+                        }
+        }
+    }
+}
+
 TEST(AOResourceView, RowTablesOnlyWhereTheBytesHaveTheirSlack) {
     AseqAnimation a;
     a.frames = {aseqFrame(4, 3, noise(4, 3, 2), 255), aseqFrame(0, 5, {}),

@@ -42,8 +42,11 @@ struct AOResourceView {
     std::uint8_t* frameArea = nullptr;
     std::vector<AOEntry*> sequences; // first entry of each sequence
     // Where the rows of every frame begin: frameCount positions of each frame's table in this
-    // vector (0: none), then the tables, height + 1 offsets from the frame's first byte (the last
-    // where its codes end). Frames without pixels have none; frames at one offset share one.
+    // vector (0: none), then the tables: height + 1 offsets from the frame's first byte (the last
+    // where its codes end); height + 1 counts of the spans before each row (the last of them
+    // all), a span being a row's opaque pixels between skips; and two words a span, the offset
+    // of its first code and its columns a | e << 16 ([a, e)). Frames without pixels have none;
+    // frames at one offset share one.
     std::shared_ptr<const std::vector<std::uint32_t>> rowIndex;
     // The bytes are followed by kAOReadSlack readable bytes.
     bool readSlack = false;

@@ -339,6 +339,59 @@ std::uint8_t* rowScratch(std::int32_t w) {
     }
 }
 
+// Frame rows [r0, r1), every column, of an 8-bit frame in direction 0 or 2 with its row and span
+// tables, straight into the canvas: each code stores its first sixteen pixels at once, and the
+// sixteen bytes after each span, which its last stores may reach, are read before the span and
+// written back after it. The caller makes sure those bytes lie in the canvas's memory.
+[[gnu::noinline]] void decodeSpans(const AODrawTarget& t, const std::uint8_t* frame,
+                                   const std::uint32_t* rows, const Mapping& m, std::int32_t r0,
+                                   std::int32_t r1) {
+    const std::int32_t h = aoFrameHeight(frame);
+    const std::uint32_t* spanStart = rows + h + 1;
+    const std::uint32_t* spans = rows + 2 * std::ptrdiff_t(h) + 2;
+    for (std::int32_t r = r0; r < r1; ++r) {
+        std::uint8_t* row = t.row0 + m.base + std::ptrdiff_t(r) * m.stepR;
+        for (std::uint32_t k = spanStart[r], end = spanStart[r + 1]; k < end; ++k) {
+            const std::uint8_t* p = frame + spans[2 * k];
+            const std::uint32_t cols = spans[2 * k + 1];
+            std::uint8_t* o = row + (cols & 0xFFFF);
+            std::uint8_t* const e = row + (cols >> 16);
+            const Vec16 after = load16(e);
+            do {
+                const std::uint32_t code = p[0];
+                if (code - 1u < 16u) {
+                    store16(o, load16(p + 1));
+                    o += code;
+                    p += code + 1;
+                } else if (code == 0xFF) {
+                    const std::int32_t n = p[2];
+                    store16(o, load16(kRunRows.row[p[1]]));
+                    if (n > 16) [[unlikely]]
+                        fillRest(o, p[1], n);
+                    o += n;
+                    p += 3;
+                } else {
+                    store16(o, load16(p + 1));
+                    copyRest(o, p + 1, static_cast<std::int32_t>(code));
+                    o += code;
+                    p += code + 1;
+                }
+            } while (o < e);
+            store16(e, after);
+        }
+    }
+}
+
+// Whether the sixteen bytes after every row of frame rows [r0, r1) drawn whole lie in the
+// target's memory: past the right edge they are the next row's in memory, except after the last.
+bool spansFit(const AODrawTarget& t, const Mapping& m, std::int32_t w, std::int32_t r0,
+              std::int32_t r1) {
+    const std::uint8_t* a = t.row0 + m.base + std::ptrdiff_t(r0) * m.stepR;
+    const std::uint8_t* b = t.row0 + m.base + std::ptrdiff_t(r1 - 1) * m.stepR;
+    const std::uint8_t* last = t.row0 + (t.pitch > 0 ? std::ptrdiff_t(t.height - 1) * t.pitch : 0);
+    return std::max(a, b) + w + 16 <= last + t.width;
+}
+
 // n pixels of one index from d on, in whole-word stores (the last may overlap the one before).
 inline void fillBytes(std::uint8_t* d, std::uint8_t v, std::int32_t n) {
     const std::uint64_t word = 0x0101010101010101ull * v;
@@ -486,7 +539,9 @@ void decodeAs(const AODrawTarget& t, std::int32_t x, std::int32_t y, const std::
         if (c0 >= c1 || r0 >= r1)
             return;
     }
-    if (B == 1 && rows && dir < 4)
+    if (B == 1 && rows && dir < 4 && m.stepC > 0 && c0 == 0 && c1 == w && spansFit(t, m, w, r0, r1))
+        decodeSpans(t, frame, rows, m, r0, r1);
+    else if (B == 1 && rows && dir < 4)
         decodeRowsVec(t, frame, rows, m, c0, c1, r0, r1);
     else if (B == 1 && !clip && m.stepC == 1)
         decodeRows8(t, frame, m);

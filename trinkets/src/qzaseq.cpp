@@ -69,9 +69,51 @@ std::int64_t frameLength(const std::uint8_t* frame, std::int64_t avail,
     return at;
 }
 
-// The row tables of a checked resource's frames (the layout of AOResourceView::rowIndex). A
-// frame with pixels takes at least two bytes a row, so the tables stay within twice the
-// resource's size.
+// Appends the span table of a checked frame whose h + 1 row offsets end the index: for each
+// row and then the end, the number of spans before it; then two words a span, the offset of its
+// first code and its columns a | e << 16 (a row's opaque pixels between skips, [a, e)).
+void appendSpans(const std::uint8_t* frame, std::vector<std::uint32_t>& index) {
+    const std::int32_t w = aoFrameWidth(frame);
+    const std::int32_t h = aoFrameHeight(frame);
+    const std::size_t rows = index.size() - std::size_t(h) - 1;
+    std::vector<std::uint32_t> spans;
+    for (std::int32_t r = 0; r < h; ++r) {
+        index.push_back(static_cast<std::uint32_t>(spans.size() / 2));
+        std::uint32_t at = index[rows + std::size_t(r)];
+        std::uint32_t openAt = at;
+        std::int32_t c = 0, open = 0;
+        auto close = [&] {
+            if (open < c) {
+                spans.push_back(openAt);
+                spans.push_back(std::uint32_t(open) | std::uint32_t(c) << 16);
+            }
+        };
+        while (c < w) {
+            const std::uint8_t code = frame[at];
+            if (code == 0x00) {
+                close();
+                c += frame[at + 1];
+                at += 2;
+                open = c;
+                openAt = at;
+            } else if (code == 0xFF) {
+                c += frame[at + 2];
+                at += 3;
+            } else {
+                c += code;
+                at += 1u + code;
+            }
+        }
+        close();
+    }
+    index.push_back(static_cast<std::uint32_t>(spans.size() / 2));
+    index.insert(index.end(), spans.begin(), spans.end());
+}
+
+// The row and span tables of a checked resource's frames (the layout of
+// AOResourceView::rowIndex). A row takes at least two bytes of codes and sixteen of tables,
+// more spans in it at least four bytes of codes for their eight: the tables stay within eight
+// times the resource's size.
 std::shared_ptr<const std::vector<std::uint32_t>> rowIndexOf(const AOResourceView& v) {
     auto index =
         std::make_shared<std::vector<std::uint32_t>>(static_cast<std::size_t>(v.frameCount), 0u);
@@ -87,6 +129,7 @@ std::shared_ptr<const std::vector<std::uint32_t>> rowIndexOf(const AOResourceVie
         if (k == 0 || byOffset[k].first != byOffset[k - 1].first || at == 0) {
             at = static_cast<std::uint32_t>(index->size());
             frameLength(f, INT64_MAX, index.get());
+            appendSpans(f, *index);
         }
         (*index)[static_cast<std::size_t>(byOffset[k].second)] = at;
     }
