@@ -68,6 +68,14 @@ public:
     [[gnu::always_inline]] void span(i64 left, i64 right) {
         out_.push_back({static_cast<LONG>(left), top_, static_cast<LONG>(right), bottom_});
     }
+    // Room for up to most spans of the band begun last, written through the pointer answered;
+    // spansUpTo then keeps those before the pointer it is given.
+    RECT* roomFor(std::size_t most) {
+        const std::size_t at = out_.size();
+        out_.resize(at + most);
+        return out_.data() + at;
+    }
+    void spansUpTo(const RECT* p) { out_.resize(static_cast<std::size_t>(p - out_.data())); }
     void endBand() {
         const std::size_t n = out_.size() - start_;
         if (n == 0) {
@@ -578,9 +586,10 @@ bool Region::combine(const Region& a, const Region& b, int mode) {
 }
 
 void Region::setUnion(std::span<const RECT> list) {
-    // Rectangles waiting by top, and those crossing the current band ordered by left.
+    // Rectangles waiting by top, and the edges of those crossing the current band ordered by
+    // left.
     thread_local RectList waiting;
-    thread_local RectList active;
+    thread_local std::vector<LONG, UnsetAllocator<LONG>> edges;
     waiting.clear();
     // The box of the union is the box of its rectangles.
     RECT box{std::numeric_limits<LONG>::max(), std::numeric_limits<LONG>::max(),
@@ -598,15 +607,20 @@ void Region::setUnion(std::span<const RECT> list) {
     }
     std::sort(waiting.begin(), waiting.end(),
               [](const RECT& a, const RECT& b) { return a.top < b.top; });
-    if (active.size() < waiting.size()) {
-        active.resize(waiting.size());
+    const std::size_t n = waiting.size();
+    if (edges.size() < 3 * n) {
+        edges.resize(3 * n);
     }
-    RECT* const act = active.data();
+    LONG* const lefts = edges.data();
+    LONG* const rights = lefts + n;
+    LONG* const bottoms = rights + n;
+    constexpr LONG kNone = std::numeric_limits<LONG>::max();
     std::size_t live = 0;
+    LONG lowest = kNone; // the first bottom among those crossing
     RectList& out = scratch();
     BandWriter w(out);
     const RECT* next = waiting.data();
-    const RECT* const end = next + waiting.size();
+    const RECT* const end = next + n;
     LONG y = next->top;
     while (next != end || live != 0) {
         if (live == 0) {
@@ -615,34 +629,43 @@ void Region::setUnion(std::span<const RECT> list) {
         // Those starting here join in order of left (a few at a time: by insertion).
         for (; next != end && next->top == y; ++next) {
             std::size_t i = live++;
-            for (; i > 0 && act[i - 1].left > next->left; --i) {
-                act[i] = act[i - 1];
+            for (; i > 0 && lefts[i - 1] > next->left; --i) {
+                lefts[i] = lefts[i - 1];
+                rights[i] = rights[i - 1];
+                bottoms[i] = bottoms[i - 1];
             }
-            act[i] = *next;
+            lefts[i] = next->left;
+            rights[i] = next->right;
+            bottoms[i] = next->bottom;
+            lowest = std::min(lowest, next->bottom);
         }
-        LONG bottom = next != end ? next->top : std::numeric_limits<LONG>::max();
-        for (std::size_t i = 0; i < live; ++i) {
-            bottom = std::min(bottom, act[i].bottom);
-        }
+        const LONG bottom = next != end ? std::min(lowest, next->top) : lowest;
         w.beginBand(y, bottom);
-        LONG left = act[0].left;
-        LONG right = act[0].right;
+        RECT* o = w.roomFor(live);
+        LONG left = lefts[0];
+        LONG right = rights[0];
         std::size_t kept = 0;
+        LONG nextLowest = kNone;
         for (std::size_t i = 0; i < live; ++i) {
-            const RECT& r = act[i];
-            if (r.left > right) {
-                w.span(left, right);
-                left = r.left;
+            const LONG l = lefts[i], r = rights[i], b = bottoms[i];
+            if (l > right) {
+                *o++ = RECT{left, y, right, bottom};
+                left = l;
             }
-            right = std::max(right, r.right);
+            right = std::max(right, r);
             // Those ending at the band's bottom leave.
-            if (r.bottom > bottom) {
-                act[kept++] = r;
-            }
+            lefts[kept] = l;
+            rights[kept] = r;
+            bottoms[kept] = b;
+            const bool stays = b > bottom;
+            kept += stays ? 1 : 0;
+            nextLowest = stays ? std::min(nextLowest, b) : nextLowest;
         }
-        w.span(left, right);
+        *o++ = RECT{left, y, right, bottom};
+        w.spansUpTo(o);
         w.endBand();
         live = kept;
+        lowest = nextLowest;
         y = bottom;
     }
     if (out.size() < 2) {

@@ -1,6 +1,7 @@
 // The platform's copy routines against the C library's memmove: every size up to a few
 // hundred bytes and some large ones, at every alignment of either side within 32 bytes, apart
-// and overlapping by any distance in either direction; nothing outside the destination moves.
+// and overlapping by any distance in either direction, and rows of every length between
+// pitches; nothing outside the destination moves.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -67,6 +68,35 @@ TEST(Copy, MovesOverlappingBlocksEitherWay) {
     const std::vector<std::uint8_t> want = buf;
     win::MoveMemory(buf.data() + 3, buf.data() + 3, 290);
     EXPECT_EQ(buf, want);
+}
+
+TEST(Copy, CopiesRowsOfEveryLengthBetweenPitches) {
+    for (std::size_t n : kSizes) {
+        if (n > 4096)
+            continue;
+        for (const std::ptrdiff_t extra : {0, 3, 64})
+            for (const bool up : {false, true})
+                for (std::size_t off = 0; off < 32; off += 5) {
+                    const std::size_t rows = 5;
+                    const std::ptrdiff_t sp = std::ptrdiff_t(n) + extra + 1;
+                    const std::ptrdiff_t dp = std::ptrdiff_t(n) + extra;
+                    const std::vector<std::uint8_t> src =
+                        pattern(std::size_t(sp) * rows + 64, unsigned(n + off));
+                    std::vector<std::uint8_t> dst =
+                        pattern(std::size_t(dp) * rows + 64, unsigned(n + 77));
+                    std::vector<std::uint8_t> want = dst;
+                    // Bottom-up rows go from the last row's place back.
+                    const std::ptrdiff_t first = up ? std::ptrdiff_t(rows - 1) : 0;
+                    const std::ptrdiff_t step = up ? -1 : 1;
+                    for (std::size_t r = 0; r < rows; ++r)
+                        std::memcpy(want.data() + off + (first + step * std::ptrdiff_t(r)) * dp,
+                                    src.data() + 7 + (first + step * std::ptrdiff_t(r)) * sp, n);
+                    win::CopyRows(dst.data() + off + first * dp, step * dp,
+                                  src.data() + 7 + first * sp, step * sp, n, rows);
+                    ASSERT_EQ(dst, want) << "n " << n << " pitch +" << extra
+                                         << (up ? " bottom-up" : "") << " dst +" << off;
+                }
+    }
 }
 
 } // namespace
