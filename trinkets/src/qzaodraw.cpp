@@ -386,9 +386,10 @@ std::uint8_t* rowScratch(std::int32_t w) {
 // target's memory: past the right edge they are the next row's in memory, except after the last.
 bool spansFit(const AODrawTarget& t, const Mapping& m, std::int32_t w, std::int32_t r0,
               std::int32_t r1) {
-    const std::uint8_t* a = t.row0 + m.base + std::ptrdiff_t(r0) * m.stepR;
-    const std::uint8_t* b = t.row0 + m.base + std::ptrdiff_t(r1 - 1) * m.stepR;
-    const std::uint8_t* last = t.row0 + (t.pitch > 0 ? std::ptrdiff_t(t.height - 1) * t.pitch : 0);
+    // Offsets from row 0; the last row in memory is the bottom one, or row 0 when bottom-up.
+    const std::ptrdiff_t a = m.base + std::ptrdiff_t(r0) * m.stepR;
+    const std::ptrdiff_t b = m.base + std::ptrdiff_t(r1 - 1) * m.stepR;
+    const std::ptrdiff_t last = t.pitch > 0 ? std::ptrdiff_t(t.height - 1) * t.pitch : 0;
     return std::max(a, b) + w + 16 <= last + t.width;
 }
 

@@ -75,11 +75,11 @@ std::int64_t frameLength(const std::uint8_t* frame, std::int64_t avail,
 void appendSpans(const std::uint8_t* frame, std::vector<std::uint32_t>& index) {
     const std::int32_t w = aoFrameWidth(frame);
     const std::int32_t h = aoFrameHeight(frame);
-    const std::size_t rows = index.size() - std::size_t(h) - 1;
+    const std::size_t first = index.size() - std::size_t(h) - 1; // where its row offsets begin
     std::vector<std::uint32_t> spans;
     for (std::int32_t r = 0; r < h; ++r) {
         index.push_back(static_cast<std::uint32_t>(spans.size() / 2));
-        std::uint32_t at = index[rows + std::size_t(r)];
+        std::uint32_t at = index[first + std::size_t(r)];
         std::uint32_t openAt = at;
         std::int32_t c = 0, open = 0;
         auto close = [&] {
