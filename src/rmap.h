@@ -24,6 +24,8 @@ struct MoveVector {
 
 class RMap : public QZMultiTrinket {
 public:
+    // The trinket's own step stays in reach beside the walk's step(report) below.
+    using QZMultiTrinket::step;
     using SoundURLEx = std::int32_t (*)(std::int16_t id, const QZLink* link, std::int32_t loop);
     using StopSoundURL = void (*)(std::int32_t handle);
 

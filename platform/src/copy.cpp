@@ -6,8 +6,10 @@
 
 #include <cstdint>
 
-#if defined(__GNUC__) && !defined(__clang__)
 // The 32-byte vectors pass between inlined helpers only, never across a call.
+#if defined(__clang__)
+#pragma clang diagnostic ignored "-Wpsabi"
+#elif defined(__GNUC__)
 #pragma GCC diagnostic ignored "-Wpsabi"
 #endif
 
