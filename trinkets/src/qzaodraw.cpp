@@ -357,17 +357,19 @@ std::uint8_t* rowScratch(std::int32_t w) {
             std::uint8_t* o = row + (cols & 0xFFFF);
             std::uint8_t* const e = row + (cols >> 16);
             const Vec16 after = load16(e);
+            // A span holds no skips: every code is a literal or a run.
             do {
                 const std::uint32_t code = p[0];
-                if (code - 1u < 16u) {
-                    store16(o, load16(p + 1));
+                if (code <= 16) {
+                    ++p;
+                    store16(o, load16(p));
                     o += code;
-                    p += code + 1;
+                    p += code;
                 } else if (code == 0xFF) {
-                    const std::int32_t n = p[2];
+                    const std::uint32_t n = p[2];
                     store16(o, load16(kRunRows.row[p[1]]));
                     if (n > 16) [[unlikely]]
-                        fillRest(o, p[1], n);
+                        fillRest(o, p[1], static_cast<std::int32_t>(n));
                     o += n;
                     p += 3;
                 } else {
