@@ -73,20 +73,21 @@ reach() {
   [ "$1" = title ] && return 0
   window=$(xdotool search --sync --onlyvisible --pid "$pid" 2>/dev/null | head -1)
   xdotool windowfocus "$window" 2>/dev/null
-  click 540 422 && await 'Meadow scene shown' || return 1
+  # The places are the sample game's (tests/game/support/wholegame.h).
+  click 545 440 && await 'Meadow scene shown' || return 1
   [ "$1" = meadow ] && return 0
-  click 540 422 && await 'Players scene shown' || return 1
+  click 545 440 && await 'Players scene shown' || return 1
   [ "$1" = players ] && return 0
   xdotool key a n a Return && await 'Hub shown' || return 1
   [ "$1" = hub ] && return 0
-  click 240 198 && sleep 1.5 # the hub's map button: the Cairo map
+  click 320 128 && sleep 1.5 # the hub's map button: the Cairo map
   case $1 in
   map) return 0 ;;
-  walk) click 120 100 && await 'Map walk shown' ;;
-  pegs) click 280 100 && await 'Peg solitaire shown' ;;
-  pentomino) click 440 100 && await 'Pentomino shown' ;;
-  backpack) click 120 260 && await 'Backpack shown' ;;
-  puzzle) click 280 360 && await 'Puzzle shown' ;;
+  walk) click 135 115 && await 'Map walk shown' ;;
+  pegs) click 320 115 && await 'Peg solitaire shown' ;;
+  pentomino) click 505 115 && await 'Pentomino shown' ;;
+  backpack) click 135 255 && await 'Backpack shown' ;;
+  puzzle) click 320 375 && await 'Puzzle shown' ;;
   *) echo "unknown screen $1" >&2; return 1 ;;
   esac
 }
