@@ -182,34 +182,11 @@ void keyedRow(BYTE* d, const BYTE* s, int w, BYTE key) {
     }
 }
 
-// Copies the source pixels at (sx, sy) into the device rectangle r of the destination.
+// Copies the source pixels at (sx, sy) into the device rectangle r of the destination (every
+// copy but the plain one, which blitSurface makes itself).
 void copyPiece(Surface& dst, const RECT& r, const Surface& src, int sx, int sy, BYTE op,
                DWORD pattern, const Converter& conv, bool keyed, DWORD key) {
     const int w = r.right - r.left;
-    if (keyed && src.bpp == 8 && key > 0xFF) {
-        keyed = false; // no 8-bit pixel has that value
-    }
-    if (conv.mode == Converter::Mode::Raw && op == 0xCC && !keyed && dst.bpp >= 8) {
-        const std::size_t bytes = static_cast<std::size_t>(w) * (dst.bpp / 8);
-        const std::size_t off = static_cast<std::size_t>(r.left) * (dst.bpp / 8);
-        const std::size_t soff = static_cast<std::size_t>(sx) * (src.bpp / 8);
-        const int rows = r.bottom - r.top;
-        const BYTE* s0 = src.row(sy) + soff;
-        BYTE* d0 = dst.row(r.top) + off;
-        // The source never overlaps the destination here (blitSurface copies it first).
-        // Whole rows stored one after another in the same order on both sides: one copy.
-        if (rows > 1 && bytes == static_cast<std::size_t>(dst.pitch) && dst.pitch == src.pitch &&
-            dst.topDown == src.topDown) {
-            BYTE* lo = dst.topDown ? d0 : dst.row(r.bottom - 1) + off;
-            const BYTE* slo = src.topDown ? s0 : src.row(sy + rows - 1) + soff;
-            CopyMemory(lo, slo, bytes * static_cast<std::size_t>(rows));
-            return;
-        }
-        const std::ptrdiff_t dstep = dst.topDown ? dst.pitch : -std::ptrdiff_t{dst.pitch};
-        const std::ptrdiff_t sstep = src.topDown ? src.pitch : -std::ptrdiff_t{src.pitch};
-        CopyRows(d0, dstep, s0, sstep, bytes, static_cast<std::size_t>(rows));
-        return;
-    }
     if (dst.bpp == 8 && src.bpp == 8 && keyed && op == 0xCC) {
         const BYTE k = static_cast<BYTE>(key);
         if (conv.mode == Converter::Mode::Raw) {
@@ -332,6 +309,9 @@ void blitSurface(HDC dstDC, Target& dt, int dx, int dy, const Surface& srcIn, HD
         src = tmp;
         cs.left = lead;
         cs.top = 0;
+    }
+    if (keyed && src.bpp == 8 && key > 0xFF) {
+        keyed = false; // no 8-bit pixel has that value
     }
     Converter conv;
     makeConverter(conv, src, srcDC, dt.surface, dstDC);

@@ -26,17 +26,14 @@ std::uint32_t read32(const std::uint8_t* p, bool big) {
 }
 
 // The byte length of a frame's rows when every row adds up to exactly its width within the
-// limit; -1 otherwise. With rows, each row's start is appended to it, then the end.
-std::int64_t frameLength(const std::uint8_t* frame, std::int64_t avail,
-                         std::vector<std::uint32_t>* rows = nullptr) {
+// limit; -1 otherwise.
+std::int64_t frameLength(const std::uint8_t* frame, std::int64_t avail) {
     const std::int32_t w = aoFrameWidth(frame);
     const std::int32_t h = aoFrameHeight(frame);
     if (w < 0 || h < 0)
         return -1;
     std::int64_t at = kAOFrameHeaderSize;
     for (std::int32_t r = 0; r < h; ++r) {
-        if (rows)
-            rows->push_back(static_cast<std::uint32_t>(at));
         std::int32_t c = 0;
         while (c < w) {
             if (at >= avail)
@@ -64,22 +61,22 @@ std::int64_t frameLength(const std::uint8_t* frame, std::int64_t avail,
         if (c != w)
             return -1;
     }
-    if (rows)
-        rows->push_back(static_cast<std::uint32_t>(at));
     return at;
 }
 
-// Appends the span table of a checked frame whose h + 1 row offsets end the index: for each
-// row and then the end, the number of spans before it; then two words a span, the offset of its
-// first code and its columns a | e << 16 (a row's opaque pixels between skips, [a, e)).
-void appendSpans(const std::uint8_t* frame, std::vector<std::uint32_t>& index) {
+// Appends the tables of a checked frame to the index (the layout of AOResourceView::rowIndex),
+// from one walk of its codes: its rows' offsets, then the number of spans before each row, then
+// its spans (a row's opaque pixels between skips, [a, e)), each the offset of its first code and
+// a | e << 16.
+void appendFrameTables(const std::uint8_t* frame, std::vector<std::uint32_t>& index) {
     const std::int32_t w = aoFrameWidth(frame);
     const std::int32_t h = aoFrameHeight(frame);
-    const std::size_t first = index.size() - std::size_t(h) - 1; // where its row offsets begin
+    std::vector<std::uint32_t> before; // spans before each row
     std::vector<std::uint32_t> spans;
+    std::uint32_t at = kAOFrameHeaderSize;
     for (std::int32_t r = 0; r < h; ++r) {
-        index.push_back(static_cast<std::uint32_t>(spans.size() / 2));
-        std::uint32_t at = index[first + std::size_t(r)];
+        index.push_back(at);
+        before.push_back(static_cast<std::uint32_t>(spans.size() / 2));
         std::uint32_t openAt = at;
         std::int32_t c = 0, open = 0;
         auto close = [&] {
@@ -106,7 +103,9 @@ void appendSpans(const std::uint8_t* frame, std::vector<std::uint32_t>& index) {
         }
         close();
     }
-    index.push_back(static_cast<std::uint32_t>(spans.size() / 2));
+    index.push_back(at);
+    before.push_back(static_cast<std::uint32_t>(spans.size() / 2));
+    index.insert(index.end(), before.begin(), before.end());
     index.insert(index.end(), spans.begin(), spans.end());
 }
 
@@ -128,8 +127,7 @@ std::shared_ptr<const std::vector<std::uint32_t>> rowIndexOf(const AOResourceVie
             continue;
         if (k == 0 || byOffset[k].first != byOffset[k - 1].first || at == 0) {
             at = static_cast<std::uint32_t>(index->size());
-            frameLength(f, INT64_MAX, index.get());
-            appendSpans(f, *index);
+            appendFrameTables(f, *index);
         }
         (*index)[static_cast<std::size_t>(byOffset[k].second)] = at;
     }
