@@ -335,6 +335,26 @@ Surface screenSurface() {
     return s;
 }
 
+namespace {
+std::vector<Region>& spareAreas() {
+    thread_local std::vector<Region> spare;
+    return spare;
+}
+} // namespace
+
+Target::Target() {
+    std::vector<Region>& spare = spareAreas();
+    if (!spare.empty()) {
+        area = std::move(spare.back());
+        spare.pop_back();
+    }
+}
+
+Target::~Target() {
+    area.setEmpty();
+    spareAreas().push_back(std::move(area));
+}
+
 bool dcTarget(HDC dc, Target& t, bool withClip) {
     if (!isLiveDC(dc)) {
         return false;
@@ -360,9 +380,14 @@ bool dcTarget(HDC dc, Target& t, bool withClip) {
         return false;
     }
     if (withClip && dc->hasClip) {
-        Region c = dc->clip;
-        c.offset(t.origin.x, t.origin.y);
-        t.area.intersect(c);
+        if (t.origin.x == 0 && t.origin.y == 0) {
+            t.area.intersect(dc->clip);
+        } else {
+            thread_local Region moved;
+            moved = dc->clip;
+            moved.offset(t.origin.x, t.origin.y);
+            t.area.intersect(moved);
+        }
     }
     return true;
 }

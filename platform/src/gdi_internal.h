@@ -86,11 +86,18 @@ struct win::HDC__ {
 namespace win {
 
 // The drawing target of a DC: its surface, the offset of the DC's origin on the surface and the
-// area that may be drawn (device coordinates).
+// area that may be drawn (device coordinates). A target's area takes the list of one that is
+// gone, so that drawing through a clip of many pieces allocates nothing once the lists have
+// grown.
 struct Target {
     Surface surface;
     POINT origin{0, 0};
     Region area;
+
+    Target();
+    ~Target();
+    Target(const Target&) = delete;
+    Target& operator=(const Target&) = delete;
 };
 
 // Fills t for dc; false when the DC draws nothing (no bitmap, no window). The DC's clip region

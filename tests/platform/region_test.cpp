@@ -6,12 +6,14 @@
 #include <atomic>
 #include <bitset>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "pixelgrid.h"
+#include "win/gdi.h"
 
 // Counts heap allocations so that the tests can show where regions allocate nothing.
 namespace {
@@ -522,4 +524,60 @@ TEST(Region, UnionOfManyMatchesOneByOne) {
     const long before = gAllocations.load();
     d.setUnion(cases.back());
     EXPECT_EQ(gAllocations.load(), before);
+}
+
+// A blit through a clip of many pieces, as the window's redraw makes every frame: the clip and
+// the target's area take lists that have already grown, and only the clip's pixels change.
+TEST(Region, ABlitThroughAClipOfManyPiecesAllocatesNothingOnceWarm) {
+    using namespace win;
+    struct Dib {
+        HDC dc = CreateCompatibleDC(nullptr);
+        HBITMAP bmp = nullptr;
+        BYTE* bits = nullptr;
+        explicit Dib(BYTE v) {
+            std::vector<BYTE> info(40 + 256 * 4, 0);
+            auto* bi = reinterpret_cast<BITMAPINFO*>(info.data());
+            bi->bmiHeader.biSize = 40;
+            bi->bmiHeader.biWidth = 64;
+            bi->bmiHeader.biHeight = -64;
+            bi->bmiHeader.biPlanes = 1;
+            bi->bmiHeader.biBitCount = 8;
+            void* p = nullptr;
+            bmp = CreateDIBSection(nullptr, bi, DIB_RGB_COLORS, &p, nullptr, 0);
+            bits = static_cast<BYTE*>(p);
+            std::memset(bits, v, 64 * 64);
+            SelectObject(dc, bmp);
+        }
+        ~Dib() {
+            DeleteDC(dc);
+            DeleteObject(bmp);
+        }
+    };
+    Dib src(7), dst(1);
+    std::vector<RECT> pieces;
+    for (int i = 0; i < 40; ++i) {
+        const int x = (i * 13) % 56, y = (i * 29) % 56;
+        pieces.push_back(RECT{x, y, x + 1 + i % 8, y + 2 + i % 5});
+    }
+    HRGN clip = CreateRectRgn(0, 0, 0, 0);
+    regionOf(clip)->setUnion(pieces);
+    ASSERT_GT(regionOf(clip)->rectCount(), 20u);
+    auto blit = [&] {
+        SelectClipRgn(dst.dc, clip);
+        BitBlt(dst.dc, 0, 0, 64, 64, src.dc, 0, 0, SRCCOPY);
+        SelectClipRgn(dst.dc, nullptr);
+    };
+    blit();
+    blit();
+    std::memset(dst.bits, 1, 64 * 64);
+    const long before = gAllocations.load();
+    blit();
+    EXPECT_EQ(gAllocations.load(), before);
+    for (int y = 0; y < 64; ++y) {
+        for (int x = 0; x < 64; ++x) {
+            ASSERT_EQ(dst.bits[y * 64 + x], regionOf(clip)->contains(x, y) ? 7 : 1)
+                << x << "," << y;
+        }
+    }
+    DeleteObject(clip);
 }

@@ -155,6 +155,34 @@ TEST_F(TrinketRedraw, AMovedTrinketRedrawsOldAndNewPlaceAndTheIdleUpdateDoesNoth
     EXPECT_EQ(a.steps, 6); // stepped on every update all the same
 }
 
+// Frame after frame the dirty places are the last frame's new ones, until another trinket
+// moves instead: each frame reaches exactly the old and the new place of what moved.
+TEST_F(TrinketRedraw, EachFrameFlushesTheOldAndNewPlacesOfWhatMoved) {
+    Window w;
+    Box a(&w, QZRect(10, 10, 30, 30), 40);
+    Box b(&w, QZRect(200, 10, 220, 30), 41);
+    settle(w);
+    const struct {
+        Box* moved;
+        int x, y;
+    } kMoves[] = {{&a, 15, 13}, {&a, 20, 16},  {&a, 25, 19}, {&b, 205, 13},
+                  {&a, 30, 22}, {&b, 200, 10}, {&b, 195, 7}};
+    for (const auto& m : kMoves) {
+        const QZRect old = m.moved->bounds;
+        fillScreen(kSentinel);
+        m.moved->setPosition(m.x, m.y);
+        w.update();
+        const QZRect now = m.moved->bounds;
+        const int overlap =
+            std::max(0, std::min(old.right, now.right) - std::max(old.left, now.left)) *
+            std::max(0, std::min(old.bottom, now.bottom) - std::max(old.top, now.top));
+        QZRect box;
+        EXPECT_EQ(changedFrom(w, kSentinel, &box), 2 * 400 - overlap) << m.x << "," << m.y;
+        EXPECT_TRUE(box.equals(old.unionOf(now))) << m.x << "," << m.y;
+        EXPECT_EQ(at(w, now.left, now.top), m.moved == &a ? 40 : 41);
+    }
+}
+
 TEST_F(TrinketRedraw, SteppingFreezingSwitchesAndTheClock) {
     Window w;
     Box a(&w, QZRect(0, 0, 10, 10), 40), b(&w, QZRect(20, 0, 30, 10), 41);

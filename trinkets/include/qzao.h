@@ -351,9 +351,11 @@ private:
     // Outlines a region on the window canvas in the colour and waits the delay when asked.
     void outline(const QZRegion& region, const QZColor& colour, bool wait);
     void delay();
-    // Unites the rectangles into the region, pairwise (n log n rather than n squared), and
-    // empties the list.
+    // Unites the rectangles into the region and empties the list.
     void uniteRects(QZRegion& into, std::vector<QZRect>& rects);
+    // The union of the rectangles last united, kept for the next list that is the same.
+    QZRegion united;
+    std::vector<QZRect> unitedRects;
 
     friend class QZTrinket;
 };

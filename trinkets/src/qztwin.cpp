@@ -46,6 +46,7 @@ QZTrinketWindow::QZTrinketWindow(const QZRect& rect, QZTBackground* bg, std::int
     trinkets.compare = compareZ;
     pendingDirty.reserve(kPendingReserve);
     pendingFlush.reserve(kPendingReserve);
+    unitedRects.reserve(kPendingReserve);
     invalidateAll();
 
     QZLinkToObj<QZTrinketWindow> run(this, &QZTrinketWindow::update);
@@ -150,8 +151,19 @@ void QZTrinketWindow::uniteRects(QZRegion& into, std::vector<QZRect>& rects) {
     const std::size_t n = rects.size();
     if (n == 0)
         return;
-    scratch.setRects(rects.data(), n);
-    into.unite(scratch);
+    // What moved last frame dirties its old places now: the rectangles of a frame's flush are
+    // often the next frame's dirty ones, in the same order.
+    const bool same =
+        n == unitedRects.size() && std::equal(rects.begin(), rects.end(), unitedRects.begin(),
+                                              [](const QZRect& a, const QZRect& b) {
+                                                  return a.left == b.left && a.top == b.top &&
+                                                         a.right == b.right && a.bottom == b.bottom;
+                                              });
+    if (!same) {
+        united.setRects(rects.data(), n);
+        unitedRects.assign(rects.begin(), rects.end());
+    }
+    into.unite(united);
     rects.clear();
 }
 
