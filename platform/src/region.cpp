@@ -55,37 +55,90 @@ RectList& scratch() {
     return list;
 }
 
+// The left and right edges of a span.
+struct Edges {
+    LONG left;
+    LONG right;
+};
+
 // Appends bands in order; a band that touches the band above with equal spans is merged into it.
+// The list is written through a pointer into room made ahead; finish() gives it its length.
 class BandWriter {
 public:
-    explicit BandWriter(RectList& out) : out_(out) { out_.clear(); }
+    explicit BandWriter(RectList& out) : out_(out) {
+        out_.resize(std::max<std::size_t>(out_.capacity(), 64));
+        cur_ = out_.data();
+        end_ = cur_ + out_.size();
+    }
+
+    void finish() { out_.resize(size()); }
 
     void beginBand(i64 top, i64 bottom) {
-        start_ = out_.size();
+        start_ = size();
         top_ = static_cast<LONG>(top);
         bottom_ = static_cast<LONG>(bottom);
     }
     [[gnu::always_inline]] void span(i64 left, i64 right) {
-        out_.push_back({static_cast<LONG>(left), top_, static_cast<LONG>(right), bottom_});
+        if (cur_ == end_) {
+            grow(1);
+        }
+        *cur_++ = RECT{static_cast<LONG>(left), top_, static_cast<LONG>(right), bottom_};
     }
     // Room for up to most spans of the band begun last, written through the pointer answered;
     // spansUpTo then keeps those before the pointer it is given.
     RECT* roomFor(std::size_t most) {
-        const std::size_t at = out_.size();
-        out_.resize(at + most);
-        return out_.data() + at;
+        if (static_cast<std::size_t>(end_ - cur_) < most) {
+            grow(most);
+        }
+        return cur_;
     }
-    void spansUpTo(const RECT* p) { out_.resize(static_cast<std::size_t>(p - out_.data())); }
+    void spansUpTo(RECT* p) { cur_ = p; }
+    // The same for spans of which only the left and right edges were written.
+    void edgesUpTo(RECT* p) {
+        for (RECT* r = cur_; r != p; ++r) {
+            r->top = top_;
+            r->bottom = bottom_;
+        }
+        cur_ = p;
+    }
+    // A whole band, from the left and right edges of its n spans.
+    void band(LONG top, LONG bottom, const Edges* e, std::size_t n) {
+        RECT* const base = out_.data();
+        if (n == prevCount_ && prevBottom_ == top) {
+            RECT* const p = base + prevStart_;
+            LONG diff = 0;
+            for (std::size_t i = 0; i < n; ++i) {
+                diff |= (p[i].left ^ e[i].left) | (p[i].right ^ e[i].right);
+            }
+            if (diff == 0) {
+                for (std::size_t i = 0; i < n; ++i) {
+                    p[i].bottom = bottom;
+                }
+                prevBottom_ = bottom;
+                return;
+            }
+        }
+        RECT* const o = roomFor(n);
+        for (std::size_t i = 0; i < n; ++i) {
+            o[i] = RECT{e[i].left, top, e[i].right, bottom};
+        }
+        prevStart_ = size();
+        prevCount_ = n;
+        prevBottom_ = bottom;
+        cur_ = o + n;
+    }
     void endBand() {
-        const std::size_t n = out_.size() - start_;
+        const std::size_t n = size() - start_;
         if (n == 0) {
             return;
         }
-        if (n == prevCount_ && prevBottom_ == top_ && sameSpans(prevStart_, start_, n)) {
+        RECT* const base = out_.data();
+        if (n == prevCount_ && prevBottom_ == top_ &&
+            sameSpans(base + prevStart_, base + start_, n)) {
             for (std::size_t i = 0; i < n; ++i) {
-                out_[prevStart_ + i].bottom = bottom_;
+                base[prevStart_ + i].bottom = bottom_;
             }
-            out_.resize(start_);
+            cur_ = base + start_;
             prevBottom_ = bottom_;
             return;
         }
@@ -95,9 +148,11 @@ public:
     }
     // The spans [p, e) of one band, in the band begun last.
     void spans(const RECT* p, const RECT* e) {
+        RECT* o = roomFor(static_cast<std::size_t>(e - p));
         for (; p != e; ++p) {
-            out_.push_back({p->left, top_, p->right, bottom_});
+            *o++ = RECT{p->left, top_, p->right, bottom_};
         }
+        cur_ = o;
     }
     // Whole bands [p, q) of one operand, unchanged.
     void bands(const RECT* p, const RECT* q) {
@@ -108,23 +163,30 @@ public:
         if (e == q) {
             return;
         }
-        const std::size_t at = out_.size();
-        out_.resize(at + static_cast<std::size_t>(q - e));
-        CopyMemory(out_.data() + at, e, static_cast<std::size_t>(q - e) * sizeof(RECT));
+        const auto n = static_cast<std::size_t>(q - e);
+        CopyMemory(roomFor(n), e, n * sizeof(RECT));
+        cur_ += n;
         const RECT* last = q - 1;
         while (last != e && (last - 1)->top == last->top) {
             --last;
         }
         prevCount_ = static_cast<std::size_t>(q - last);
-        prevStart_ = out_.size() - prevCount_;
+        prevStart_ = size() - prevCount_;
         prevBottom_ = last->bottom;
     }
     static constexpr bool done() { return false; }
 
 private:
-    bool sameSpans(std::size_t a, std::size_t b, std::size_t n) const {
+    std::size_t size() const { return static_cast<std::size_t>(cur_ - out_.data()); }
+    void grow(std::size_t more) {
+        const std::size_t n = size();
+        out_.resize(std::max(2 * out_.size(), n + more));
+        cur_ = out_.data() + n;
+        end_ = out_.data() + out_.size();
+    }
+    static bool sameSpans(const RECT* a, const RECT* b, std::size_t n) {
         for (std::size_t i = 0; i < n; ++i) {
-            if (out_[a + i].left != out_[b + i].left || out_[a + i].right != out_[b + i].right) {
+            if (a[i].left != b[i].left || a[i].right != b[i].right) {
                 return false;
             }
         }
@@ -132,6 +194,8 @@ private:
     }
 
     RectList& out_;
+    RECT* cur_ = nullptr;
+    RECT* end_ = nullptr;
     std::size_t start_ = 0;
     std::size_t prevStart_ = 0;
     std::size_t prevCount_ = 0;
@@ -209,24 +273,41 @@ void mergeSpans(const RECT* a, const RECT* ae, const RECT* b, const RECT* be, Op
 }
 
 // The union of one band of each operand: the spans in order of their left edges, each one
-// that reaches the span being built extending it.
+// that reaches the span being built extending it. Spans are written ahead and kept when a gap
+// follows them, which spares the unpredictable branches.
 template <class Sink>
 void mergeSpans(const RECT* a, const RECT* ae, const RECT* b, const RECT* be, OpOr, Sink& sink) {
     if (a == ae && b == be) {
         return;
     }
+    RECT* o = sink.roomFor(static_cast<std::size_t>((ae - a) + (be - b)));
     const RECT* p = b == be || (a != ae && a->left <= b->left) ? a++ : b++;
     LONG left = p->left;
     LONG right = p->right;
-    while (a != ae || b != be) {
-        p = b == be || (a != ae && a->left <= b->left) ? a++ : b++;
-        if (p->left > right) {
-            sink.span(left, right);
-            left = p->left;
-        }
-        right = std::max(right, p->right);
+    auto take = [&](const RECT* q) {
+        const bool gap = q->left > right;
+        o->left = left;
+        o->right = right;
+        o += gap ? 1 : 0;
+        left = gap ? q->left : left;
+        right = std::max(right, q->right);
+    };
+    while (a != ae && b != be) {
+        const bool fromA = a->left <= b->left;
+        const RECT* q = fromA ? a : b;
+        a += fromA ? 1 : 0;
+        b += fromA ? 0 : 1;
+        take(q);
     }
-    sink.span(left, right);
+    for (; a != ae; ++a) {
+        take(a);
+    }
+    for (; b != be; ++b) {
+        take(b);
+    }
+    o->left = left;
+    o->right = right;
+    sink.edgesUpTo(o + 1);
 }
 
 // Passes on the part of one operand's bands from y up to limit (the other operand's next band),
@@ -530,6 +611,7 @@ bool Region::combine(const Region& a, const Region& b, int mode) {
         }
         BandWriter w(out);
         sweep(a.rects(), b.rects(), OpAnd{}, w);
+        w.finish();
         break;
     }
     case RGN_OR: {
@@ -541,6 +623,7 @@ bool Region::combine(const Region& a, const Region& b, int mode) {
         }
         BandWriter w(out);
         sweep(a.rects(), b.rects(), OpOr{}, w);
+        w.finish();
         break;
     }
     case RGN_XOR: {
@@ -552,6 +635,7 @@ bool Region::combine(const Region& a, const Region& b, int mode) {
         }
         BandWriter w(out);
         sweep(a.rects(), b.rects(), OpXor{}, w);
+        w.finish();
         break;
     }
     case RGN_DIFF: {
@@ -564,6 +648,7 @@ bool Region::combine(const Region& a, const Region& b, int mode) {
         }
         BandWriter w(out);
         sweep(a.rects(), b.rects(), OpDiff{}, w);
+        w.finish();
         break;
     }
     default:
@@ -590,6 +675,7 @@ void Region::setUnion(std::span<const RECT> list) {
     // left.
     thread_local RectList waiting;
     thread_local std::vector<LONG, UnsetAllocator<LONG>> edges;
+    thread_local std::vector<Edges, UnsetAllocator<Edges>> bandSpans;
     waiting.clear();
     // The box of the union is the box of its rectangles.
     RECT box{std::numeric_limits<LONG>::max(), std::numeric_limits<LONG>::max(),
@@ -610,7 +696,9 @@ void Region::setUnion(std::span<const RECT> list) {
     const std::size_t n = waiting.size();
     if (edges.size() < 3 * n) {
         edges.resize(3 * n);
+        bandSpans.resize(n);
     }
+    Edges* const spans = bandSpans.data();
     LONG* const lefts = edges.data();
     LONG* const rights = lefts + n;
     LONG* const bottoms = rights + n;
@@ -640,34 +728,39 @@ void Region::setUnion(std::span<const RECT> list) {
             lowest = std::min(lowest, next->bottom);
         }
         const LONG bottom = next != end ? std::min(lowest, next->top) : lowest;
-        w.beginBand(y, bottom);
-        RECT* o = w.roomFor(live);
+        // The band's spans: each is written ahead and kept when a gap follows it.
+        Edges* o = spans;
         LONG left = lefts[0];
         LONG right = rights[0];
-        std::size_t kept = 0;
-        LONG nextLowest = kNone;
-        for (std::size_t i = 0; i < live; ++i) {
-            const LONG l = lefts[i], r = rights[i], b = bottoms[i];
-            if (l > right) {
-                *o++ = RECT{left, y, right, bottom};
-                left = l;
-            }
-            right = std::max(right, r);
-            // Those ending at the band's bottom leave.
-            lefts[kept] = l;
-            rights[kept] = r;
-            bottoms[kept] = b;
-            const bool stays = b > bottom;
-            kept += stays ? 1 : 0;
-            nextLowest = stays ? std::min(nextLowest, b) : nextLowest;
+        for (std::size_t i = 1; i < live; ++i) {
+            const LONG l = lefts[i];
+            const bool gap = l > right;
+            *o = Edges{left, right};
+            o += gap ? 1 : 0;
+            left = gap ? l : left;
+            right = std::max(right, rights[i]);
         }
-        *o++ = RECT{left, y, right, bottom};
-        w.spansUpTo(o);
-        w.endBand();
-        live = kept;
-        lowest = nextLowest;
+        *o++ = Edges{left, right};
+        w.band(y, bottom, spans, static_cast<std::size_t>(o - spans));
+        // Those ending at the band's bottom leave.
+        if (lowest == bottom) {
+            std::size_t kept = 0;
+            LONG nextLowest = kNone;
+            for (std::size_t i = 0; i < live; ++i) {
+                const LONG b = bottoms[i];
+                lefts[kept] = lefts[i];
+                rights[kept] = rights[i];
+                bottoms[kept] = b;
+                const bool stays = b > bottom;
+                kept += stays ? 1 : 0;
+                nextLowest = std::min(nextLowest, stays ? b : kNone);
+            }
+            live = kept;
+            lowest = nextLowest;
+        }
         y = bottom;
     }
+    w.finish();
     if (out.size() < 2) {
         assignBanded(out);
         return;
@@ -708,6 +801,7 @@ bool Region::setEllipse(LONG left, LONG top, LONG right, LONG bottom) {
         w.span((sumX - 1 - s) / 2, (sumX - 1 + s) / 2 + 1);
         w.endBand();
     }
+    w.finish();
     assignBanded(scratch());
     return true;
 }
@@ -796,6 +890,7 @@ bool Region::setPolygon(const POINT* points, std::size_t count, int mode) {
         w.endBand();
         ++y;
     }
+    w.finish();
     assignBanded(scratch());
     return true;
 }
