@@ -696,6 +696,8 @@ void Region::setUnion(std::span<const RECT> list) {
     const std::size_t n = waiting.size();
     if (edges.size() < 3 * n) {
         edges.resize(3 * n);
+    }
+    if (bandSpans.size() < n) {
         bandSpans.resize(n);
     }
     Edges* const spans = bandSpans.data();
