@@ -55,12 +55,6 @@ RectList& scratch() {
     return list;
 }
 
-// The left and right edges of a span.
-struct Edges {
-    LONG left;
-    LONG right;
-};
-
 // Appends bands in order; a band that touches the band above with equal spans is merged into it.
 // The list is written through a pointer into room made ahead; finish() gives it its length.
 class BandWriter {
@@ -84,48 +78,21 @@ public:
         }
         *cur_++ = RECT{static_cast<LONG>(left), top_, static_cast<LONG>(right), bottom_};
     }
-    // Room for up to most spans of the band begun last, written through the pointer answered;
-    // spansUpTo then keeps those before the pointer it is given.
+    // Room for up to most more rectangles, written through the pointer answered.
+    // edgesUpTo then keeps, as spans of the band begun last, those before the pointer it is
+    // given, of which only the left and right edges were written.
     RECT* roomFor(std::size_t most) {
         if (static_cast<std::size_t>(end_ - cur_) < most) {
             grow(most);
         }
         return cur_;
     }
-    void spansUpTo(RECT* p) { cur_ = p; }
-    // The same for spans of which only the left and right edges were written.
     void edgesUpTo(RECT* p) {
         for (RECT* r = cur_; r != p; ++r) {
             r->top = top_;
             r->bottom = bottom_;
         }
         cur_ = p;
-    }
-    // A whole band, from the left and right edges of its n spans.
-    void band(LONG top, LONG bottom, const Edges* e, std::size_t n) {
-        RECT* const base = out_.data();
-        if (n == prevCount_ && prevBottom_ == top) {
-            RECT* const p = base + prevStart_;
-            LONG diff = 0;
-            for (std::size_t i = 0; i < n; ++i) {
-                diff |= (p[i].left ^ e[i].left) | (p[i].right ^ e[i].right);
-            }
-            if (diff == 0) {
-                for (std::size_t i = 0; i < n; ++i) {
-                    p[i].bottom = bottom;
-                }
-                prevBottom_ = bottom;
-                return;
-            }
-        }
-        RECT* const o = roomFor(n);
-        for (std::size_t i = 0; i < n; ++i) {
-            o[i] = RECT{e[i].left, top, e[i].right, bottom};
-        }
-        prevStart_ = size();
-        prevCount_ = n;
-        prevBottom_ = bottom;
-        cur_ = o + n;
     }
     void endBand() {
         const std::size_t n = size() - start_;
@@ -272,42 +239,56 @@ void mergeSpans(const RECT* a, const RECT* ae, const RECT* b, const RECT* be, Op
     }
 }
 
-// The union of one band of each operand: the spans in order of their left edges, each one
-// that reaches the span being built extending it. Spans are written ahead and kept when a gap
-// follows them, which spares the unpredictable branches.
+// Builds a band's union from spans taken in order of their left edges, each one that reaches
+// the span being built extending it. Each span is written ahead and kept when a gap follows it,
+// which spares an unpredictable branch per span.
+class SpanUnion {
+public:
+    SpanUnion(RECT* out, LONG left, LONG right) : o_(out), left_(left), right_(right) {}
+    [[gnu::always_inline]] void take(LONG left, LONG right) {
+        const bool gap = left > right_;
+        o_->left = left_;
+        o_->right = right_;
+        o_ += gap ? 1 : 0;
+        left_ = gap ? left : left_;
+        right_ = std::max(right_, right);
+    }
+    // Past the last span.
+    RECT* end() {
+        o_->left = left_;
+        o_->right = right_;
+        return o_ + 1;
+    }
+
+private:
+    RECT* o_;
+    LONG left_;
+    LONG right_;
+};
+
+// The union of one band of each operand.
 template <class Sink>
 void mergeSpans(const RECT* a, const RECT* ae, const RECT* b, const RECT* be, OpOr, Sink& sink) {
     if (a == ae && b == be) {
         return;
     }
-    RECT* o = sink.roomFor(static_cast<std::size_t>((ae - a) + (be - b)));
+    RECT* const o = sink.roomFor(static_cast<std::size_t>((ae - a) + (be - b)));
     const RECT* p = b == be || (a != ae && a->left <= b->left) ? a++ : b++;
-    LONG left = p->left;
-    LONG right = p->right;
-    auto take = [&](const RECT* q) {
-        const bool gap = q->left > right;
-        o->left = left;
-        o->right = right;
-        o += gap ? 1 : 0;
-        left = gap ? q->left : left;
-        right = std::max(right, q->right);
-    };
+    SpanUnion u(o, p->left, p->right);
     while (a != ae && b != be) {
         const bool fromA = a->left <= b->left;
         const RECT* q = fromA ? a : b;
         a += fromA ? 1 : 0;
         b += fromA ? 0 : 1;
-        take(q);
+        u.take(q->left, q->right);
     }
     for (; a != ae; ++a) {
-        take(a);
+        u.take(a->left, a->right);
     }
     for (; b != be; ++b) {
-        take(b);
+        u.take(b->left, b->right);
     }
-    o->left = left;
-    o->right = right;
-    sink.edgesUpTo(o + 1);
+    sink.edgesUpTo(u.end());
 }
 
 // Passes on the part of one operand's bands from y up to limit (the other operand's next band),
@@ -675,7 +656,6 @@ void Region::setUnion(std::span<const RECT> list) {
     // left.
     thread_local RectList waiting;
     thread_local std::vector<LONG, UnsetAllocator<LONG>> edges;
-    thread_local std::vector<Edges, UnsetAllocator<Edges>> bandSpans;
     waiting.clear();
     // The box of the union is the box of its rectangles.
     RECT box{std::numeric_limits<LONG>::max(), std::numeric_limits<LONG>::max(),
@@ -697,10 +677,6 @@ void Region::setUnion(std::span<const RECT> list) {
     if (edges.size() < 3 * n) {
         edges.resize(3 * n);
     }
-    if (bandSpans.size() < n) {
-        bandSpans.resize(n);
-    }
-    Edges* const spans = bandSpans.data();
     LONG* const lefts = edges.data();
     LONG* const rights = lefts + n;
     LONG* const bottoms = rights + n;
@@ -730,20 +706,13 @@ void Region::setUnion(std::span<const RECT> list) {
             lowest = std::min(lowest, next->bottom);
         }
         const LONG bottom = next != end ? std::min(lowest, next->top) : lowest;
-        // The band's spans: each is written ahead and kept when a gap follows it.
-        Edges* o = spans;
-        LONG left = lefts[0];
-        LONG right = rights[0];
+        w.beginBand(y, bottom);
+        SpanUnion u(w.roomFor(live), lefts[0], rights[0]);
         for (std::size_t i = 1; i < live; ++i) {
-            const LONG l = lefts[i];
-            const bool gap = l > right;
-            *o = Edges{left, right};
-            o += gap ? 1 : 0;
-            left = gap ? l : left;
-            right = std::max(right, rights[i]);
+            u.take(lefts[i], rights[i]);
         }
-        *o++ = Edges{left, right};
-        w.band(y, bottom, spans, static_cast<std::size_t>(o - spans));
+        w.edgesUpTo(u.end());
+        w.endBand();
         // Those ending at the band's bottom leave.
         if (lowest == bottom) {
             std::size_t kept = 0;

@@ -153,12 +153,9 @@ void QZTrinketWindow::uniteRects(QZRegion& into, std::vector<QZRect>& rects) {
         return;
     // What moved last frame dirties its old places now: the rectangles of a frame's flush are
     // often the next frame's dirty ones, in the same order.
-    const bool same =
-        n == unitedRects.size() && std::equal(rects.begin(), rects.end(), unitedRects.begin(),
-                                              [](const QZRect& a, const QZRect& b) {
-                                                  return a.left == b.left && a.top == b.top &&
-                                                         a.right == b.right && a.bottom == b.bottom;
-                                              });
+    const bool same = n == unitedRects.size() &&
+                      std::equal(rects.begin(), rects.end(), unitedRects.begin(),
+                                 [](const QZRect& a, const QZRect& b) { return a.equals(b); });
     if (!same) {
         united.setRects(rects.data(), n);
         unitedRects.assign(rects.begin(), rects.end());
